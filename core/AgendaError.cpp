@@ -1,0 +1,44 @@
+#include "AgendaError.h"
+
+#include <cerrno>
+#include <cstring>
+
+DateConversionError::DateConversionError()
+    : AgendaError("Argument incorrect pour l'encodage de date") {}
+
+std::string SystemReason(int errorNumber) {
+    switch (errorNumber) {
+        case ENOENT: return "Le fichier spécifié est introuvable.";
+        case EACCES:
+        case EPERM: return "Accès refusé.";
+        case EROFS: return "Le support est protégé en écriture.";
+        case ENOSPC: return "Espace insuffisant sur le disque.";
+        case EDQUOT: return "Quota de disque dépassé.";
+        case EFBIG: return "Le fichier est trop volumineux.";
+        case EISDIR: return "Le chemin désigne un dossier.";
+        case ENOTDIR: return "Le chemin d'accès spécifié est introuvable.";
+        case EBUSY:
+        case ETXTBSY: return "Le fichier est utilisé par un autre processus.";
+        case EIO: return "Erreur d'entrée/sortie sur le périphérique.";
+        case ENAMETOOLONG: return "Le nom de fichier est trop long.";
+        case EMFILE:
+        case ENFILE: return "Trop de fichiers ouverts.";
+        case ENOMEM: return "Mémoire insuffisante.";
+        default: break;
+    }
+    std::string reason = std::strerror(errorNumber);
+    if (!reason.empty() && reason.back() != '.') reason += '.';
+    return reason;
+}
+
+AgendaError FileOpenError(const std::filesystem::path& file, int errorNumber) {
+    return AgendaError("Impossible d'ouvrir le fichier \"" + file.string() + "\". " +
+                       SystemReason(errorNumber));
+}
+
+AgendaError FileCreateError(const std::filesystem::path& file, int errorNumber) {
+    return AgendaError("Impossible de créer le fichier \"" + file.string() + "\". " +
+                       SystemReason(errorNumber));
+}
+
+AgendaError StreamWriteError() { return AgendaError("Erreur d'écriture dans le flux"); }

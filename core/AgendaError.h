@@ -1,0 +1,28 @@
+#pragma once
+// Failures travel as exceptions up to the one place that shows the error box.
+// Messages are UTF-8 French text, exactly as the user sees them.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+class AgendaError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Raised by BuildDate for numbers that are not a date.
+class DateConversionError : public AgendaError {
+public:
+    DateConversionError();
+};
+
+// The system's reason for an errno value, in French for the common cases.
+std::string SystemReason(int errorNumber);
+
+// "Impossible d'ouvrir le fichier \"<path>\". <reason>"
+AgendaError FileOpenError(const std::filesystem::path& file, int errorNumber);
+// "Impossible de créer le fichier \"<path>\". <reason>"
+AgendaError FileCreateError(const std::filesystem::path& file, int errorNumber);
+// "Erreur d'écriture dans le flux"
+AgendaError StreamWriteError();

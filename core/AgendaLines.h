@@ -1,0 +1,89 @@
+#pragma once
+// The record lines: one sorted, duplicate-free list under the locale's
+// case-insensitive collation. Lines are Windows-1252 bytes, never converted.
+//
+// Layout of a line (positions from 1): 1-8 DayKey "yy/mm/dd", 9 blank,
+// 10-12 HourField "%2dH", 13 DoneFlag "V" or blank, 14 blank, 15.. ActionText.
+// A position beyond the end of a line reads as nothing.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Calendar.h"
+
+class LineCollator;  // ICU collator at secondary strength, blanks not ignored
+
+class AgendaList {
+public:
+    // The collation of ICU's default locale (the user's), or of the locale named.
+    AgendaList();
+    explicit AgendaList(const char* icuLocale);
+    ~AgendaList();
+    AgendaList(AgendaList&&) noexcept;
+    // Keeps this object's address: the grids hold pointers to the list.
+    AgendaList& operator=(AgendaList&&) noexcept;
+    AgendaList(const AgendaList&) = delete;
+    AgendaList& operator=(const AgendaList&) = delete;
+
+    std::size_t size() const;
+    bool empty() const;
+    // The line at a position in list order.
+    const std::string& operator[](std::size_t index) const;
+    std::vector<std::string>::const_iterator begin() const;
+    std::vector<std::string>::const_iterator end() const;
+
+    // Puts a line at its place; returns false (and keeps the present line)
+    // when an equal line is already there.
+    bool add(std::string line);
+    // Adds lines given in file order; of equal lines the first one stays.
+    void addAll(std::vector<std::string> lines);
+    // Removes the line that is byte for byte equal to `line`; false when none.
+    bool removeExact(std::string_view line);
+    void clear();
+
+    // Lines whose first 8 characters equal `dayKey`, in list order.
+    std::vector<std::string> linesOfDay(std::string_view dayKey) const;
+    // Removes and returns them, in list order.
+    std::vector<std::string> takeLinesOfDay(std::string_view dayKey);
+    // Whether some line has `dayKey` at positions 1-8 or `compactKey` at 4-9.
+    bool hasDay(std::string_view dayKey, std::string_view compactKey) const;
+
+    // -1, 0 or +1 under the list's collation.
+    int compare(std::string_view a, std::string_view b) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The program's one list: created by the main window, null before and after.
+extern std::unique_ptr<AgendaList> AgendaLines;
+
+std::string DayKey(TDateTime day);         // "yy/mm/dd"
+std::string CompactDayKey(TDateTime day);  // "yymmdd"
+
+// DayKey, a blank, the hour cell, the flag cell, a blank and the action cell,
+// exactly as they stand.
+std::string ComposeAgendaLine(TDateTime day, std::string_view hourCell, std::string_view flagCell,
+                              std::string_view actionCell);
+
+void AddAgendaLine(AgendaList& lines, std::string line);
+
+// True when the first line in list order that holds something other than
+// blanks has "/" as its third character.
+bool CheckAgendaLayout(const AgendaList& lines);
+
+// The day's lines in list order, removed from the list; nothing when the
+// layout test fails.
+std::vector<std::string> TakeDayRecords(AgendaList& lines, TDateTime day);
+
+// Characters 10..1033 of each of the day's lines, joined by CR LF.
+std::string DayRecordsText(const AgendaList& lines, TDateTime day);
+
+bool DayHasRecords(const AgendaList& lines, TDateTime day);
+
+// Characters from..to (1-based, inclusive) of a line; beyond the end reads as nothing.
+std::string_view LinePart(std::string_view line, std::size_t from, std::size_t to = std::string_view::npos);
