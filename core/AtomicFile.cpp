@@ -1,0 +1,222 @@
+#include "AtomicFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <system_error>
+
+#include "AgendaError.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Closes on every path out, so no early return leaks a descriptor.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports the result: a deferred write error shows up here.
+    bool close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+fs::path FolderOf(const fs::path& file) {
+    fs::path folder = file.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+std::string TemporaryPrefix(const fs::path& file) {
+    return "." + file.filename().string() + ".tmp-";
+}
+
+std::string RandomSuffix() {
+    static std::mt19937_64 generator{std::random_device{}()};
+    static const char digits[] = "0123456789abcdef";
+    std::string suffix;
+    std::uint64_t value = generator();
+    for (int i = 0; i < 12; ++i, value >>= 4) suffix += digits[value & 15];
+    return suffix;
+}
+
+// Writes everything or fails: a short write is retried with what is left, and
+// a write that makes no progress counts as an error.
+bool WriteAll(int fd, std::string_view bytes, int& error) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        std::size_t chunk = left < (std::size_t{1} << 30) ? left : (std::size_t{1} << 30);
+        ssize_t written = ::write(fd, data, chunk);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
+        }
+        if (written == 0) {
+            error = ENOSPC;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool SyncFolder(const fs::path& folder, int& error) {
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        error = errno;
+        return false;
+    }
+    while (::fsync(dir.get()) != 0) {
+        if (errno == EINTR) continue;
+        // Some file systems cannot sync a folder; the rename stands all the same.
+        if (errno == EINVAL || errno == EROFS) return true;
+        error = errno;
+        return false;
+    }
+    return true;
+}
+
+mode_t DefaultFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// A symbolic link stays a link: the file it points to is the one replaced.
+fs::path ResolveTarget(const fs::path& file) {
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(file, ec))) {
+        fs::path target = fs::canonical(file, ec);
+        if (!ec) return target;
+    }
+    return file;
+}
+
+// Creates and locks a new temporary file beside `target`. The lock tells
+// RemoveStaleTemporaries of another copy that this file is being written.
+int CreateLockedTemporary(const fs::path& target, fs::path& temporary, int& error) {
+    const fs::path folder = FolderOf(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder / (TemporaryPrefix(target) + std::to_string(::getpid()) + "-" +
+                              RandomSuffix());
+        int fd = ::open(temporary.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST || errno == EINTR) continue;
+            error = errno;
+            return -1;
+        }
+        // A cleaner may have locked and removed the name between the open and
+        // our lock; then start again with a new name.
+        struct stat byDescriptor {}, byName {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &byDescriptor) == 0 &&
+            ::lstat(temporary.c_str(), &byName) == 0 && byDescriptor.st_ino == byName.st_ino &&
+            byDescriptor.st_dev == byName.st_dev) {
+            return fd;
+        }
+        ::close(fd);
+    }
+    error = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const fs::path& file) {
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) throw FileOpenError(file, errno);
+    std::string bytes;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw FileOpenError(file, errno);
+        }
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+void ReplaceFileContents(const fs::path& file, std::string_view bytes) {
+    const fs::path target = ResolveTarget(file);
+
+    // A file we may not write is refused even where the folder would let a
+    // rename replace it.
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists) {
+        FileDescriptor probe(
+            ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (probe.get() < 0) throw FileCreateError(file, errno);
+        if (!S_ISREG(old.st_mode)) throw FileCreateError(file, EISDIR);
+    } else if (errno != ENOENT) {
+        throw FileCreateError(file, errno);
+    }
+
+    fs::path temporary;
+    int error = 0;
+    FileDescriptor fd(CreateLockedTemporary(target, temporary, error));
+    if (fd.get() < 0) throw FileCreateError(file, error);
+
+    // From here on the temporary file goes on any failure.
+    auto fail = [&](const AgendaError& failure) {
+        ::unlink(temporary.c_str());
+        throw failure;
+    };
+    const mode_t mode = exists ? (old.st_mode & 07777) : DefaultFileMode();
+    if (exists) (void)::fchown(fd.get(), old.st_uid, old.st_gid);  // only root can; fine if not
+    if (::fchmod(fd.get(), mode) != 0) fail(FileCreateError(file, errno));
+    if (!WriteAll(fd.get(), bytes, error)) fail(StreamWriteError());
+    while (::fsync(fd.get()) != 0) {
+        if (errno != EINTR) fail(StreamWriteError());
+    }
+    // Keep the lock until the rename: close only after it (see below).
+    if (::rename(temporary.c_str(), target.c_str()) != 0) fail(FileCreateError(file, errno));
+    if (!fd.close()) throw StreamWriteError();
+    if (!SyncFolder(FolderOf(target), error)) throw StreamWriteError();
+}
+
+void RemoveStaleTemporaries(const fs::path& file) {
+    const fs::path target = ResolveTarget(file);
+    const fs::path folder = FolderOf(target);
+    const std::string prefix = TemporaryPrefix(target);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        FileDescriptor fd(::open(it->path().c_str(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (fd.get() < 0) continue;
+        // A running save holds its lock until after its rename.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        struct stat byDescriptor {}, byName {};
+        if (::fstat(fd.get(), &byDescriptor) == 0 && S_ISREG(byDescriptor.st_mode) &&
+            ::lstat(it->path().c_str(), &byName) == 0 && byDescriptor.st_ino == byName.st_ino &&
+            byDescriptor.st_dev == byName.st_dev) {
+            ::unlink(it->path().c_str());
+        }
+    }
+}
