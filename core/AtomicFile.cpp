@@ -220,3 +220,25 @@ void RemoveStaleTemporaries(const fs::path& file) {
         }
     }
 }
+
+AgendaFileLock::AgendaFileLock(const fs::path& file, int timeoutMs) {
+    fs::path lockFile = file;
+    lockFile += ".lock";
+    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd_ < 0 && errno == EACCES)  // another user's lock file still locks
+        fd_ = ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) throw FileCreateError(file, errno);
+    // Another copy holds the lock only for one save; waiting without limit
+    // would freeze this window behind a hung copy.
+    for (int waited = 0;; waited += 5) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        int error = errno;
+        if ((error != EWOULDBLOCK && error != EINTR) || waited >= timeoutMs) {
+            ::close(fd_);
+            throw FileCreateError(file, error == EWOULDBLOCK ? EBUSY : error);
+        }
+        ::usleep(5000);
+    }
+}
+
+AgendaFileLock::~AgendaFileLock() { ::close(fd_); }

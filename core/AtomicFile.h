@@ -18,3 +18,19 @@ void ReplaceFileContents(const std::filesystem::path& file, std::string_view byt
 // Removes temporary files that a killed save left beside `file` (never one a
 // running save holds).
 void RemoveStaleTemporaries(const std::filesystem::path& file);
+
+// Holds an exclusive lock on a lock file beside `file` ("<file>.lock"), so
+// that copies of the program read, merge and write one after another. The
+// data file itself is not locked: the rename would go round such a lock.
+// Throws the "Impossible de créer le fichier" error for `file` when the lock
+// file cannot be made or another copy keeps the lock for `timeoutMs`.
+class AgendaFileLock {
+public:
+    explicit AgendaFileLock(const std::filesystem::path& file, int timeoutMs = 10000);
+    ~AgendaFileLock();
+    AgendaFileLock(const AgendaFileLock&) = delete;
+    AgendaFileLock& operator=(const AgendaFileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
