@@ -1,0 +1,80 @@
+#include "AgendaFile.h"
+
+#include <cctype>
+#include <system_error>
+
+#include "AgendaSync.h"
+#include "AtomicFile.h"
+
+std::filesystem::path AgendaFile(const std::filesystem::path& executable) {
+    const std::string extension = executable.filename().extension().string();
+    std::string text = executable.string();
+    if (extension.size() == 4) {  // "." and three characters
+        text.replace(text.size() - 3, 3, "dat");
+    } else {
+        text += ".dat";
+    }
+    return text;
+}
+
+std::string ApplicationTitle(const std::filesystem::path& executable) {
+    std::string title = executable.filename().string();
+    title = title.substr(0, title.find('.'));
+    for (std::size_t i = 1; i < title.size(); ++i) {
+        const auto c = static_cast<unsigned char>(title[i]);
+        if (c < 0x80) title[i] = static_cast<char>(std::tolower(c));
+    }
+    return title;
+}
+
+std::vector<std::string> SplitAgendaText(std::string_view bytes) {
+    std::vector<std::string> lines;
+    const std::size_t nul = bytes.find('\0');
+    if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t stop = bytes.find_first_of("\r\n", start);
+        if (stop == std::string_view::npos) {
+            lines.emplace_back(bytes.substr(start));  // last line without a break
+            break;
+        }
+        lines.emplace_back(bytes.substr(start, stop - start));
+        start = stop + 1;
+        if (bytes[stop] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
+    }
+    return lines;
+}
+
+std::string JoinAgendaText(const AgendaList& lines) {
+    std::size_t total = 0;
+    for (const std::string& line : lines) total += line.size() + 2;
+    std::string text;
+    text.reserve(total);
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+bool LoadAgendaFile(AgendaList& lines, const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        NoteAgendaFileRead(file, false);
+        return false;
+    }
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(file);
+    } catch (...) {
+        NoteAgendaFileRead(file, false);
+        throw;
+    }
+    NoteAgendaFileRead(file, true);
+    lines.addAll(SplitAgendaText(bytes));
+    return true;
+}
+
+void SaveAgendaFile(const AgendaList& lines, const std::filesystem::path& file) {
+    ReplaceFileContents(file, JoinAgendaText(lines));
+}

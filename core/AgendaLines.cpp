@@ -1,0 +1,296 @@
+#include "AgendaLines.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+
+#include "LineCollator.h"
+
+std::unique_ptr<AgendaList> AgendaLines;
+
+namespace {
+
+constexpr std::size_t kDayKeyLength = 8;
+constexpr std::size_t kCompactOffset = 3;  // positions 4-9
+constexpr std::size_t kCompactLength = 6;
+
+std::uint64_t Pack(std::string_view bytes) {
+    std::uint64_t value = 0;
+    std::memcpy(&value, bytes.data(), bytes.size());
+    return value;
+}
+
+bool HasDayKey(std::string_view line, std::string_view dayKey) {
+    return line.size() >= dayKey.size() && line.compare(0, dayKey.size(), dayKey) == 0;
+}
+
+}  // namespace
+
+// Counts of lines per DayKey (positions 1-8) and per positions 4-9, kept in
+// step with the list so that a repaint's day queries do not walk the list.
+struct AgendaList::Impl {
+    explicit Impl(const char* locale) : collator(locale) {}
+
+    LineCollator collator;
+    std::vector<std::string> lines;
+    std::unordered_map<std::uint64_t, std::uint32_t> dayCounts;
+    std::unordered_map<std::uint64_t, std::uint32_t> compactCounts;
+
+    void noteAdded(std::string_view line) {
+        if (line.size() >= kDayKeyLength) ++dayCounts[Pack(line.substr(0, kDayKeyLength))];
+        if (line.size() >= kCompactOffset + kCompactLength)
+            ++compactCounts[Pack(line.substr(kCompactOffset, kCompactLength))];
+    }
+    static void Decrement(std::unordered_map<std::uint64_t, std::uint32_t>& counts,
+                          std::uint64_t key) {
+        const auto found = counts.find(key);
+        if (found != counts.end() && --found->second == 0) counts.erase(found);
+    }
+    void noteRemoved(std::string_view line) {
+        if (line.size() >= kDayKeyLength) Decrement(dayCounts, Pack(line.substr(0, kDayKeyLength)));
+        if (line.size() >= kCompactOffset + kCompactLength)
+            Decrement(compactCounts, Pack(line.substr(kCompactOffset, kCompactLength)));
+    }
+    void rebuildIndex() {
+        dayCounts.clear();
+        compactCounts.clear();
+        for (const std::string& line : lines) noteAdded(line);
+    }
+
+    // First position whose line is not below `text`.
+    std::size_t lowerBound(std::string_view text) const {
+        const auto found = std::partition_point(
+            lines.begin(), lines.end(),
+            [&](const std::string& line) { return collator.compare(line, text) < 0; });
+        return static_cast<std::size_t>(found - lines.begin());
+    }
+
+    // Positions of the lines starting with dayKey, in list order.
+    std::vector<std::size_t> positionsOfDay(std::string_view dayKey) const {
+        std::vector<std::size_t> positions;
+        if (dayKey.size() == kDayKeyLength) {
+            const auto found = dayCounts.find(Pack(dayKey));
+            if (found == dayCounts.end()) return positions;
+            // A day's lines normally follow one another from the key's place
+            // on; the count proves that none was missed, else walk them all.
+            const std::size_t wanted = found->second;
+            for (std::size_t i = lowerBound(dayKey); i < lines.size() && positions.size() < wanted;
+                 ++i) {
+                if (HasDayKey(lines[i], dayKey)) positions.push_back(i);
+            }
+            if (positions.size() == wanted) return positions;
+            positions.clear();
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (HasDayKey(lines[i], dayKey)) positions.push_back(i);
+        }
+        return positions;
+    }
+
+    // Sorts lines given in file order; of equal lines the earliest stays.
+    void sortKeepingFirst(std::vector<std::string>& input) const {
+        std::string keys;
+        std::vector<std::size_t> offsets;
+        offsets.reserve(input.size() + 1);
+        for (const std::string& line : input) {
+            offsets.push_back(keys.size());
+            collator.appendSortKey(line, keys);
+        }
+        offsets.push_back(keys.size());
+        const auto key = [&](std::uint32_t i) {
+            return std::string_view(keys).substr(offsets[i], offsets[i + 1] - offsets[i]);
+        };
+        std::vector<std::uint32_t> order(input.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+        std::vector<std::string> sorted;
+        sorted.reserve(input.size());
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (k > 0 && key(order[k]) == key(order[k - 1])) continue;
+            sorted.push_back(std::move(input[order[k]]));
+        }
+        input = std::move(sorted);
+    }
+};
+
+AgendaList::AgendaList() : AgendaList(nullptr) {}
+AgendaList::AgendaList(const char* icuLocale) : impl_(std::make_unique<Impl>(icuLocale)) {}
+AgendaList::~AgendaList() = default;
+AgendaList::AgendaList(AgendaList&& other) noexcept : impl_(std::move(other.impl_)) {}
+AgendaList& AgendaList::operator=(AgendaList&& other) noexcept {
+    std::swap(impl_, other.impl_);
+    return *this;
+}
+
+std::size_t AgendaList::size() const { return impl_->lines.size(); }
+bool AgendaList::empty() const { return impl_->lines.empty(); }
+const std::string& AgendaList::operator[](std::size_t index) const { return impl_->lines[index]; }
+std::vector<std::string>::const_iterator AgendaList::begin() const { return impl_->lines.cbegin(); }
+std::vector<std::string>::const_iterator AgendaList::end() const { return impl_->lines.cend(); }
+
+bool AgendaList::add(std::string line) {
+    const std::size_t place = impl_->lowerBound(line);
+    if (place < impl_->lines.size() && impl_->collator.compare(impl_->lines[place], line) == 0) {
+        return false;
+    }
+    impl_->noteAdded(line);
+    impl_->lines.insert(impl_->lines.begin() + static_cast<std::ptrdiff_t>(place), std::move(line));
+    return true;
+}
+
+void AgendaList::addAll(std::vector<std::string> input) {
+    if (!impl_->lines.empty()) {
+        for (std::string& line : input) add(std::move(line));
+        return;
+    }
+    // Files saved by the program are in list order: check neighbours and keep
+    // the lines where they are; sort only when some pair is out of order.
+    std::size_t kept = 0;
+    bool sorted = true;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (kept > 0) {
+            const int order = impl_->collator.compare(input[kept - 1], input[i]);
+            if (order == 0) continue;
+            if (order > 0) {
+                sorted = false;
+                for (; i < input.size(); ++i) {
+                    if (kept != i) input[kept] = std::move(input[i]);
+                    ++kept;
+                }
+                break;
+            }
+        }
+        if (kept != i) input[kept] = std::move(input[i]);
+        ++kept;
+    }
+    input.resize(kept);
+    if (!sorted) impl_->sortKeepingFirst(input);
+    impl_->lines = std::move(input);
+    impl_->rebuildIndex();
+}
+
+bool AgendaList::removeExact(std::string_view line) {
+    const std::size_t place = impl_->lowerBound(line);
+    if (place >= impl_->lines.size() || impl_->lines[place] != line) return false;
+    impl_->noteRemoved(line);
+    impl_->lines.erase(impl_->lines.begin() + static_cast<std::ptrdiff_t>(place));
+    return true;
+}
+
+void AgendaList::clear() {
+    impl_->lines.clear();
+    impl_->dayCounts.clear();
+    impl_->compactCounts.clear();
+}
+
+std::vector<std::string> AgendaList::linesOfDay(std::string_view dayKey) const {
+    std::vector<std::string> found;
+    for (const std::size_t i : impl_->positionsOfDay(dayKey)) found.push_back(impl_->lines[i]);
+    return found;
+}
+
+std::vector<std::string> AgendaList::takeLinesOfDay(std::string_view dayKey) {
+    const std::vector<std::size_t> positions = impl_->positionsOfDay(dayKey);
+    std::vector<std::string> taken;
+    if (positions.empty()) return taken;
+    taken.reserve(positions.size());
+    auto& lines = impl_->lines;
+    std::size_t next = 0;
+    std::size_t kept = positions.front();
+    for (std::size_t i = positions.front(); i < lines.size(); ++i) {
+        if (next < positions.size() && positions[next] == i) {
+            ++next;
+            impl_->noteRemoved(lines[i]);
+            taken.push_back(std::move(lines[i]));
+        } else {
+            lines[kept++] = std::move(lines[i]);
+        }
+    }
+    lines.resize(kept);
+    return taken;
+}
+
+bool AgendaList::hasDay(std::string_view dayKey, std::string_view compactKey) const {
+    if (dayKey.size() == kDayKeyLength && compactKey.size() == kCompactLength) {
+        return impl_->dayCounts.count(Pack(dayKey)) > 0 ||
+               impl_->compactCounts.count(Pack(compactKey)) > 0;
+    }
+    for (const std::string& line : impl_->lines) {
+        if (HasDayKey(line, dayKey)) return true;
+        if (LinePart(line, kCompactOffset + 1, kCompactOffset + compactKey.size()) == compactKey &&
+            line.size() >= kCompactOffset + compactKey.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int AgendaList::compare(std::string_view a, std::string_view b) const {
+    return impl_->collator.compare(a, b);
+}
+
+std::string DayKey(TDateTime day) {
+    const DateParts parts = SplitDate(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d", parts.year % 100, parts.month % 100,
+                  parts.day % 100);
+    return text;
+}
+
+std::string CompactDayKey(TDateTime day) {
+    const DateParts parts = SplitDate(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d%02d%02d", parts.year % 100, parts.month % 100,
+                  parts.day % 100);
+    return text;
+}
+
+std::string ComposeAgendaLine(TDateTime day, std::string_view hourCell, std::string_view flagCell,
+                              std::string_view actionCell) {
+    std::string line = DayKey(day);
+    line += ' ';
+    line += hourCell;
+    line += flagCell;
+    line += ' ';
+    line += actionCell;
+    return line;
+}
+
+void AddAgendaLine(AgendaList& lines, std::string line) { lines.add(std::move(line)); }
+
+bool CheckAgendaLayout(const AgendaList& lines) {
+    for (const std::string& line : lines) {
+        if (line.find_first_not_of(' ') == std::string::npos) continue;
+        return line.size() >= 3 && line[2] == '/';
+    }
+    return false;
+}
+
+std::vector<std::string> TakeDayRecords(AgendaList& lines, TDateTime day) {
+    if (!CheckAgendaLayout(lines)) return {};
+    return lines.takeLinesOfDay(DayKey(day));
+}
+
+std::string DayRecordsText(const AgendaList& lines, TDateTime day) {
+    std::string text;
+    for (const std::string& line : lines.linesOfDay(DayKey(day))) {
+        if (!text.empty()) text += "\r\n";
+        text += LinePart(line, 10, 1033);
+    }
+    return text;
+}
+
+bool DayHasRecords(const AgendaList& lines, TDateTime day) {
+    return lines.hasDay(DayKey(day), CompactDayKey(day));
+}
+
+std::string_view LinePart(std::string_view line, std::size_t from, std::size_t to) {
+    if (from < 1) from = 1;
+    if (from > line.size() || to < from) return {};
+    const std::size_t last = std::min(to, line.size());
+    return line.substr(from - 1, last - from + 1);
+}

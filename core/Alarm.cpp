@@ -1,0 +1,116 @@
+#include "Alarm.h"
+
+#include <cmath>
+
+#include "Clock.h"
+
+bool AlarmPending = false;
+
+namespace {
+
+constexpr double kMillisecond = 1.0 / 86400000.0;
+
+bool Acknowledged(std::string_view line) { return line.size() >= 13 && line[12] == 'V'; }
+
+// Today's lines not acknowledged, in list order; nothing when the list is
+// missing or not in the agenda layout.
+std::vector<std::string> PendingLinesOfToday(const AgendaList* lines) {
+    std::vector<std::string> pending;
+    if (!lines || !CheckAgendaLayout(*lines)) return pending;
+    for (std::string& line : lines->linesOfDay(DayKey(Today()))) {
+        if (!Acknowledged(line)) pending.push_back(std::move(line));
+    }
+    return pending;
+}
+
+// Skips blanks; reads one or more digits (at most a few, enough for any valid field).
+bool ReadNumber(std::string_view text, std::size_t& at, int& value) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    const std::size_t start = at;
+    value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        if (at - start >= 6) return false;
+        value = value * 10 + (text[at] - '0');
+        ++at;
+    }
+    return at > start;
+}
+
+bool ReadSeparator(std::string_view text, std::size_t& at) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at >= text.size() || text[at] != ':') return false;
+    ++at;
+    return true;
+}
+
+bool IsDue(std::string_view line) {
+    const std::string_view hour = LinePart(line, 10, 11);
+    const TDateTime now = TimeOfDayNow();
+    // 24H has no time of day of its own: due for the last five minutes of the day.
+    if (hour == "24") return CompareTimeOfDay(now, 1.0 - AlarmLead()) >= 0;
+    const std::optional<TDateTime> recordTime = ReadTimeOfDay(std::string(hour) + ":00:00");
+    if (!recordTime) return false;  // no valid hour: never alarms
+    return CompareTimeOfDay(now + AlarmLead(), *recordTime) >= 0;
+}
+
+}  // namespace
+
+bool ScanPendingToday(const AgendaList* lines,
+                      const std::function<void(const std::string&)>& setTip) {
+    const std::vector<std::string> pending = PendingLinesOfToday(lines);
+    for (const std::string& line : pending) {
+        if (setTip) setTip(std::string(LinePart(line, 10, 1033)));
+    }
+    return !pending.empty();
+}
+
+std::optional<std::string> FindDueAlarm(const AgendaList* lines) {
+    for (std::string& line : PendingLinesOfToday(lines)) {
+        if (IsDue(line)) return std::move(line);
+    }
+    return std::nullopt;
+}
+
+std::optional<TDateTime> ReadTimeOfDay(std::string_view text) {
+    std::size_t at = 0;
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    if (!ReadNumber(text, at, hours) || !ReadSeparator(text, at) || !ReadNumber(text, at, minutes) ||
+        !ReadSeparator(text, at) || !ReadNumber(text, at, seconds)) {
+        return std::nullopt;
+    }
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at != text.size() || hours > 23 || minutes > 59 || seconds > 59) return std::nullopt;
+    return (hours * 3600000.0 + minutes * 60000.0 + seconds * 1000.0) / 86400000.0;
+}
+
+int CompareTimeOfDay(TDateTime a, TDateTime b) {
+    const double fa = a - std::trunc(a);
+    const double fb = b - std::trunc(b);
+    if (std::fabs(fa - fb) < kMillisecond) return 0;
+    return fa < fb ? -1 : 1;
+}
+
+std::string AlarmMessage(std::string_view line) {
+    return "Alarme calendrier:" + std::string(LinePart(line, 14, 1037));
+}
+
+TDateTime AlarmLead() { return *ReadTimeOfDay("00:05:00"); }
+
+ScreenPoint AlarmMessagePosition(int screenWidth, int screenHeight, int measuredWidth) {
+    return {(screenWidth - 4 * measuredWidth) / 2, screenHeight / 2};
+}
+
+bool RunAlarmTick(const AgendaList* lines, AlarmWindowSide& side) {
+    AlarmPending =
+        ScanPendingToday(lines, [&side](const std::string& tip) { side.setTip(tip); });
+    if (!AlarmPending) return false;
+    if (const std::optional<std::string> due = FindDueAlarm(lines)) {
+        const std::string message = AlarmMessage(*due);
+        const ScreenPoint at =
+            AlarmMessagePosition(side.screenWidth(), side.screenHeight(), side.textWidth(message));
+        side.showDesktopMessage(at.x, at.y, message);
+    }
+    return AlarmPending;
+}

@@ -1,0 +1,102 @@
+#include "LineCollator.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AgendaError.h"
+
+namespace {
+
+bool IsAscii(std::string_view text) {
+    unsigned char any = 0;
+    for (const char c : text) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+std::string CollationLocale(const char* icuLocale) {
+    std::string id = icuLocale ? icuLocale : uloc_getDefault();
+    char variant[32] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_getVariant(id.c_str(), variant, sizeof variant, &status);
+    // en_US_POSIX orders by code point with case as a primary difference.
+    if (id == "C" || id == "c" || id == "POSIX" || std::strcmp(variant, "POSIX") == 0) id.clear();
+    return id;
+}
+
+}  // namespace
+
+LineCollator::LineCollator(const char* icuLocale) {
+    const std::string locale = CollationLocale(icuLocale);
+    UErrorCode status = U_ZERO_ERROR;
+    collator_ = ucol_open(locale.c_str(), &status);
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        collator_ = ucol_open("", &status);
+        if (U_FAILURE(status)) throw AgendaError("Ordre de tri indisponible");
+    }
+    status = U_ZERO_ERROR;
+    ucol_setAttribute(collator_, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+    ucol_setAttribute(collator_, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    ucol_setAttribute(collator_, UCOL_CASE_LEVEL, UCOL_OFF, &status);
+    ucol_setAttribute(collator_, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+
+    // Windows-1252 to UTF-16, one byte at a time (the code page has no multi-byte characters).
+    status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open("windows-1252", &status);
+    for (int byte = 0; byte < 256; ++byte) {
+        toUnicode_[byte] = static_cast<char16_t>(byte);
+        if (U_FAILURE(status)) continue;
+        const char in = static_cast<char>(byte);
+        UChar out[2] = {};
+        UErrorCode one = U_ZERO_ERROR;
+        if (ucnv_toUChars(converter, out, 2, &in, 1, &one) == 1 && U_SUCCESS(one)) {
+            toUnicode_[byte] = out[0];
+        }
+    }
+    if (converter) ucnv_close(converter);
+}
+
+LineCollator::~LineCollator() { ucol_close(collator_); }
+
+int LineCollator::compare(std::string_view a, std::string_view b) const {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult result;
+    if (IsAscii(a) && IsAscii(b)) {
+        // ASCII is UTF-8 already: no copy.
+        result = ucol_strcollUTF8(collator_, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                  static_cast<int32_t>(b.size()), &status);
+    } else {
+        thread_local std::vector<UChar> wideA, wideB;
+        wideA.resize(a.size());
+        wideB.resize(b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) wideA[i] = toUnicode_[static_cast<unsigned char>(a[i])];
+        for (std::size_t i = 0; i < b.size(); ++i) wideB[i] = toUnicode_[static_cast<unsigned char>(b[i])];
+        result = ucol_strcoll(collator_, wideA.data(), static_cast<int32_t>(a.size()), wideB.data(),
+                              static_cast<int32_t>(b.size()));
+    }
+    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
+
+void LineCollator::appendSortKey(std::string_view line, std::string& keys) const {
+    thread_local std::vector<UChar> wide;
+    wide.resize(line.size());
+    for (std::size_t i = 0; i < line.size(); ++i) wide[i] = toUnicode_[static_cast<unsigned char>(line[i])];
+    const std::size_t start = keys.size();
+    std::size_t room = line.size() * 3 + 16;
+    for (;;) {
+        keys.resize(start + room);
+        const int32_t needed = ucol_getSortKey(
+            collator_, wide.data(), static_cast<int32_t>(line.size()),
+            reinterpret_cast<uint8_t*>(keys.data() + start), static_cast<int32_t>(room));
+        if (static_cast<std::size_t>(needed) <= room) {
+            keys.resize(start + static_cast<std::size_t>(needed));
+            return;
+        }
+        room = static_cast<std::size_t>(needed);
+    }
+}

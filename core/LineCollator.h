@@ -1,0 +1,30 @@
+#pragma once
+// The list's comparison: an ICU collator at secondary strength (case ignored,
+// accents kept) with blanks and punctuation not ignorable, over
+// Windows-1252 lines.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+struct UCollator;
+
+class LineCollator {
+public:
+    // nullptr: ICU's default locale. POSIX locales take the root collation,
+    // whose order ignores case as the list needs.
+    explicit LineCollator(const char* icuLocale);
+    ~LineCollator();
+    LineCollator(const LineCollator&) = delete;
+    LineCollator& operator=(const LineCollator&) = delete;
+
+    // -1, 0 or +1.
+    int compare(std::string_view a, std::string_view b) const;
+    // Appends the line's sort key (ending in a 0 byte): keys compare as bytes
+    // exactly as the lines compare.
+    void appendSortKey(std::string_view line, std::string& keys) const;
+
+private:
+    UCollator* collator_ = nullptr;
+    std::array<char16_t, 256> toUnicode_{};
+};
