@@ -1,0 +1,183 @@
+#include "TCalendrier.h"
+
+#include <QLocale>
+#include <QResizeEvent>
+#include <exception>
+
+#include "Clock.h"
+#include "Encoding.h"
+#include "GridCanvas.h"
+
+namespace {
+
+// Weekday abbreviations of the UI's locale, Sunday first.
+WeekdayNames LocaleWeekdayNames() {
+    const QLocale locale;
+    WeekdayNames names;
+    for (int i = 0; i < 7; ++i) {
+        const int qtDay = i == 0 ? 7 : i;  // Qt counts Monday = 1 ... Sunday = 7
+        names[i] = locale.dayName(qtDay, QLocale::ShortFormat).toStdString();
+    }
+    return names;
+}
+
+// The whole text read as a decimal number above 0, or 0.
+int PositiveNumber(const QString& text) {
+    bool ok = false;
+    const int n = text.toInt(&ok, 10);
+    if (!ok || n <= 0) return 0;
+    for (QChar ch : text) {
+        if (!ch.isDigit()) return 0;  // no sign, no blanks
+    }
+    return n;
+}
+
+const QColor kBlack(0, 0, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kRed(255, 0, 0);
+const QColor kLime(0, 255, 0);
+
+}  // namespace
+
+TCalendrier::TCalendrier(QWidget* owner) : DrawGrid(owner), weekdayNames_(LocaleWeekdayNames()) {
+    // Header row and week column are ordinary cells the current cell can reach.
+    setFixedCols(0);
+    setFixedRows(0);
+    setColCount(8);
+    setRowCount(7);
+    setcalendardate(Today());
+    setStartOfWeek(1);
+    // The base has no scroll bars to turn off.
+    showCurrentDay_ = true;
+    connect(this, &DrawGrid::mouseMoved, this, &TCalendrier::UpdateDayHint);
+    setShowHint(true);
+}
+
+void TCalendrier::setcalendardate(TDateTime value) {
+    calendardate_ = value;
+    RefreshLayout();
+    NotifyChange();
+}
+
+int TCalendrier::Day() const { return GetDatePart(calendardate_, 3); }
+int TCalendrier::Month() const { return GetDatePart(calendardate_, 2); }
+int TCalendrier::Year() const { return GetDatePart(calendardate_, 1); }
+void TCalendrier::setDay(int value) { setDatePart(3, value); }
+void TCalendrier::setMonth(int value) { setDatePart(2, value); }
+void TCalendrier::setYear(int value) { setDatePart(1, value); }
+
+void TCalendrier::setDatePart(int index, int value) {
+    // SetDatePart throws before anything is stored when the day does not exist.
+    const auto changed = SetDatePart(calendardate_, index, value, CurrentMonthLength());
+    if (!changed) return;
+    calendardate_ = *changed;
+    RefreshLayout();
+    NotifyChange();
+}
+
+void TCalendrier::setStartOfWeek(TDayOfWeek value) {
+    if (value == startOfWeek_) return;
+    startOfWeek_ = value;
+    RefreshLayout();
+}
+
+void TCalendrier::setShowCurrentDay(bool value) {
+    showCurrentDay_ = value;
+    RefreshLayout();
+}
+
+int TCalendrier::MonthLength(int year, int month) const {
+    if (month == 2) return IsLeap(year) ? 29 : 28;
+    return ::MonthLength(year, month);
+}
+
+int TCalendrier::CurrentMonthLength() const {
+    const DateParts parts = SplitDate(calendardate_);
+    return MonthLength(parts.year, parts.month);
+}
+
+bool TCalendrier::IsLeap(int year) const { return ::IsLeap(year); }
+
+void TCalendrier::RefreshLayout() {
+    firstDayShift_ = ::FirstDayShift(calendardate_, startOfWeek_);
+    const GridCell cell = CellOfDay(Day(), firstDayShift_);
+    MoveCurrent(cell.col, cell.row, true);
+    update();
+}
+
+void TCalendrier::NotifyChange() {
+    if (OnChange) OnChange(this);
+}
+
+std::string TCalendrier::CellLabel(int col, int row) const {
+    const MonthView view{calendardate_, startOfWeek_, firstDayShift_, CurrentMonthLength()};
+    return ::CellLabel(col, row, view, weekdayNames_);
+}
+
+TDateTime TCalendrier::DayOfMonth(int day) const {
+    const DateParts parts = SplitDate(calendardate_);
+    return BuildDate(parts.year, parts.month, static_cast<std::uint16_t>(day));
+}
+
+void TCalendrier::Click() {
+    DrawGrid::Click();
+    if (row() > 0 && col() < 7) {
+        const std::string t = CellLabel(col(), row());
+        if (!t.empty()) setDay(std::stoi(t));
+    }
+}
+
+void TCalendrier::DrawCell(int col, int row, const QRect& rect, GridCanvas& canvas) {
+    QString t = QString::fromStdString(CellLabel(col, row));
+    while (!t.isEmpty() && canvas.TextWidth(t) > rect.width()) t.chop(1);
+
+    const QColor savedFont = canvas.FontColor;
+    const QColor savedBrush = canvas.BrushColor;
+    if (row == 0 || col == 7) {
+        canvas.BrushColor = kBlack;
+        canvas.BrushSolid = true;
+        canvas.FontColor = kWhite;
+    }
+    const int n = col < 7 ? PositiveNumber(t) : 0;
+    if (n > 0 && IsHoliday(DayOfMonth(n))) canvas.FontColor = kRed;
+
+    // Today is read per cell, so a grid painted across midnight follows the clock.
+    const DateParts today = SplitDate(Today());
+    if (showCurrentDay_ && Month() == today.month && t == QString::number(today.day) && col < 7) {
+        canvas.BrushSolid = false;
+        canvas.Ellipse(rect, 4, kRed);
+    }
+    const int x = rect.left() + (rect.width() - canvas.TextWidth(t)) / 2;
+    const int y = rect.top() + (rect.height() - canvas.TextHeight()) / 2;
+    canvas.TextRect(rect, x, y, t);
+    canvas.FontColor = savedFont;
+    canvas.BrushColor = savedBrush;
+
+    if (n > 0 && AgendaLines != nullptr && DayHasRecords(*AgendaLines, DayOfMonth(n))) {
+        canvas.BrushSolid = false;
+        canvas.Ellipse(rect, 2, kLime);
+    }
+}
+
+void TCalendrier::UpdateDayHint(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shift*/, int X,
+                                int Y) {
+    setHint(QString());
+    const QPoint cell = MouseCoord(X, Y);
+    const std::string t = CellLabel(cell.x(), cell.y());
+    const int n = PositiveNumber(QString::fromStdString(t));
+    if (n <= 0 || cell.x() >= 7 || AgendaLines == nullptr || AgendaLines->empty()) return;
+    try {
+        setHint(QString::fromStdString(Cp1252ToUtf8(DayRecordsText(*AgendaLines, DayOfMonth(n)))));
+    } catch (const std::exception&) {
+        // A hint is a convenience: whatever went wrong, show none.
+        setHint(QString());
+    }
+}
+
+void TCalendrier::resizeEvent(QResizeEvent* /*event*/) {
+    const QRect client = contentsRect();
+    // The row height subtracts the column count's lines too.
+    const int lines = (ColCount() - 1) * GridLineWidth();
+    setDefaultColWidth((client.width() - lines) / ColCount());
+    setDefaultRowHeight((client.height() - lines) / RowCount());
+}

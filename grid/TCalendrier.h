@@ -1,0 +1,75 @@
+#pragma once
+// One month as a grid of 8 x 7 cells: weekday names in row 0, day numbers in
+// rows 1 to 6, ISO week numbers in column 7. Holidays red, today circled red,
+// days with records circled lime; hovering a day lists its records.
+
+#include <functional>
+
+#include "AgendaLines.h"
+#include "Calendar.h"
+#include "DrawGrid.h"
+
+class TCalendrier : public DrawGrid {
+    Q_OBJECT
+public:
+    explicit TCalendrier(QWidget* owner = nullptr);
+
+    // The shared record list; only read, never owned. May be null.
+    const AgendaList* AgendaLines = nullptr;
+    // Called by NotifyChange with this grid as sender.
+    std::function<void(QObject* Sender)> OnChange;
+
+    // Writing always lays out again and announces the change, even for the same value.
+    TDateTime calendardate() const { return calendardate_; }
+    void setcalendardate(TDateTime value);
+    TDateTime date() const { return calendardate_; }
+    void setdate(TDateTime value) { setcalendardate(value); }
+
+    // Writing a value out of range or already held changes nothing. Writing a
+    // month or year whose month lacks the grid's day throws DateConversionError
+    // and keeps everything as it was.
+    int Day() const;
+    void setDay(int value);
+    int Month() const;
+    void setMonth(int value);
+    int Year() const;
+    void setYear(int value);
+
+    TDayOfWeek StartOfWeek() const { return startOfWeek_; }
+    void setStartOfWeek(TDayOfWeek value);
+    bool ShowCurrentDay() const { return showCurrentDay_; }
+    void setShowCurrentDay(bool value);
+    // Kept for the owner; the grid itself never reads it.
+    bool ReadOnly() const { return readOnly_; }
+    void setReadOnly(bool value) { readOnly_ = value; }
+
+    // The day number in column 0 of row 1.
+    int FirstDayShift() const { return firstDayShift_; }
+
+    virtual int MonthLength(int year, int month) const;
+    virtual int CurrentMonthLength() const;
+    virtual bool IsLeap(int year) const;
+    virtual void RefreshLayout();
+
+    void NotifyChange();
+    std::string CellLabel(int col, int row) const;
+    void UpdateDayHint(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+
+protected:
+    void DrawCell(int col, int row, const QRect& rect, GridCanvas& canvas) override;
+    void Click() override;
+    // Cells share the client area evenly; the base's own handling is not wanted.
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setDatePart(int index, int value);
+    // The grid's year and month with day n.
+    TDateTime DayOfMonth(int day) const;
+
+    TDateTime calendardate_ = 0;
+    int firstDayShift_ = 1;
+    bool readOnly_ = false;
+    TDayOfWeek startOfWeek_ = 0;
+    bool showCurrentDay_ = false;
+    WeekdayNames weekdayNames_;
+};
