@@ -1,0 +1,123 @@
+#include "TIconForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSessionManager>
+#include <QWidget>
+
+#include "Encoding.h"
+
+TIconForm* TrayIcon = nullptr;
+
+// The image lives in a static library: register it before the first use.
+static void LoadIconResource() { Q_INIT_RESOURCE(calepin); }
+
+namespace {
+constexpr std::size_t kTipLength = 63;
+
+// Tooltips guess rich text; a word joiner after "<" and "&" keeps a record
+// that looks like markup from being read as markup, and shows nothing.
+QString PlainTip(QString tip) {
+    tip.replace(QLatin1Char('<'), QStringLiteral("<\u2060"));
+    tip.replace(QLatin1Char('&'), QStringLiteral("&\u2060"));
+    return tip;
+}
+}  // namespace
+
+TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
+    if (TrayIcon != nullptr) {
+        delete TrayIcon;
+        TrayIcon = nullptr;
+    }
+    icon_ = new QSystemTrayIcon(CalepinIcon(), this);
+    ShowTip(owner != nullptr ? owner->windowTitle() : QGuiApplication::applicationDisplayName());
+
+    PopupMenu = new QMenu;
+    PopupMenu->setObjectName(QStringLiteral("TrayMenu"));
+    PopupMenu->addAction(QStringLiteral("Fermer menu"));
+    connect(PopupMenu->addAction(QStringLiteral("Restaurer")), &QAction::triggered, this,
+            [this] { RestoreClick(this); });
+    connect(PopupMenu->addAction(QStringLiteral("Quitter")), &QAction::triggered, this,
+            [this] { CloseClick(this); });
+
+    connect(icon_, &QSystemTrayIcon::activated, this, &TIconForm::Activated);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TIconForm::CommitData,
+            Qt::DirectConnection);
+}
+
+TIconForm::~TIconForm() {
+    icon_->hide();
+    delete PopupMenu;
+}
+
+QIcon TIconForm::CalepinIcon() {
+    LoadIconResource();
+    return QIcon(QStringLiteral(":/calepin/calepin.png"));
+}
+
+QString TIconForm::CutTip(const std::string& text) {
+    return QString::fromStdString(Cp1252ToUtf8(std::string_view(text).substr(0, kTipLength)));
+}
+
+void TIconForm::ShowTip(const QString& tip) { icon_->setToolTip(PlainTip(tip.left(kTipLength))); }
+
+bool TIconForm::TrayAvailable() const {
+    return forcedAvailable_.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void TIconForm::SetMainWindow(QWidget* window, std::function<bool()> closeQuery) {
+    mainWindow_ = window;
+    closeQuery_ = std::move(closeQuery);
+}
+
+void TIconForm::HideToTray(QObject*) {
+    icon_->show();
+    // Without a notification area the window could never be brought back.
+    if (mainWindow_ != nullptr && TrayAvailable()) mainWindow_->hide();
+}
+
+void TIconForm::RestoreFromTray() {
+    if (mainWindow_ != nullptr) {
+        mainWindow_->show();
+        if (mainWindow_->isMinimized()) {
+            mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
+        }
+    }
+    icon_->hide();
+    if (mainWindow_ != nullptr) {
+        mainWindow_->raise();
+        mainWindow_->activateWindow();
+    }
+}
+
+void TIconForm::ShowTrayMenu() { PopupMenu->exec(QCursor::pos()); }
+
+void TIconForm::SetTip(const std::string& text) {
+    TipText = text;
+    icon_->setToolTip(PlainTip(CutTip(text)));
+}
+
+void TIconForm::RestoreClick(QObject*) { RestoreFromTray(); }
+
+void TIconForm::CloseClick(QObject*) { QCoreApplication::quit(); }
+
+void TIconForm::Activated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger) {
+        RestoreFromTray();
+    } else if (reason == QSystemTrayIcon::Context) {
+        ShowTrayMenu();
+    }
+}
+
+void TIconForm::CommitData(QSessionManager& manager) {
+    if (!closeQuery_) return;
+    if (manager.allowsInteraction()) {
+        const bool mayEnd = closeQuery_();
+        manager.release();
+        if (!mayEnd) manager.cancel();
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The notification-area icon: its tip (today's pending record), its menu, and
+// hiding the main window into it.
+
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QAction;
+class QMenu;
+class QSessionManager;
+class QWidget;
+
+class TIconForm : public QObject {
+    Q_OBJECT
+
+public:
+    // The tip starts as the owner's caption, or the application title without one.
+    explicit TIconForm(QWidget* owner = nullptr);
+    ~TIconForm() override;
+
+    // The icon's menu: "Fermer menu", "Restaurer", "Quitter".
+    QMenu* PopupMenu = nullptr;
+    // The whole text last given to SetTip (Windows-1252 bytes); empty until then.
+    std::string TipText;
+
+    // Shows the icon and hides the main window into it.
+    void HideToTray(QObject* Sender = nullptr);
+    // Brings the main window back, un-minimized and in front; removes the icon.
+    void RestoreFromTray();
+    // The menu at the mouse cursor; returns when it closes.
+    void ShowTrayMenu();
+    // Keeps the whole text; the icon shows its first 63 characters.
+    void SetTip(const std::string& text);
+    void RestoreClick(QObject* Sender = nullptr);
+    void CloseClick(QObject* Sender = nullptr);
+
+    // The window that HideToTray hides and RestoreFromTray shows, and the
+    // question asked when the session ends (false refuses the log-off).
+    void SetMainWindow(QWidget* window, std::function<bool()> closeQuery);
+    QWidget* MainWindow() const { return mainWindow_; }
+
+    // Whether a notification area is there to hide into; tests may force it.
+    bool TrayAvailable() const;
+    void ForceTrayAvailable(std::optional<bool> available) { forcedAvailable_ = available; }
+
+    QSystemTrayIcon* Icon() const { return icon_; }
+    // The tip the icon carries: at most 63 characters, never read as rich text.
+    QString ShownTip() const { return icon_->toolTip(); }
+
+    // The icon image, drawn once.
+    static QIcon CalepinIcon();
+    // The first 63 characters of a Windows-1252 tip, for display.
+    static QString CutTip(const std::string& text);
+
+private:
+    void Activated(QSystemTrayIcon::ActivationReason reason);
+    void CommitData(QSessionManager& manager);
+    void ShowTip(const QString& tip);
+
+    QSystemTrayIcon* icon_ = nullptr;
+    QPointer<QWidget> mainWindow_;
+    std::function<bool()> closeQuery_;
+    std::optional<bool> forcedAvailable_;
+};
+
+// The one icon, created before the main window and destroyed after it.
+extern TIconForm* TrayIcon;

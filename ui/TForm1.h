@@ -1,0 +1,61 @@
+#pragma once
+// The main window: twelve month grids of one year, their context menu, the
+// alarm timer, and the handlers that run at creation, close and destruction.
+
+#include <QStringList>
+#include <QWidget>
+#include <filesystem>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class TCalendrier;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    // Takes the data file beside the running executable and the process arguments.
+    explicit TForm1(QWidget* parent = nullptr);
+    // Tests pass their own data file and arguments (arguments[0] is the program).
+    TForm1(std::filesystem::path agendaFile, QStringList arguments, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    QMenu* PopupMenu1 = nullptr;
+    QAction* MenuInscrireaction = nullptr;
+    QAction* N1 = nullptr;
+    QAction* MEnuChangerAnnee = nullptr;
+    QTimer* TimerAlarme = nullptr;
+    // [i][j]: row of months i, column j; grid [i][j] shows month i * 4 + j + 1.
+    TCalendrier* MonthGrids[3][4] = {};
+    QLabel* MonthLabels[3][4] = {};
+
+    void FormCreate(QObject* Sender);
+    void MenuInscrireactionClick(QObject* Sender);
+    void MEnuChangerAnneeClick(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+    void GridEnter(QObject* Sender);
+    void FormClose(QObject* Sender);
+    void TimerAlarmeTimer(QObject* Sender);
+    // Whether the window may close; asks when an alarm is pending.
+    bool FormCloseQuery(QObject* Sender);
+
+    // The data file this window loads and the day editor saves to.
+    const std::filesystem::path& AgendaPath() const { return agendaPath_; }
+    // True when the first argument asked for the window to be shown.
+    bool NormalMode() const { return normalMode_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildDesignedContents();
+    void LayOutMonths(int year);
+    void ConnectGrid(TCalendrier* grid);
+
+    std::filesystem::path agendaPath_;
+    QStringList arguments_;
+    bool normalMode_ = false;
+};
