@@ -34,7 +34,7 @@ TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
         TrayIcon = nullptr;
     }
     icon_ = new QSystemTrayIcon(CalepinIcon(), this);
-    ShowTip(owner != nullptr ? owner->windowTitle() : QGuiApplication::applicationDisplayName());
+    ShowTip(owner != nullptr ? owner->windowTitle() : QCoreApplication::applicationName());
 
     PopupMenu = new QMenu;
     PopupMenu->setObjectName(QStringLiteral("TrayMenu"));

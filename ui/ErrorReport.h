@@ -3,7 +3,7 @@
 
 #include <QString>
 
-// Modal error box: caption the application title, error icon, one "OK"
+// Modal error box: caption the application title (the application name), error icon, one "OK"
 // button, the message as plain text with a full stop appended when its last
 // character's code is above that of ".".
 void ShowErrorReport(const QString& message);

@@ -12,6 +12,9 @@ class QMenu;
 class QTimer;
 class TCalendrier;
 
+// Whether the main window is shown when the event loop starts.
+extern bool ShowAtStart;
+
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -43,8 +46,10 @@ public:
 
     // The data file this window loads and the day editor saves to.
     const std::filesystem::path& AgendaPath() const { return agendaPath_; }
-    // True when the first argument asked for the window to be shown.
+    // True when no first argument was given (the window is to be shown).
     bool NormalMode() const { return normalMode_; }
+    // True when creation posted a quit (argument mode with nothing pending).
+    bool QuitPosted() const { return quitPosted_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,9 +58,10 @@ protected:
 private:
     void BuildDesignedContents();
     void LayOutMonths(int year);
-    void ConnectGrid(TCalendrier* grid);
+    void LinkGrids(const class AgendaList* lines);
 
     std::filesystem::path agendaPath_;
     QStringList arguments_;
     bool normalMode_ = false;
+    bool quitPosted_ = false;
 };

@@ -1,0 +1,52 @@
+// Calepin: start-up, the event loop and the end of the program.
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <cstdlib>
+
+#include "AgendaFile.h"
+#include "AtomicFile.h"
+#include "CalepinApplication.h"
+#include "ErrorReport.h"
+#include "TForm1.h"
+#include "TIconForm.h"
+
+int main(int argc, char** argv) {
+    // Under Wayland no ordinary window stays above the others: use X11 when it is there.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") != nullptr) {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+    CalepinApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&qtTexts);
+    }
+    // The title of every box and the icon's first tip. Not the display name,
+    // which the window system would append to the main window's caption.
+    const std::filesystem::path executable =
+        QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+    QCoreApplication::setApplicationName(QString::fromStdString(ApplicationTitle(executable)));
+    RunReportingErrors([&executable] { RemoveStaleTemporaries(AgendaFile(executable)); });
+
+    TrayIcon = new TIconForm(nullptr);
+    ShowAtStart = false;
+    TrayIcon->HideToTray();
+
+    auto* window = new TForm1;
+    if (ShowAtStart) {
+        window->show();
+    } else if (!window->QuitPosted() && !TrayIcon->TrayAvailable()) {
+        // Nothing to click on to bring the window back: leave it minimized instead.
+        window->showMinimized();
+    }
+    QApplication::exec();
+
+    window->hide();
+    delete window;  // runs FormDestroy
+    delete TrayIcon;
+    TrayIcon = nullptr;
+    return 0;
+}

@@ -1,0 +1,34 @@
+#include "MainWindowAlarmSide.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "DesktopMessage.h"
+#include "Encoding.h"
+#include "TIconForm.h"
+
+namespace {
+QString Shown(const std::string& bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
+
+QSize PrimaryScreenSize() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->geometry().size() : QSize(0, 0);
+}
+}  // namespace
+
+void MainWindowAlarmSide::setTip(const std::string& tip) {
+    if (TrayIcon != nullptr) TrayIcon->SetTip(tip);
+}
+
+int MainWindowAlarmSide::textWidth(const std::string& message) {
+    return QFontMetrics(window_.font()).horizontalAdvance(Shown(message));
+}
+
+int MainWindowAlarmSide::screenWidth() { return PrimaryScreenSize().width(); }
+
+int MainWindowAlarmSide::screenHeight() { return PrimaryScreenSize().height(); }
+
+void MainWindowAlarmSide::showDesktopMessage(int x, int y, const std::string& message) {
+    ShowDesktopMessage(x, y, Shown(message));
+}

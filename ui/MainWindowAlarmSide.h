@@ -1,0 +1,21 @@
+#pragma once
+// What the alarm tick needs of the window system, seen from the main window.
+
+#include <QWidget>
+
+#include "Alarm.h"
+
+class MainWindowAlarmSide : public AlarmWindowSide {
+public:
+    explicit MainWindowAlarmSide(const QWidget& window) : window_(window) {}
+
+    void setTip(const std::string& tip) override;
+    // The message's width in the window's own font.
+    int textWidth(const std::string& message) override;
+    int screenWidth() override;
+    int screenHeight() override;
+    void showDesktopMessage(int x, int y, const std::string& message) override;
+
+private:
+    const QWidget& window_;
+};

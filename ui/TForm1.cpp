@@ -1,0 +1,254 @@
+#include "TForm1.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "AgendaFile.h"
+#include "AgendaLines.h"
+#include "Alarm.h"
+#include "Calendar.h"
+#include "Clock.h"
+#include "DesktopMessage.h"
+#include "Encoding.h"
+#include "ErrorReport.h"
+#include "IntegerText.h"
+#include "MainWindowAlarmSide.h"
+#include "TCalendrier.h"
+#include "TIconForm.h"
+
+bool ShowAtStart = true;
+
+namespace {
+const QString kProgramTitle = QStringLiteral("Calepin");
+const QString kDesignedCaption = QStringLiteral("Calepin V1.04 (2005)");
+constexpr int kMonthWidth = 180;
+constexpr int kLabelHeight = 18;
+
+std::filesystem::path RunningAgendaFile() {
+    const QByteArray exe = QFile::encodeName(QCoreApplication::applicationFilePath());
+    return AgendaFile(std::filesystem::path(exe.toStdString()));
+}
+
+// An empty argument counts as no argument, like a blank between arguments.
+bool HasFirstArgument(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (!arguments[i].isEmpty()) return true;
+    }
+    return false;
+}
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : TForm1(RunningAgendaFile(), QCoreApplication::arguments(), parent) {}
+
+TForm1::TForm1(std::filesystem::path agendaFile, QStringList arguments, QWidget* parent)
+    : QWidget(parent), agendaPath_(std::move(agendaFile)), arguments_(std::move(arguments)) {
+    BuildDesignedContents();
+    // A failure here is reported and the rest of the creation skipped; the
+    // window exists all the same.
+    RunReportingErrors([this] { FormCreate(this); });
+    if (TrayIcon != nullptr) {
+        TrayIcon->SetMainWindow(this, [this] { return FormCloseQuery(this); });
+    }
+}
+
+TForm1::~TForm1() {
+    RunReportingErrors([this] { FormDestroy(this); });
+    // The list outlives no window that reads it.
+    LinkGrids(nullptr);
+    AgendaLines.reset();
+}
+
+void TForm1::BuildDesignedContents() {
+    setWindowTitle(kDesignedCaption);
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    move(-1, 112);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    MenuInscrireaction = PopupMenu1->addAction(QStringLiteral("Inscrire/supprimer une action"));
+    N1 = PopupMenu1->addSeparator();
+    MEnuChangerAnnee = PopupMenu1->addAction(QStringLiteral("Changer l'année"));
+    connect(MenuInscrireaction, &QAction::triggered, this,
+            [this] { RunReportingErrors([this] { MenuInscrireactionClick(MenuInscrireaction); }); });
+    connect(MEnuChangerAnnee, &QAction::triggered, this,
+            [this] { RunReportingErrors([this] { MEnuChangerAnneeClick(MEnuChangerAnnee); }); });
+
+    TimerAlarme = new QTimer(this);
+    TimerAlarme->setInterval(10000);
+    connect(TimerAlarme, &QTimer::timeout, this,
+            [this] { RunReportingErrors([this] { TimerAlarmeTimer(TimerAlarme); }); });
+    TimerAlarme->start();
+}
+
+void TForm1::FormCreate(QObject*) {
+    normalMode_ = !HasFirstArgument(arguments_);
+    if (normalMode_) ShowAtStart = true;
+    const int year = SplitDate(Today()).year;
+    NoSelection = GridRect{-1, -1, -1, -1};
+    const QString caption = windowTitle();
+    const qsizetype open = caption.indexOf(QLatin1Char('('));
+    setWindowTitle(caption.left(open + 1) + QString::number(year) + QLatin1Char(')'));
+    LayOutMonths(year);
+
+    if (AgendaLines != nullptr) return;
+    AgendaLines = std::make_unique<AgendaList>();
+    LinkGrids(AgendaLines.get());
+    if (!LoadAgendaFile(*AgendaLines, agendaPath_)) return;
+    AlarmPending = false;
+    if (!normalMode_) {
+        AlarmPending = ScanPendingToday(AgendaLines.get(), [](const std::string& tip) {
+            if (TrayIcon != nullptr) TrayIcon->SetTip(tip);
+        });
+        if (!AlarmPending) {
+            quitPosted_ = true;
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        }
+    }
+}
+
+void TForm1::LayOutMonths(int year) {
+    const QLocale locale;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            const int month = i * 4 + j + 1;
+            auto* grid = new TCalendrier(this);
+            MonthGrids[i][j] = grid;
+
+            auto* label = new QLabel(this);
+            MonthLabels[i][j] = label;
+            label->setTextFormat(Qt::PlainText);
+            label->setText(locale.standaloneMonthName(month, QLocale::LongFormat));
+            label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            label->setAutoFillBackground(true);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::Window, QColor(0, 0, 255));
+            palette.setColor(QPalette::WindowText, Qt::white);
+            label->setPalette(palette);
+            QFont labelFont = font();
+            labelFont.setPointSize(11);
+            labelFont.setBold(true);
+            label->setFont(labelFont);
+            label->setGeometry(j * kMonthWidth, 0, kMonthWidth, kLabelHeight);
+            label->move(label->x(), (label->height() + MonthGrids[0][0]->height()) * i);
+
+            grid->AgendaLines = AgendaLines.get();
+            connect(grid, &DrawGrid::doubleClicked, this, [this](QObject* sender) {
+                RunReportingErrors([this, sender] { MenuInscrireactionClick(sender); });
+            });
+            connect(grid, &DrawGrid::focusEntered, this, &TForm1::GridEnter);
+            connect(grid, &DrawGrid::focusExited, this, &TForm1::GridEnter);
+            grid->setDay(1);
+            grid->setMonth(month);
+            grid->setYear(year);
+            grid->setObjectName(QStringLiteral("mois%1").arg(month));
+            grid->resize(kMonthWidth, grid->height());
+            grid->setPopupMenu(PopupMenu1);
+            grid->setoptions((grid->options() | goDrawFocusSelected) & ~GridOptions(goRangeSelect));
+            grid->move(j * grid->width(), label->y() + MonthLabels[0][0]->height());
+            grid->setSelection(NoSelection);
+        }
+    }
+    // The client area is the months' bounding box, and stays so.
+    setFixedSize(childrenRect().united(QRect(0, 0, 1, 1)).bottomRight().x() + 1,
+                 childrenRect().bottom() + 1);
+}
+
+void TForm1::LinkGrids(const AgendaList* lines) {
+    for (auto& row : MonthGrids) {
+        for (TCalendrier* grid : row) {
+            if (grid != nullptr) grid->AgendaLines = lines;
+        }
+    }
+}
+
+void TForm1::GridEnter(QObject* Sender) {
+    if (auto* grid = qobject_cast<TCalendrier*>(Sender)) grid->setSelection(NoSelection);
+}
+
+void TForm1::MEnuChangerAnneeClick(QObject*) {
+    QInputDialog box(nullptr);
+    box.setWindowTitle(QStringLiteral("Changer l'année"));
+    box.setInputMode(QInputDialog::TextInput);
+    box.setLabelText(QString());
+    box.setTextValue(QString());
+    box.setOkButtonText(QStringLiteral("OK"));
+    box.setCancelButtonText(QStringLiteral("Annuler"));
+    if (auto* edit = box.findChild<QLineEdit*>()) edit->setMaxLength(255);
+    if (box.exec() != QDialog::Accepted) return;
+    const QString typed = box.textValue();
+
+    if (const std::optional<std::int32_t> number = ReadInteger(typed)) {
+        // Years are 16-bit: the number's lowest 16 bits, unsigned.
+        const auto year = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*number) & 0xFFFFu);
+        for (auto& row : MonthGrids) {
+            for (TCalendrier* grid : row) {
+                const auto month = static_cast<std::uint16_t>(grid->Month());
+                const auto day = static_cast<std::uint16_t>(grid->Day());
+                grid->setcalendardate(BuildDate(year, month, day));
+                grid->setSelection(NoSelection);
+            }
+        }
+    }
+    setWindowTitle(kProgramTitle + QLatin1Char(' ') + typed);
+}
+
+bool TForm1::FormCloseQuery(QObject*) {
+    if (!AlarmPending) return true;
+    const std::string tip = TrayIcon != nullptr ? TrayIcon->TipText : std::string();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Avertissement"),
+                    QStringLiteral("Une alarme est programmée\n") +
+                        QString::fromStdString(Cp1252ToUtf8(tip)) + QStringLiteral("\nFERMER ?"),
+                    QMessageBox::NoButton, nullptr);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void TForm1::FormClose(QObject*) {
+    // No tick, repaint or hint may reach the list once it is gone.
+    LinkGrids(nullptr);
+    AgendaLines.reset();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TForm1::FormDestroy(QObject*) { ClearDesktopMessage(); }
+
+void TForm1::TimerAlarmeTimer(QObject*) {
+    MainWindowAlarmSide side(*this);
+    AlarmPending = RunAlarmTick(AgendaLines.get(), side);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    bool mayClose = false;
+    RunReportingErrors([this, &mayClose] { mayClose = FormCloseQuery(this); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    RunReportingErrors([this] { FormClose(this); });
+    event->accept();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && TrayIcon != nullptr) {
+        // Hide once the minimize is done, not in the middle of it.
+        QMetaObject::invokeMethod(
+            this, [] { if (TrayIcon != nullptr) TrayIcon->HideToTray(); }, Qt::QueuedConnection);
+    }
+}
