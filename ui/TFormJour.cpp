@@ -1,0 +1,210 @@
+#include "TFormJour.h"
+
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "DayEditorDelegate.h"
+#include "DayEditorGlyph.h"
+#include "DayEditorGrid.h"
+#include "DayEditorText.h"
+#include "DesktopMessage.h"
+#include "Encoding.h"
+
+namespace {
+
+constexpr int kFlagCol = 0;
+constexpr int kActionCol = 2;
+// The bytes a cell was filled from, kept to give them back unchanged.
+constexpr int kOriginalBytesRole = Qt::UserRole + 1;
+
+QString FromCp1252(std::string_view bytes) {
+    return QString::fromStdString(Cp1252ToUtf8(bytes));
+}
+
+}  // namespace
+
+TFormJour::TFormJour(QWidget* parent) : QDialog(parent) {
+    BuildDesignedContents();
+    FormCreate(this);
+}
+
+void TFormJour::BuildDesignedContents() {
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The grid comes first in the focus chain so it has the focus at opening.
+    BuildGrid();
+    BuildPanel();
+    layout->addWidget(Panel1);
+    layout->addWidget(StringGrid1);
+    move(412, 176);
+    resize(407, 353);
+}
+
+void TFormJour::BuildPanel() {
+    Panel1 = new QFrame(this);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setFixedHeight(35);
+
+    ImageCheck = new QLabel(Panel1);
+    ImageCheck->setPixmap(QPixmap::fromImage(CheckGlyphImage()));
+    ImageCheck->setGeometry(384, 9, 12, 12);
+    ImageCheck->hide();
+
+    ButtonAcquiter = new QPushButton(QStringLiteral("Acquiter alarme"), Panel1);
+    ButtonAcquiter->setGeometry(4, 4, 115, 25);
+    ButtonAcquiter->setAutoDefault(false);
+    ButtonAcquiter->setEnabled(false);
+    connect(ButtonAcquiter, &QPushButton::clicked, this,
+            [this]() { ButtonAcquiterClick(ButtonAcquiter); });
+
+    Label1 = new QLabel(QStringLiteral("Avertir "), Panel1);
+    Label1->move(144, 10);
+    Label1->adjustSize();
+
+    EditPrevenir = new QLineEdit(QStringLiteral("5"), Panel1);
+    EditPrevenir->setGeometry(184, 6, 47, 21);
+
+    Label2 = new QLabel(QStringLiteral("mm avant"), Panel1);
+    Label2->move(240, 10);
+    Label2->adjustSize();
+}
+
+void TFormJour::BuildGrid() {
+    StringGrid1 = new DayEditorGrid(RowCount() - 1, 3, this);
+    StringGrid1->setSelectCellHandler([this](int col, int row) {
+        bool canSelect = false;
+        StringGrid1SelectCell(StringGrid1, col, row, canSelect);
+        return canSelect;
+    });
+    StringGrid1->setItemDelegate(new DayEditorDelegate(
+        [this](int col, int row, const QRect& rect, QPainter& canvas, const QBrush& background) {
+            StringGrid1DrawCell(StringGrid1, col, row, rect, canvas, background);
+        },
+        StringGrid1));
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    StringGrid1->setEditTriggers(QAbstractItemView::AnyKeyPressed |
+                                 QAbstractItemView::EditKeyPressed |
+                                 QAbstractItemView::SelectedClicked |
+                                 QAbstractItemView::DoubleClicked);
+    StringGrid1->setTabKeyNavigation(false);
+    StringGrid1->setWordWrap(false);
+    StringGrid1->setCornerButtonEnabled(false);
+    StringGrid1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QHeaderView* rows = StringGrid1->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(0);
+    rows->setDefaultSectionSize(16);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+
+    QHeaderView* columns = StringGrid1->horizontalHeader();
+    columns->setMinimumSectionSize(0);
+    columns->setSectionsClickable(false);
+    columns->setHighlightSections(false);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->setColumnWidth(0, 16);
+    StringGrid1->setColumnWidth(1, 32);
+    StringGrid1->setColumnWidth(2, 333);
+
+    for (int col = 0; col < StringGrid1->columnCount(); ++col) {
+        StringGrid1->setHorizontalHeaderItem(col, new QTableWidgetItem);
+        for (int row = 0; row < StringGrid1->rowCount(); ++row) {
+            auto* item = new QTableWidgetItem;
+            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+            if (col == kActionCol) flags |= Qt::ItemIsEditable;
+            item->setFlags(flags);
+            StringGrid1->setItem(row, col, item);
+        }
+    }
+    connect(StringGrid1, &DayEditorGrid::viewportResized, this, [this]() { FormResize(this); });
+    StringGrid1->setFocus();
+}
+
+void TFormJour::FormCreate(QObject*) {
+    // The cells are still empty here, so the button stays disabled until the
+    // user picks another cell.
+    StringGrid1->FocusCell(kActionCol, 1);
+}
+
+void TFormJour::FormResize(QObject*) {
+    const int width = StringGrid1->viewport()->width() - StringGrid1->columnWidth(1) -
+                      StringGrid1->columnWidth(0);
+    StringGrid1->setColumnWidth(kActionCol, std::max(width, 0));
+}
+
+void TFormJour::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    FormResize(this);
+}
+
+void TFormJour::StringGrid1SelectCell(QObject*, int ACol, int ARow, bool& CanSelect) {
+    ButtonAcquiter->setEnabled(HoldsActionText(Cell(kActionCol, ARow)));
+    CanSelect = ACol == kActionCol && ARow > 0;
+}
+
+void TFormJour::StringGrid1DrawCell(QObject*, int ACol, int ARow, const QRect& Rect,
+                                    QPainter& Canvas, const QBrush& Background) {
+    if (ACol != kFlagCol || ARow <= 0 || Cell(kFlagCol, ARow) == QStringLiteral(" ")) return;
+    // Cover the flag letter, then lay the tick over it.
+    Canvas.fillRect(Rect, Background);
+    Canvas.drawPixmap(Rect.topLeft(), ImageCheck->pixmap());
+}
+
+void TFormJour::ButtonAcquiterClick(QObject*) {
+    const int row = StringGrid1->currentRow() + 1;
+    if (row <= 0) return;
+    if (Cell(kFlagCol, row) != QStringLiteral(" ")) {
+        SetCell(kFlagCol, row, QStringLiteral(" "));
+        return;
+    }
+    SetCell(kFlagCol, row, QStringLiteral("V"));
+    ClearDesktopMessage();
+}
+
+QString TFormJour::Cell(int col, int row) const {
+    const QTableWidgetItem* item =
+        row == 0 ? StringGrid1->horizontalHeaderItem(col) : StringGrid1->item(row - 1, col);
+    return item != nullptr ? item->text() : QString();
+}
+
+void TFormJour::SetCell(int col, int row, const QString& text) {
+    QTableWidgetItem* item =
+        row == 0 ? StringGrid1->horizontalHeaderItem(col) : StringGrid1->item(row - 1, col);
+    if (item == nullptr) return;
+    item->setData(kOriginalBytesRole, QVariant());
+    item->setText(text);
+}
+
+void TFormJour::SetCellBytes(int col, int row, std::string_view bytes) {
+    SetCell(col, row, FromCp1252(bytes));
+    QTableWidgetItem* item = row == 0 ? nullptr : StringGrid1->item(row - 1, col);
+    if (item != nullptr) {
+        item->setData(kOriginalBytesRole,
+                      QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    }
+}
+
+std::string TFormJour::CellBytes(int col, int row) const {
+    const QString text = Cell(col, row);
+    const QTableWidgetItem* item = row == 0 ? nullptr : StringGrid1->item(row - 1, col);
+    if (item != nullptr) {
+        const QVariant original = item->data(kOriginalBytesRole);
+        if (original.isValid()) {
+            const QByteArray bytes = original.toByteArray();
+            const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            if (FromCp1252(view) == text) return std::string(view);
+        }
+    }
+    return Utf8ToCp1252(text.toStdString());
+}

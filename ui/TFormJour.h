@@ -1,0 +1,59 @@
+#pragma once
+// The day editor: one row per hour from 7H to 24H, each with an acknowledge
+// flag, the hour and an action text. Created, filled, shown modally and
+// written back by the main window's day command.
+
+#include <QDialog>
+#include <QString>
+#include <string>
+#include <string_view>
+
+class DayEditorGrid;
+class QBrush;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPainter;
+class QPushButton;
+class QRect;
+
+class TFormJour : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFormJour(QWidget* parent = nullptr);
+
+    DayEditorGrid* StringGrid1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* ImageCheck = nullptr;
+    QPushButton* ButtonAcquiter = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* EditPrevenir = nullptr;
+    QLabel* Label2 = nullptr;
+
+    void StringGrid1DrawCell(QObject* Sender, int ACol, int ARow, const QRect& Rect,
+                             QPainter& Canvas, const QBrush& Background);
+    void StringGrid1SelectCell(QObject* Sender, int ACol, int ARow, bool& CanSelect);
+    void ButtonAcquiterClick(QObject* Sender);
+    void FormResize(QObject* Sender);
+    void FormCreate(QObject* Sender);
+
+    // Rows as the user sees them: row 0 is the header, rows 1..18 the hours.
+    int RowCount() const { return 19; }
+    QString Cell(int col, int row) const;
+    void SetCell(int col, int row, const QString& text);
+    // Cells as Windows-1252 bytes. A cell filled from bytes and not changed
+    // since gives back those very bytes, even ones that do not survive a
+    // round trip through Unicode; other text is converted, "?" standing for
+    // what Windows-1252 cannot hold.
+    void SetCellBytes(int col, int row, std::string_view bytes);
+    std::string CellBytes(int col, int row) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildDesignedContents();
+    void BuildPanel();
+    void BuildGrid();
+};
