@@ -76,8 +76,9 @@ std::optional<TDateTime> ReadTimeOfDay(std::string_view text) {
     int hours = 0;
     int minutes = 0;
     int seconds = 0;
-    if (!ReadNumber(text, at, hours) || !ReadSeparator(text, at) || !ReadNumber(text, at, minutes) ||
-        !ReadSeparator(text, at) || !ReadNumber(text, at, seconds)) {
+    if (!ReadNumber(text, at, hours) || !ReadSeparator(text, at) ||
+        !ReadNumber(text, at, minutes) || !ReadSeparator(text, at) ||
+        !ReadNumber(text, at, seconds)) {
         return std::nullopt;
     }
     while (at < text.size() && text[at] == ' ') ++at;
@@ -103,8 +104,7 @@ ScreenPoint AlarmMessagePosition(int screenWidth, int screenHeight, int measured
 }
 
 bool RunAlarmTick(const AgendaList* lines, AlarmWindowSide& side) {
-    AlarmPending =
-        ScanPendingToday(lines, [&side](const std::string& tip) { side.setTip(tip); });
+    AlarmPending = ScanPendingToday(lines, [&side](const std::string& tip) { side.setTip(tip); });
     if (!AlarmPending) return false;
     if (const std::optional<std::string> due = FindDueAlarm(lines)) {
         const std::string message = AlarmMessage(*due);

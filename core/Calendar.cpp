@@ -40,9 +40,7 @@ int WeekdayOf(TDateTime date) {
     return static_cast<int>(r) + 1;
 }
 
-bool IsLeap(std::int32_t year) {
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
+bool IsLeap(std::int32_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 int MonthLength(int year, int month) {
     if (month < 1 || month > 12) return 0;
@@ -73,7 +71,8 @@ std::string CellLabel(int col, int row, const MonthView& view, const WeekdayName
     const int d = view.firstDayShift + 4 + 7 * (row - 1);
     if (d < 1 || d > view.monthLength) return {};
     const DateParts parts = SplitDate(view.date);
-    return std::to_string(IsoWeekOf(BuildDate(parts.year, parts.month, static_cast<std::uint16_t>(d))));
+    return std::to_string(
+        IsoWeekOf(BuildDate(parts.year, parts.month, static_cast<std::uint16_t>(d))));
 }
 
 int IsoWeekOf(TDateTime date) {
@@ -89,10 +88,14 @@ int IsoWeekOf(TDateTime date) {
 int GetDatePart(TDateTime date, int index) {
     const DateParts parts = SplitDate(date);
     switch (index) {
-        case 1: return parts.year;
-        case 2: return parts.month;
-        case 3: return parts.day;
-        default: return -1;
+        case 1:
+            return parts.year;
+        case 2:
+            return parts.month;
+        case 3:
+            return parts.day;
+        default:
+            return -1;
     }
 }
 
@@ -115,7 +118,8 @@ std::optional<TDateTime> SetDatePart(TDateTime date, int index, std::int32_t val
             if (value > currentMonthLength || value == parts.day) return std::nullopt;
             parts.day = static_cast<std::uint16_t>(value);
             break;
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
     return BuildDate(parts.year, parts.month, parts.day);
 }

@@ -7,18 +7,18 @@
 namespace {
 
 class SystemClock : public Clock {
-public:
+  public:
     TDateTime now() const override {
         using namespace std::chrono;
         const auto point = system_clock::now();
         const std::time_t seconds = system_clock::to_time_t(point);
-        const auto millis =
-            duration_cast<milliseconds>(point.time_since_epoch()).count() % 1000;
+        const auto millis = duration_cast<milliseconds>(point.time_since_epoch()).count() % 1000;
         std::tm local{};
         localtime_r(&seconds, &local);
         FixedClock clock;
         clock.set(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec, static_cast<int>(millis < 0 ? millis + 1000 : millis));
+                  local.tm_min, local.tm_sec,
+                  static_cast<int>(millis < 0 ? millis + 1000 : millis));
         return clock.now();
     }
 };

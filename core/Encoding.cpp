@@ -67,9 +67,9 @@ std::string Utf8ToCp1252(std::string_view text) {
     UConverter* converter = Cp1252Converter();
     std::string bytes(static_cast<std::size_t>(wideLength) + 1, '\0');
     status = U_ZERO_ERROR;
-    const int32_t length = ucnv_fromUChars(converter, bytes.data(),
-                                           static_cast<int32_t>(bytes.size()), wide.data(),
-                                           wideLength, &status);
+    const int32_t length =
+        ucnv_fromUChars(converter, bytes.data(), static_cast<int32_t>(bytes.size()), wide.data(),
+                        wideLength, &status);
     if (U_FAILURE(status)) return std::string(static_cast<std::size_t>(wideLength), '?');
     bytes.resize(static_cast<std::size_t>(length));
     return bytes;

@@ -74,8 +74,10 @@ int LineCollator::compare(std::string_view a, std::string_view b) const {
         thread_local std::vector<UChar> wideA, wideB;
         wideA.resize(a.size());
         wideB.resize(b.size());
-        for (std::size_t i = 0; i < a.size(); ++i) wideA[i] = toUnicode_[static_cast<unsigned char>(a[i])];
-        for (std::size_t i = 0; i < b.size(); ++i) wideB[i] = toUnicode_[static_cast<unsigned char>(b[i])];
+        for (std::size_t i = 0; i < a.size(); ++i)
+            wideA[i] = toUnicode_[static_cast<unsigned char>(a[i])];
+        for (std::size_t i = 0; i < b.size(); ++i)
+            wideB[i] = toUnicode_[static_cast<unsigned char>(b[i])];
         result = ucol_strcoll(collator_, wideA.data(), static_cast<int32_t>(a.size()), wideB.data(),
                               static_cast<int32_t>(b.size()));
     }
@@ -85,7 +87,8 @@ int LineCollator::compare(std::string_view a, std::string_view b) const {
 void LineCollator::appendSortKey(std::string_view line, std::string& keys) const {
     thread_local std::vector<UChar> wide;
     wide.resize(line.size());
-    for (std::size_t i = 0; i < line.size(); ++i) wide[i] = toUnicode_[static_cast<unsigned char>(line[i])];
+    for (std::size_t i = 0; i < line.size(); ++i)
+        wide[i] = toUnicode_[static_cast<unsigned char>(line[i])];
     const std::size_t start = keys.size();
     std::size_t room = line.size() * 3 + 16;
     for (;;) {

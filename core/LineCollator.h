@@ -10,7 +10,7 @@
 struct UCollator;
 
 class LineCollator {
-public:
+  public:
     // nullptr: ICU's default locale. POSIX locales take the root collation,
     // whose order ignores case as the list needs.
     explicit LineCollator(const char* icuLocale);
@@ -24,7 +24,7 @@ public:
     // exactly as the lines compare.
     void appendSortKey(std::string_view line, std::string& keys) const;
 
-private:
+  private:
     UCollator* collator_ = nullptr;
     std::array<char16_t, 256> toUnicode_{};
 };

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "AgendaError.h"
+#include "AgendaFile.h"
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class TempFolder {
+  public:
+    TempFolder() {
+        path_ = fs::temp_directory_path() /
+                ("calepin-core-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    static inline int counter_ = 0;
+    fs::path path_;
+};
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
+}
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+Lines ListLines(const AgendaList& list) { return Lines(list.begin(), list.end()); }
+
+}  // namespace
+
+TEST(AgendaText, SplitsByTheReadingRules) {
+    const struct {
+        std::string bytes;
+        Lines lines;
+    } cases[] = {
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\n\rb", {"a", "", "b"}},  // LF CR is two line ends
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\r\n\r\n", {"a", ""}},  // an extra break gives one empty line
+        {"\r\r", {"", ""}},
+        {"", {}},
+        {"\r\n", {""}},
+        {"a\0b\r\nc", {"a"}},  // a NUL ends the text
+        {"a\r\n\0c\r\n", {"a"}},
+        {"\xE9t\xE9\x81\x01\t x \r\n", {"\xE9t\xE9\x81\x01\t x "}},  // bytes kept as they are
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(SplitAgendaText(c.bytes), c.lines);
+    }
+}
+
+TEST(AgendaText, SplitKeepsEmbeddedNulOutOfTheLines) {
+    const std::string bytes("x\r\ny\0z", 6);
+    EXPECT_EQ(SplitAgendaText(bytes), (Lines{"x", "y"}));
+}
+
+TEST(AgendaText, JoinEndsEveryLineWithCrLf) {
+    AgendaList list("fr");
+    EXPECT_EQ(JoinAgendaText(list), "");
+    list.addAll({"03/03/15 10H  b", "", "03/03/15  9H  a"});
+    EXPECT_EQ(JoinAgendaText(list), "\r\n03/03/15  9H  a\r\n03/03/15 10H  b\r\n");
+}
+
+TEST(AgendaFilePath, ReplacesAThreeLetterExtensionElseAppends) {
+    EXPECT_EQ(AgendaFile("/opt/calepin/calepin.exe"), fs::path("/opt/calepin/calepin.dat"));
+    EXPECT_EQ(AgendaFile("/opt/calepin/calepin"), fs::path("/opt/calepin/calepin.dat"));
+    EXPECT_EQ(AgendaFile("/opt/calepin/calepin.sh"), fs::path("/opt/calepin/calepin.sh.dat"));
+    EXPECT_EQ(AgendaFile("/opt/cal.v2/calepin"), fs::path("/opt/cal.v2/calepin.dat"));
+}
+
+TEST(AgendaFilePath, TitleIsTheNameBeforeTheFirstDotCapitalisedOnce) {
+    EXPECT_EQ(ApplicationTitle("/opt/x/CALEPIN.EXE"), "Calepin");
+    EXPECT_EQ(ApplicationTitle("/opt/x/calepin.1.04"), "calepin");
+    EXPECT_EQ(ApplicationTitle("/opt/x/Calepin"), "Calepin");
+}
+
+TEST(AgendaFileIo, SavedFileLoadsBackLineForLine) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "calepin.dat";
+    AgendaList list("fr");
+    list.addAll({"03/03/15 10H  D\xE9jeuner", "03/03/15  9HV Caf\xE9", "", "01/01/01  7H  x\x01y"});
+    SaveAgendaFile(list, file);
+    EXPECT_EQ(ReadBytes(file), JoinAgendaText(list));
+
+    AgendaList loaded("fr");
+    EXPECT_TRUE(LoadAgendaFile(loaded, file));
+    EXPECT_EQ(ListLines(loaded), ListLines(list));
+}
+
+TEST(AgendaFileIo, OtherLineEndsLoadAlikeAndAreWrittenBackWithCrLf) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "a.dat";
+    for (const std::string& bytes : {std::string("03/03/15 10H  b\n03/03/15  9H  a"),
+                                     std::string("03/03/15 10H  b\r03/03/15  9H  a\r")}) {
+        WriteBytes(file, bytes);
+        AgendaList list("fr");
+        ASSERT_TRUE(LoadAgendaFile(list, file));
+        EXPECT_EQ(ListLines(list), (Lines{"03/03/15  9H  a", "03/03/15 10H  b"}));
+        SaveAgendaFile(list, file);
+        EXPECT_EQ(ReadBytes(file), "03/03/15  9H  a\r\n03/03/15 10H  b\r\n");
+    }
+}
+
+TEST(AgendaFileIo, DuplicatesInTheFileAreWrittenOnceTheFirstKept) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "a.dat";
+    WriteBytes(file,
+               "03/03/15 10H  Dentiste\r\n03/03/15  9H  a\r\n03/03/15 10H  DENTISTE\r\n"
+               "03/03/15  9H  a\r\n");
+    AgendaList list("fr");
+    ASSERT_TRUE(LoadAgendaFile(list, file));
+    SaveAgendaFile(list, file);
+    EXPECT_EQ(ReadBytes(file), "03/03/15  9H  a\r\n03/03/15 10H  Dentiste\r\n");
+}
+
+TEST(AgendaFileIo, MissingFileOrFolderOfThatNameLoadsNothing) {
+    TempFolder folder;
+    AgendaList list("fr");
+    EXPECT_FALSE(LoadAgendaFile(list, folder.path() / "none.dat"));
+    fs::create_directory(folder.path() / "dir.dat");
+    EXPECT_FALSE(LoadAgendaFile(list, folder.path() / "dir.dat"));
+    EXPECT_TRUE(list.empty());
+
+    WriteBytes(folder.path() / "empty.dat", "");
+    EXPECT_TRUE(LoadAgendaFile(list, folder.path() / "empty.dat"));
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(AgendaFileIo, SaveIntoAMissingFolderReportsTheCreateError) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "missing" / "calepin.dat";
+    AgendaList list("fr");
+    list.add("03/03/15  9H  a");
+    try {
+        SaveAgendaFile(list, file);
+        FAIL() << "no error";
+    } catch (const AgendaError& error) {
+        const std::string expected =
+            "Impossible de cr\xC3\xA9"
+            "er le fichier \"" +
+            file.string() + "\". ";
+        EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected);
+        EXPECT_GT(std::string(error.what()).size(), expected.size());  // the system's reason
+    }
+    EXPECT_EQ(list.size(), 1u);
+}
+
+// A write that fails half-way (here: the file size limit) leaves the old file
+// exactly as it was and the list untouched. Works as root too.
+TEST(AgendaFileIo, FailedWriteLeavesTheOldFileIntact) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "calepin.dat";
+    WriteBytes(file, "03/03/15  9H  ancien\r\n");
+    AgendaList list("fr");
+    for (int i = 0; i < 2000; ++i) list.add("03/03/15 10H  ligne " + std::to_string(i));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string message;
+    try {
+        SaveAgendaFile(list, file);
+    } catch (const AgendaError& error) {
+        message = error.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(message,
+              "Erreur d'\xC3\xA9"
+              "criture dans le flux");
+    EXPECT_EQ(ReadBytes(file), "03/03/15  9H  ancien\r\n");
+    EXPECT_EQ(list.size(), 2000u);
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        EXPECT_EQ(entry.path().filename(), "calepin.dat");  // no temporary left behind
+    }
+}

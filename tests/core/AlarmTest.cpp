@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "Alarm.h"
+#include "TestClock.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+AgendaList ListOf(const Lines& lines) {
+    AgendaList list("fr");
+    list.addAll(lines);
+    return list;
+}
+
+// Today is 15 March 2003 in every test below.
+const Lines kToday = {
+    "03/03/14 10H  hier",
+    "03/03/15  9H  R\xE9union",
+    "03/03/15 11HV d\xE9j\xE0 vu",
+    "03/03/15 14H  Dentiste",
+};
+
+std::string Due(const AgendaList& list) { return FindDueAlarm(&list).value_or("(none)"); }
+
+class FakeSide : public AlarmWindowSide {
+  public:
+    void setTip(const std::string& tip) override { tips.push_back(tip); }
+    int textWidth(const std::string& message) override {
+        return static_cast<int>(message.size()) * 5;
+    }
+    int screenWidth() override { return 1024; }
+    int screenHeight() override { return 768; }
+    void showDesktopMessage(int x, int y, const std::string& message) override {
+        shown.push_back({x, y, message});
+    }
+    struct Shown {
+        int x, y;
+        std::string message;
+    };
+    Lines tips;
+    std::vector<Shown> shown;
+};
+
+}  // namespace
+
+TEST(TimeOfDay, ReadsHoursMinutesSeconds) {
+    const struct {
+        const char* text;
+        double millis;  // -1: fails
+    } cases[] = {
+        {"00:05:00", 300000},
+        {" 7:00:00", 25200000},
+        {"15:00:00", 54000000},
+        {"23:59:59", 86399000},
+        {" 9 : 00 :00  ", 32400000},
+        {"007:01:02", 25262000},
+        {"24:00:00", -1},
+        {"7:60:00", -1},
+        {"7:00:60", -1},
+        {"7:00", -1},
+        {"", -1},
+        {"  :00:00", -1},
+        {"xx:00:00", -1},
+        {"7:00:00x", -1},
+        {"-1:00:00", -1},
+        {"99999999999:00:00", -1},
+    };
+    for (const auto& c : cases) {
+        const std::optional<TDateTime> time = ReadTimeOfDay(c.text);
+        if (c.millis < 0) {
+            EXPECT_FALSE(time) << c.text;
+        } else {
+            ASSERT_TRUE(time) << c.text;
+            EXPECT_DOUBLE_EQ(*time * 86400000.0, c.millis) << c.text;
+        }
+    }
+    EXPECT_DOUBLE_EQ(AlarmLead(), 5.0 / 1440.0);
+}
+
+TEST(TimeOfDay, ComparesFractionsWithinAMillisecond) {
+    const double ms = 1.0 / 86400000.0;
+    EXPECT_EQ(CompareTimeOfDay(0.5, 0.5), 0);
+    EXPECT_EQ(CompareTimeOfDay(37695.5, 0.5), 0);  // the day part does not count
+    EXPECT_EQ(CompareTimeOfDay(0.5 + 0.9 * ms, 0.5), 0);
+    EXPECT_EQ(CompareTimeOfDay(0.5 - 1.5 * ms, 0.5), -1);
+    EXPECT_EQ(CompareTimeOfDay(0.5 + 1.5 * ms, 0.5), 1);
+    EXPECT_EQ(CompareTimeOfDay(1.0 + 1.0 / 1440, 0.5), -1);  // past midnight wraps
+}
+
+TEST(PendingScan, TipEndsWithTheLastPendingLineOfToday) {
+    TestClock clock(2003, 3, 15, 8);
+    const AgendaList list = ListOf(kToday);
+    Lines tips;
+    EXPECT_TRUE(ScanPendingToday(&list, [&](const std::string& tip) { tips.push_back(tip); }));
+    EXPECT_EQ(tips, (Lines{" 9H  R\xE9union", "14H  Dentiste"}));
+}
+
+TEST(PendingScan, NothingPendingLeavesTheTipAlone) {
+    TestClock clock(2003, 3, 15, 8);
+    Lines tips;
+    const auto setTip = [&](const std::string& tip) { tips.push_back(tip); };
+    EXPECT_FALSE(ScanPendingToday(nullptr, setTip));
+    const AgendaList empty("fr");
+    EXPECT_FALSE(ScanPendingToday(&empty, setTip));
+    const AgendaList otherLayout = ListOf({"01-03-2003 a", "03/03/15  9H  a"});
+    EXPECT_FALSE(ScanPendingToday(&otherLayout, setTip));
+    const AgendaList allDone = ListOf({"03/03/15  9HV a", "03/03/16  9H  demain"});
+    EXPECT_FALSE(ScanPendingToday(&allDone, setTip));
+    EXPECT_TRUE(tips.empty());
+
+    const AgendaList blankFirst = ListOf({"", "   ", "03/03/15  9H  a", "03/03/15 1"});
+    EXPECT_TRUE(ScanPendingToday(&blankFirst, setTip));
+    EXPECT_EQ(tips, (Lines{" 9H  a", "1"}));  // a short line counts as not acknowledged
+}
+
+TEST(PendingScan, TipAndMessageAreCutAt1024Characters) {
+    TestClock clock(2003, 3, 15, 10);
+    const std::string text(2000, 'x');
+    const AgendaList list = ListOf({"03/03/15 10H  " + text});
+    std::string tip;
+    ASSERT_TRUE(ScanPendingToday(&list, [&](const std::string& t) { tip = t; }));
+    EXPECT_EQ(tip, "10H  " + text.substr(0, 1019));
+    EXPECT_EQ(AlarmMessage(list[0]), "Alarme calendrier: " + text.substr(0, 1023));
+    EXPECT_EQ(AlarmMessage("03/03/15 1"), "Alarme calendrier:");
+}
+
+TEST(DueAlarm, FirstDueLineStopsTheWalk) {
+    TestClock clock(2003, 3, 15, 8, 54, 59);
+    AgendaList list = ListOf(kToday);
+    EXPECT_EQ(Due(list), "(none)");
+    clock.set(2003, 3, 15, 8, 55, 0);
+    EXPECT_EQ(Due(list), "03/03/15  9H  R\xE9union");
+    clock.set(2003, 3, 15, 14, 30);
+    EXPECT_EQ(Due(list), "03/03/15  9H  R\xE9union");  // the earlier one keeps the 14H one back
+    list.removeExact("03/03/15  9H  R\xE9union");
+    list.add("03/03/15  9HV R\xE9union");
+    EXPECT_EQ(Due(list), "03/03/15 14H  Dentiste");
+    clock.set(2003, 3, 16, 14, 30);
+    EXPECT_EQ(Due(list), "(none)");  // yesterday's record is never painted again
+}
+
+TEST(DueAlarm, EveningHoursAndMidnight) {
+    const AgendaList list23 = ListOf({"03/03/15 23H  tard"});
+    const AgendaList list24 = ListOf({"03/03/15 24H  minuit"});
+    const struct {
+        int day, hour, minute, second, ms;
+        bool due23, due24;
+    } cases[] = {
+        {15, 22, 54, 59, 999, false, false},
+        {15, 22, 55, 0, 0, true, false},
+        {15, 23, 54, 59, 0, true, false},
+        {15, 23, 54, 59, 999, true, true},  // within a millisecond of 23:55
+        {15, 23, 55, 0, 0, false, true},
+        {15, 23, 59, 59, 999, false, true},
+        {16, 0, 0, 0, 0, false, false},
+    };
+    TestClock clock(2003, 3, 15);
+    for (const auto& c : cases) {
+        clock.set(2003, 3, c.day, c.hour, c.minute, c.second, c.ms);
+        SCOPED_TRACE(testing::Message() << c.day << " " << c.hour << ":" << c.minute << ":"
+                                        << c.second << "." << c.ms);
+        EXPECT_EQ(FindDueAlarm(&list23).has_value(), c.due23);
+        EXPECT_EQ(FindDueAlarm(&list24).has_value(), c.due24);
+    }
+}
+
+TEST(DueAlarm, LinesWithoutAValidHourNeverAlarmNorStopTheWalk) {
+    TestClock clock(2003, 3, 15, 10);
+    // "!!H" sorts between " 9H" and "10H".
+    const AgendaList list = ListOf({"03/03/15 !!H  cass\xE9", "03/03/15 10H  ok", "03/03/15 ab"});
+    EXPECT_EQ(Due(list), "03/03/15 10H  ok");
+    const AgendaList onlyBad = ListOf({"03/03/15 !!H  a", "03/03/15 x9H  a", "03/03/15 "});
+    EXPECT_EQ(Due(onlyBad), "(none)");
+    EXPECT_EQ(Due(ListOf({"01-03-2003 a", "03/03/15 10H  a"})), "(none)");
+    EXPECT_FALSE(FindDueAlarm(nullptr));
+}
+
+TEST(DueAlarm, MessagePositionTruncatesTowardZero) {
+    EXPECT_EQ(AlarmMessagePosition(1024, 768, 100).x, 312);
+    EXPECT_EQ(AlarmMessagePosition(1024, 768, 300).x, -88);
+    EXPECT_EQ(AlarmMessagePosition(1023, 767, 300).x, -88);  // -88.5
+    EXPECT_EQ(AlarmMessagePosition(1023, 767, 300).y, 383);
+}
+
+TEST(AlarmTick, ScansThenPaintsTheDueLineOnce) {
+    TestClock clock(2003, 3, 15, 8, 0);
+    AlarmPending = false;
+    const AgendaList list = ListOf(kToday);
+    FakeSide side;
+    EXPECT_TRUE(RunAlarmTick(&list, side));
+    EXPECT_TRUE(AlarmPending);
+    EXPECT_EQ(side.tips.back(), "14H  Dentiste");
+    EXPECT_TRUE(side.shown.empty());
+
+    clock.set(2003, 3, 15, 9, 0);
+    EXPECT_TRUE(RunAlarmTick(&list, side));
+    ASSERT_EQ(side.shown.size(), 1u);
+    const std::string message = "Alarme calendrier: R\xE9union";
+    EXPECT_EQ(side.shown[0].message, message);
+    EXPECT_EQ(side.shown[0].x, (1024 - 4 * static_cast<int>(message.size()) * 5) / 2);
+    EXPECT_EQ(side.shown[0].y, 384);
+}
+
+TEST(AlarmTick, NothingPendingClearsTheFlagAndKeepsTheTip) {
+    TestClock clock(2003, 3, 15, 9, 0);
+    AlarmPending = true;
+    const AgendaList list = ListOf({"03/03/15  9HV R\xE9union"});
+    FakeSide side;
+    EXPECT_FALSE(RunAlarmTick(&list, side));
+    EXPECT_FALSE(AlarmPending);
+    EXPECT_TRUE(side.tips.empty());
+    EXPECT_TRUE(side.shown.empty());
+    EXPECT_FALSE(RunAlarmTick(nullptr, side));
+}

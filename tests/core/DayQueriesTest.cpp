@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "AgendaLines.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+Lines ListLines(const AgendaList& list) { return Lines(list.begin(), list.end()); }
+
+AgendaList ListOf(const Lines& lines) {
+    AgendaList list("fr");
+    list.addAll(lines);
+    return list;
+}
+
+const TDateTime kDay = BuildDate(2003, 3, 15);
+
+}  // namespace
+
+TEST(DayKeys, TwoDigitsEachAndCenturiesShareAKey) {
+    EXPECT_EQ(DayKey(kDay), "03/03/15");
+    EXPECT_EQ(CompactDayKey(kDay), "030315");
+    EXPECT_EQ(DayKey(BuildDate(1903, 3, 15)), "03/03/15");
+    EXPECT_EQ(DayKey(BuildDate(2103, 3, 15)), "03/03/15");
+    EXPECT_EQ(DayKey(BuildDate(2000, 1, 1)), "00/01/01");
+    EXPECT_EQ(DayKey(BuildDate(1999, 12, 31) + 0.75), "99/12/31");
+    EXPECT_EQ(CompactDayKey(BuildDate(9999, 12, 31)), "991231");
+
+    const AgendaList list = ListOf({"03/03/15 10H  x"});
+    EXPECT_TRUE(DayHasRecords(list, BuildDate(1903, 3, 15)));
+    EXPECT_EQ(DayRecordsText(list, BuildDate(2103, 3, 15)), "10H  x");
+}
+
+TEST(DayKeys, ComposeJoinsTheCellsAsTheyStand) {
+    EXPECT_EQ(ComposeAgendaLine(kDay, " 7H", " ", "Caf\xE9  "), "03/03/15  7H  Caf\xE9  ");
+    EXPECT_EQ(ComposeAgendaLine(kDay, "24H", "V", ""), "03/03/15 24HV ");
+}
+
+TEST(DayKeys, LinePartReadsNothingBeyondTheEnd) {
+    EXPECT_EQ(LinePart("abcdef", 2, 4), "bcd");
+    EXPECT_EQ(LinePart("abcdef", 4), "def");
+    EXPECT_EQ(LinePart("abcdef", 5, 100), "ef");
+    EXPECT_EQ(LinePart("abcdef", 7), "");
+    EXPECT_EQ(LinePart("", 1, 1), "");
+}
+
+TEST(Layout, JudgesTheFirstLineHoldingMoreThanBlanks) {
+    const struct {
+        Lines lines;
+        bool passes;
+    } cases[] = {
+        {{}, false},
+        {{"03/03/15  9H  a"}, true},
+        {{"", "  ", "03/03/15  9H  a"}, true},  // an editor's stray empty line changes nothing
+        {{"", " "}, false},
+        {{"ab/"}, true},
+        {{"ab"}, false},
+        {{"01-03-2003 autre", "03/03/15  9H  a"}, false},  // another layout first: all off
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.lines));
+        EXPECT_EQ(CheckAgendaLayout(ListOf(c.lines)), c.passes);
+    }
+}
+
+TEST(DayQueries, HintJoinsCharactersTenOnOfTheDaysLines) {
+    const AgendaList list = ListOf({
+        "03/03/15 14HV Dentiste", "03/03/15  9H  R\xE9union", "03/03/16  9H  autre jour",
+        "03/03/1",     // too short for the key
+        "03/03/15",    // empty part, first: adds nothing
+        "03/03/15 1",  // short part
+    });
+    // List order: "03/03/15", "03/03/15  9H ...", "03/03/15 1", "03/03/15 14H ..."
+    EXPECT_EQ(DayRecordsText(list, kDay), " 9H  R\xE9union\r\n1\r\n14HV Dentiste");
+    EXPECT_EQ(DayRecordsText(list, BuildDate(2003, 3, 17)), "");
+    EXPECT_EQ(DayRecordsText(AgendaList("fr"), kDay), "");
+
+    // "03/03/15Z" sorts after the 9H line and has nothing from character 10 on.
+    const AgendaList laterEmpty = ListOf({"03/03/15  9H  a", "03/03/15Z"});
+    EXPECT_EQ(DayRecordsText(laterEmpty, kDay), " 9H  a\r\n");
+
+    const std::string longText(1100, 'x');
+    const AgendaList longLine = ListOf({"03/03/15 10H  " + longText});
+    EXPECT_EQ(DayRecordsText(longLine, kDay).size(), 1024u);
+}
+
+TEST(DayQueries, MarksByDayKeyOrCompactKeyAtPositionsFourToNine) {
+    const AgendaList list = ListOf({"03/03/15 10HV fait", "xx 030320 autre format", "03/03/1"});
+    EXPECT_TRUE(DayHasRecords(list, kDay));  // acknowledged still marks
+    EXPECT_TRUE(DayHasRecords(list, BuildDate(2003, 3, 20)));
+    EXPECT_EQ(DayRecordsText(list, BuildDate(2003, 3, 20)), "");
+    EXPECT_FALSE(DayHasRecords(list, BuildDate(2003, 3, 1)));
+    EXPECT_FALSE(DayHasRecords(AgendaList("fr"), kDay));
+}
+
+TEST(DayQueries, TakeRemovesEveryLineOfTheDayInListOrder) {
+    AgendaList list = ListOf(
+        {"03/03/15 14H  b", "03/03/15  9H  a", "03/03/15  9H  a2", "03/03/16  9H  c", "03/03/15"});
+    EXPECT_EQ(TakeDayRecords(list, kDay),
+              (Lines{"03/03/15", "03/03/15  9H  a", "03/03/15  9H  a2", "03/03/15 14H  b"}));
+    EXPECT_EQ(ListLines(list), (Lines{"03/03/16  9H  c"}));
+    EXPECT_FALSE(DayHasRecords(list, kDay));
+    EXPECT_TRUE(TakeDayRecords(list, kDay).empty());
+}
+
+TEST(DayQueries, TakeDoesNothingWhenTheLayoutFails) {
+    AgendaList list = ListOf({"01-03-2003 first", "03/03/15  9H  a"});
+    EXPECT_TRUE(TakeDayRecords(list, kDay).empty());
+    EXPECT_EQ(list.size(), 2u);
+}
+
+// The day index must answer exactly as one pass over the list does, also
+// after lines come and go, on lines of every odd shape.
+TEST(DayQueries, IndexAnswersEqualOnePassScans) {
+    const auto scanHas = [](const AgendaList& list, TDateTime day) {
+        const std::string key = DayKey(day), compact = CompactDayKey(day);
+        for (const std::string& line : list) {
+            if (line.substr(0, 8) == key || (line.size() >= 9 && line.substr(3, 6) == compact))
+                return true;
+        }
+        return false;
+    };
+    const auto scanText = [](const AgendaList& list, TDateTime day) {
+        std::string text;
+        for (const std::string& line : list) {
+            if (line.substr(0, 8) != DayKey(day)) continue;
+            if (!text.empty()) text += "\r\n";
+            if (line.size() >= 10) text += line.substr(9, 1024);
+        }
+        return text;
+    };
+    const auto scanDay = [](const AgendaList& list, TDateTime day) {
+        Lines lines;
+        for (const std::string& line : list) {
+            if (line.substr(0, 8) == DayKey(day)) lines.push_back(line);
+        }
+        return lines;
+    };
+
+    std::mt19937 random(99);
+    const auto pick = [&](const std::string& choices) {
+        return choices[random() % choices.size()];
+    };
+    const auto randomLine = [&](TDateTime day) {
+        std::string key = DayKey(day);
+        switch (random() % 8) {
+            case 0:
+                return key.substr(0, random() % 9);  // short lines
+            case 1:
+                key[random() % 8] = pick(std::string("\x01\x1F\t", 3));
+                break;  // control bytes
+            case 2:
+                return "xx " + CompactDayKey(day) + " autre";
+            case 3:
+                return key + std::string(1, pick("\x01 "));
+            default:
+                break;
+        }
+        std::string line = key + (random() % 2 ? "  " : " 1") + std::string(1, pick("0123456789")) +
+                           "H" + std::string(1, pick(" V")) + " ";
+        for (int k = static_cast<int>(random() % 6); k > 0; --k) line += pick("aAbB\xE9\xC9 \x01");
+        return line;
+    };
+    std::vector<TDateTime> days;
+    for (int d = 1; d <= 9; ++d) days.push_back(BuildDate(2003, 3, static_cast<std::uint16_t>(d)));
+    days.push_back(BuildDate(1903, 3, 4));
+
+    for (int round = 0; round < 30; ++round) {
+        AgendaList list("fr");
+        Lines input;
+        for (int i = 0; i < 300; ++i) input.push_back(randomLine(days[random() % days.size()]));
+        if (round % 2) {
+            list.addAll(input);
+        } else {
+            for (const std::string& line : input) list.add(line);
+        }
+        for (int step = 0; step < 4; ++step) {
+            for (const TDateTime day : days) {
+                ASSERT_EQ(DayHasRecords(list, day), scanHas(list, day));
+                ASSERT_EQ(DayRecordsText(list, day), scanText(list, day));
+                ASSERT_EQ(list.linesOfDay(DayKey(day)), scanDay(list, day));
+            }
+            // Change the list and check again.
+            const TDateTime day = days[random() % days.size()];
+            const Lines before = ListLines(list);
+            const Lines expected = scanDay(list, day);
+            ASSERT_EQ(list.takeLinesOfDay(DayKey(day)), expected);
+            ASSERT_EQ(list.size(), before.size() - expected.size());
+            for (int i = 0; i < 20; ++i) list.add(randomLine(days[random() % days.size()]));
+            if (!list.empty()) list.removeExact(list[random() % list.size()]);
+        }
+    }
+}
