@@ -7,8 +7,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QToolTip>
 #include <algorithm>
 
@@ -171,11 +169,13 @@ void DrawGrid::paintEvent(QPaintEvent* event) {
             DrawCell(c, r, rect, canvas);
             painter.restore();
             if (focused) {
-                QStyleOptionFocusRect option;
-                option.initFrom(this);
-                option.rect = rect;
-                option.backgroundColor = pal.color(highlighted ? QPalette::Highlight : QPalette::Base);
-                style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+                // A dotted frame inside the cell, as on the classic grid; styles
+                // that draw focus frames for keyboard use only would hide it.
+                QPen pen(pal.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
+                pen.setStyle(Qt::DotLine);
+                painter.setPen(pen);
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(rect.adjusted(0, 0, -1, -1));
             }
         }
     }

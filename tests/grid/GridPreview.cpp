@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     }
     window.setFixedSize(720, 414);
     window.show();
+    window.activateWindow();  // tooltips show for the active window only
     // An optional number of seconds after which the preview quits by itself.
     if (argc > 1) QTimer::singleShot(std::atoi(argv[1]) * 1000, &app, &QApplication::quit);
     return app.exec();
