@@ -1,0 +1,84 @@
+// The ten-second tick seen from the window: pending flag, tip, painted message and its place.
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "Alarm.h"
+#include "DesktopOverlay.h"
+#include "TIconForm.h"
+#include "WindowFixture.h"
+
+namespace {
+DesktopOverlay* ShownOverlay() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* overlay = qobject_cast<DesktopOverlay*>(w); overlay && overlay->isVisible())
+            return overlay;
+    }
+    return nullptr;
+}
+
+class AlarmTick : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        WriteAgenda({"26/03/10  9H  Dentiste", "26/03/10 14H  R\xE9union", "26/03/10 11HV Pharmacie"});
+    }
+    void TickAt(int hour, int minute, int second) {
+        clock.set(2026, 3, 10, hour, minute, second);
+        window->TimerAlarmeTimer(window->TimerAlarme);
+    }
+};
+
+TEST_F(AlarmTick, PaintsTheFirstDueAlarmFromFiveMinutesBefore) {
+    Open();
+    ASSERT_FALSE(AlarmPending);  // normal mode: nothing scanned before the first tick
+    TickAt(8, 54, 59);
+    EXPECT_TRUE(AlarmPending);
+    EXPECT_EQ(TrayIcon->TipText, "14H  R\xE9union");
+    EXPECT_EQ(ShownOverlay(), nullptr);
+
+    TickAt(8, 55, 0);
+    DesktopOverlay* overlay = ShownOverlay();
+    ASSERT_NE(overlay, nullptr);
+    const QString message = "Alarme calendrier: Dentiste";
+    EXPECT_EQ(overlay->text(), message);
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const int measured = QFontMetrics(window->font()).horizontalAdvance(message);
+    EXPECT_EQ(overlay->textOrigin(),
+              QPoint((screen.width() - 4 * measured) / 2, screen.height() / 2));
+
+    // Still the 9H line at 14:30 while it is not acknowledged.
+    TickAt(14, 30, 0);
+    EXPECT_EQ(ShownOverlay()->text(), message);
+}
+
+TEST_F(AlarmTick, NothingPendingLeavesTipAndScreenAlone) {
+    WriteAgenda({"26/03/10 11HV Pharmacie", "26/03/11  9H  Demain"});
+    Open();
+    AlarmPending = true;
+    TickAt(10, 58, 0);
+    EXPECT_FALSE(AlarmPending);
+    EXPECT_EQ(TrayIcon->TipText, "");
+    EXPECT_EQ(ShownOverlay(), nullptr);
+}
+
+TEST_F(AlarmTick, TimerDrivesTheTick) {
+    Open();
+    clock.set(2026, 3, 10, 13, 56, 0);
+    window->TimerAlarme->setInterval(10);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ShownOverlay() != nullptr; }, 2000));
+    EXPECT_TRUE(AlarmPending);
+}
+
+TEST_F(AlarmTick, WideMessageStartsLeftOfTheScreen) {
+    WriteAgenda({"26/03/10  9H  " + std::string(300, 'W')});
+    Open();
+    TickAt(9, 0, 0);
+    DesktopOverlay* overlay = ShownOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_LT(overlay->textOrigin().x(), 0);
+    EXPECT_EQ(overlay->geometry().left(), 0);
+}
+}  // namespace

@@ -1,0 +1,101 @@
+// Closing the main window: the warning when an alarm is pending, then the release.
+#include <QAbstractButton>
+#include <algorithm>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "AgendaLines.h"
+#include "Alarm.h"
+#include "ModalWatch.h"
+#include "TCalendrier.h"
+#include "TIconForm.h"
+#include "WindowFixture.h"
+
+namespace {
+struct WarningSeen {
+    QString caption, text, defaultButton, escapeButton;
+    QStringList buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+};
+
+void AnswerWarning(const QString& button, WarningSeen* seen) {
+    AnswerNextModal([button, seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr) {
+            modal->close();
+            return;
+        }
+        seen->caption = box->windowTitle();
+        seen->text = box->text();
+        seen->icon = box->icon();
+        seen->format = box->textFormat();
+        seen->defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        seen->escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
+        // Left to right as shown.
+        QList<QAbstractButton*> shown = box->buttons();
+        std::sort(shown.begin(), shown.end(), [](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
+        for (QAbstractButton* b : shown) seen->buttons << b->text();
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text().remove('&') == button) {
+                b->click();
+                return;
+            }
+        }
+    });
+}
+
+TEST_F(WindowFixture, ClosesWithoutAskingWhenNothingIsPending) {
+    TForm1& form = Open();
+    form.show();
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(AgendaLines, nullptr);
+    for (auto& row : form.MonthGrids) {
+        for (TCalendrier* grid : row) EXPECT_EQ(grid->AgendaLines, nullptr);
+    }
+    // A tick after the release finds no list and nothing pending.
+    form.TimerAlarmeTimer(form.TimerAlarme);
+    EXPECT_FALSE(AlarmPending);
+}
+
+TEST_F(WindowFixture, PendingAlarmAsksFirst) {
+    WriteAgenda({"26/03/10 15H  <b>R\xE9union</b> & co"});
+    TForm1& form = Open({"x"});
+    ASSERT_TRUE(AlarmPending);
+    form.show();
+
+    WarningSeen seen;
+    AnswerWarning("Annuler", &seen);
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_NE(AgendaLines, nullptr);
+    EXPECT_TRUE(AlarmPending);
+    EXPECT_EQ(seen.caption, "Avertissement");
+    EXPECT_EQ(seen.text,
+              "Une alarme est programmée\n15H  <b>Réunion</b> & co\nFERMER ?");
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    EXPECT_EQ(seen.buttons, (QStringList{"&Oui", "Annuler"}));
+    EXPECT_EQ(seen.defaultButton, "&Oui");
+    EXPECT_EQ(seen.escapeButton, "Annuler");
+
+    AnswerWarning("Oui", &seen);
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(AgendaLines, nullptr);
+}
+
+TEST_F(WindowFixture, WarningShowsTheWholeTipText) {
+    const std::string action(100, 'a');
+    WriteAgenda({"26/03/10 15H  " + action});
+    TForm1& form = Open({"x"});
+    WarningSeen seen;
+    AnswerWarning("Annuler", &seen);
+    EXPECT_FALSE(form.FormCloseQuery(&form));
+    EXPECT_TRUE(seen.text.contains(QString::fromStdString("15H  " + action + "\n")));
+}
+}  // namespace

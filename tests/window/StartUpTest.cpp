@@ -1,0 +1,170 @@
+// What the main window decides at creation: mode, pending alarm, posted quit.
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include "AgendaLines.h"
+#include "Alarm.h"
+#include "ModalWatch.h"
+#include "TCalendrier.h"
+#include "TIconForm.h"
+#include "WindowFixture.h"
+
+namespace {
+const std::string kToday9 = "26/03/10  9H  Dentiste";
+const std::string kToday14 = "26/03/10 14H  R\xE9union";
+const std::string kTodayDone = "26/03/10 11HV Pharmacie";
+const std::string kOtherDay = "26/03/11 15H  Garage";
+
+enum class File { Missing, Empty, NothingPending, Pending };
+
+struct StartCase {
+    const char* name;
+    File file;
+    QStringList arguments;
+    bool quits;
+    bool pending;
+    bool normalMode;
+};
+
+class StartUp : public WindowFixture, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartUp, DecidesModeAndQuit) {
+    const StartCase& c = GetParam();
+    switch (c.file) {
+        case File::Missing: break;
+        case File::Empty: WriteAgenda({}); break;
+        case File::NothingPending: WriteAgenda({kTodayDone, kOtherDay}); break;
+        case File::Pending: WriteAgenda({kToday9, kTodayDone, kToday14, kOtherDay}); break;
+    }
+    TForm1& form = Open(c.arguments);
+    EXPECT_EQ(form.QuitPosted(), c.quits);
+    EXPECT_EQ(AlarmPending, c.pending);
+    EXPECT_EQ(form.NormalMode(), c.normalMode);
+    EXPECT_EQ(ShowAtStart, c.normalMode);
+    ASSERT_NE(AgendaLines, nullptr);
+    for (auto& row : form.MonthGrids) {
+        for (TCalendrier* grid : row) EXPECT_EQ(grid->AgendaLines, AgendaLines.get());
+    }
+    if (c.pending) {
+        // The last pending line of today, from its hour field on.
+        EXPECT_EQ(TrayIcon->TipText, "14H  R\xE9union");
+    } else {
+        EXPECT_EQ(TrayIcon->TipText, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, StartUp,
+    ::testing::Values(
+        StartCase{"ArgumentNoFile", File::Missing, {"x"}, false, false, false},
+        StartCase{"ArgumentEmptyFile", File::Empty, {"x"}, true, false, false},
+        StartCase{"ArgumentNothingPending", File::NothingPending, {"--tray"}, true, false, false},
+        StartCase{"ArgumentPending", File::Pending, {"x"}, false, true, false},
+        StartCase{"EmptyArgumentThenOne", File::Empty, {"", "x"}, true, false, false},
+        StartCase{"NormalPending", File::Pending, {}, false, false, true},
+        StartCase{"NormalEmptyArgument", File::Pending, {""}, false, false, true},
+        StartCase{"NormalNoFile", File::Missing, {}, false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowFixture, UnreadableFileIsReportedAndStartUpGoesOn) {
+    // Opening succeeds but reading fails: the file is there and cannot be read.
+    std::filesystem::create_symlink("/proc/self/mem", AgendaPath());
+    AlarmPending = true;  // shows that the rest of the creation was skipped
+    QString seen;
+    PressInNextModal("OK", &seen);
+    TForm1& form = Open({"x"});
+    EXPECT_TRUE(seen.startsWith("Impossible d'ouvrir le fichier \"")) << seen.toStdString();
+    EXPECT_TRUE(seen.endsWith('.'));
+    EXPECT_FALSE(form.QuitPosted());
+    EXPECT_TRUE(AlarmPending);
+    ASSERT_NE(AgendaLines, nullptr);
+    EXPECT_TRUE(AgendaLines->empty());
+}
+
+TEST_F(WindowFixture, WindowAsDesigned) {
+    TForm1& form = Open();
+    EXPECT_EQ(form.windowTitle(), "Calepin V1.04 (2026)");
+    EXPECT_EQ(form.size(), QSize(720, 414));
+    EXPECT_EQ(form.minimumSize(), QSize(720, 414));
+    EXPECT_EQ(form.maximumSize(), QSize(720, 414));
+    EXPECT_EQ(form.pos(), QPoint(-1, 112));
+    EXPECT_EQ(form.font().family(), "MS Sans Serif");
+    EXPECT_EQ(form.font().pointSize(), 8);
+
+    const QStringList months = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                                "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            const int month = i * 4 + j + 1;
+            SCOPED_TRACE(month);
+            QLabel* label = form.MonthLabels[i][j];
+            TCalendrier* grid = form.MonthGrids[i][j];
+            EXPECT_EQ(label->text(), months[month - 1]);
+            EXPECT_EQ(label->geometry(), QRect(j * 180, i * 138, 180, 18));
+            EXPECT_EQ(label->palette().color(QPalette::Window), QColor(0, 0, 255));
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::white));
+            EXPECT_TRUE(label->font().bold());
+            EXPECT_EQ(label->font().pointSize(), 11);
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
+            EXPECT_EQ(grid->geometry(), QRect(j * 180, i * 138 + 18, 180, 120));
+            EXPECT_EQ(grid->objectName(), QString("mois%1").arg(month));
+            EXPECT_EQ(grid->Month(), month);
+            EXPECT_EQ(grid->Year(), 2026);
+            EXPECT_EQ(grid->Day(), 1);
+            EXPECT_EQ(grid->selection(), NoSelection);
+            EXPECT_EQ(grid->PopupMenu(), form.PopupMenu1);
+            EXPECT_TRUE(grid->options() & goDrawFocusSelected);
+            EXPECT_FALSE(grid->options() & goRangeSelect);
+        }
+    }
+    EXPECT_EQ(NoSelection, (GridRect{-1, -1, -1, -1}));
+    // The menu belongs to the grids only.
+    EXPECT_EQ(form.contextMenuPolicy(), Qt::DefaultContextMenu);
+    EXPECT_TRUE(form.actions().isEmpty());
+
+    const QList<QAction*> items = form.PopupMenu1->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0], form.MenuInscrireaction);
+    EXPECT_EQ(items[0]->text(), "Inscrire/supprimer une action");
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[2]->text(), "Changer l'année");
+
+    EXPECT_EQ(form.TimerAlarme->interval(), 10000);
+    EXPECT_TRUE(form.TimerAlarme->isActive());
+}
+
+TEST_F(WindowFixture, CaptionTakesTheCurrentYear) {
+    clock.set(1999, 12, 31, 23, 59, 59);
+    EXPECT_EQ(Open().windowTitle(), "Calepin V1.04 (1999)");
+}
+
+TEST_F(WindowFixture, GridEnterClearsTheHighlight) {
+    TForm1& form = Open();
+    TCalendrier* march = Grid(form, 3);
+    for (auto signal : {&DrawGrid::focusEntered, &DrawGrid::focusExited}) {
+        march->setSelection(GridRect{2, 3, 2, 3});
+        emit(march->*signal)(march);
+        EXPECT_EQ(march->selection(), NoSelection);
+    }
+}
+
+TEST_F(WindowFixture, FocusMovingBetweenGridsLeavesNoHighlight) {
+    TForm1& form = Open();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TCalendrier* january = Grid(form, 1);
+    TCalendrier* june = Grid(form, 6);
+    january->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return january->hasFocus(); }));
+    january->setSelection(GridRect{3, 2, 3, 2});
+    june->setSelection(GridRect{4, 4, 4, 4});
+    june->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return june->hasFocus(); }));
+    EXPECT_EQ(january->selection(), NoSelection);
+    EXPECT_EQ(june->selection(), NoSelection);
+}
+}  // namespace
