@@ -209,10 +209,11 @@ void DrawGrid::mousePressEvent(QMouseEvent* event) {
     // Any button takes the focus; only the left one moves the current cell.
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     if (event->button() != Qt::LeftButton) return;
-    const QPoint cell = MouseCoord(event->position().toPoint().x(), event->position().toPoint().y());
+    const QPoint cell =
+        MouseCoord(event->position().toPoint().x(), event->position().toPoint().y());
     if (cell.x() < fixedCols_ || cell.y() < fixedRows_) return;
-    const bool stretch = options_.testFlag(goRangeSelect) &&
-                         event->modifiers().testFlag(Qt::ShiftModifier);
+    const bool stretch =
+        options_.testFlag(goRangeSelect) && event->modifiers().testFlag(Qt::ShiftModifier);
     userMoveTo(cell.x(), cell.y(), !stretch);
 }
 
@@ -237,18 +238,32 @@ void DrawGrid::keyPressEvent(QKeyEvent* event) {
     int r = std::max(row(), fixedRows_);
     const bool outside = col() < fixedCols_ || row() < fixedRows_;
     switch (event->key()) {
-        case Qt::Key_Left: if (!outside) --c; break;
-        case Qt::Key_Right: if (!outside) ++c; break;
-        case Qt::Key_Up: if (!outside) --r; break;
-        case Qt::Key_Down: if (!outside) ++r; break;
-        case Qt::Key_Home: c = fixedCols_; break;
-        case Qt::Key_End: c = colCount_ - 1; break;
-        default: QFrame::keyPressEvent(event); return;
+        case Qt::Key_Left:
+            if (!outside) --c;
+            break;
+        case Qt::Key_Right:
+            if (!outside) ++c;
+            break;
+        case Qt::Key_Up:
+            if (!outside) --r;
+            break;
+        case Qt::Key_Down:
+            if (!outside) ++r;
+            break;
+        case Qt::Key_Home:
+            c = fixedCols_;
+            break;
+        case Qt::Key_End:
+            c = colCount_ - 1;
+            break;
+        default:
+            QFrame::keyPressEvent(event);
+            return;
     }
     c = std::clamp(c, fixedCols_, colCount_ - 1);
     r = std::clamp(r, fixedRows_, rowCount_ - 1);
-    const bool stretch = options_.testFlag(goRangeSelect) &&
-                         event->modifiers().testFlag(Qt::ShiftModifier);
+    const bool stretch =
+        options_.testFlag(goRangeSelect) && event->modifiers().testFlag(Qt::ShiftModifier);
     userMoveTo(c, r, !stretch);
 }
 

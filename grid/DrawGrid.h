@@ -36,7 +36,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(GridOptions)
 
 class DrawGrid : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit DrawGrid(QWidget* parent = nullptr);
     ~DrawGrid() override;
 
@@ -86,7 +86,7 @@ public:
     QMenu* PopupMenu() const { return popupMenu_; }
     void setPopupMenu(QMenu* menu) { popupMenu_ = menu; }
 
-signals:
+  signals:
     // After the user moved the current cell by a left click or the keyboard.
     void clicked(QObject* sender);
     void doubleClicked(QObject* sender);
@@ -97,7 +97,7 @@ signals:
     // Every pointer move over the control, in widget coordinates.
     void mouseMoved(QObject* sender, Qt::KeyboardModifiers modifiers, int x, int y);
 
-protected:
+  protected:
     // Called after the cell was filled with its background and the canvas was
     // set up (font, text colour, solid fill).
     virtual void DrawCell(int col, int row, const QRect& rect, GridCanvas& canvas) = 0;
@@ -114,7 +114,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     bool isSelected(int col, int row) const;
     void paintGridLines(QPainter& painter);
     void userMoveTo(int col, int row, bool moveAnchor);
@@ -126,8 +126,8 @@ private:
     int colWidth_ = 64;
     int rowHeight_ = 24;
     int lineWidth_ = 1;
-    GridOptions options_ = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
-                           goRangeSelect;
+    GridOptions options_ =
+        goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
     QPoint current_{1, 1};
     QPoint anchor_{1, 1};
     QString hint_;

@@ -10,7 +10,7 @@
 class QPainter;
 
 class GridCanvas {
-public:
+  public:
     explicit GridCanvas(QPainter& painter);
 
     QColor BrushColor;
@@ -25,6 +25,6 @@ public:
     // The ellipse inscribed in rect, outlined with a pen of the given width.
     void Ellipse(const QRect& rect, int penWidth, const QColor& penColor);
 
-private:
+  private:
     QPainter& painter_;
 };

@@ -11,7 +11,7 @@
 
 class TCalendrier : public DrawGrid {
     Q_OBJECT
-public:
+  public:
     explicit TCalendrier(QWidget* owner = nullptr);
 
     // The shared record list; only read, never owned. May be null.
@@ -55,13 +55,13 @@ public:
     std::string CellLabel(int col, int row) const;
     void UpdateDayHint(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
 
-protected:
+  protected:
     void DrawCell(int col, int row, const QRect& rect, GridCanvas& canvas) override;
     void Click() override;
     // Cells share the client area evenly; the base's own handling is not wanted.
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void setDatePart(int index, int value);
     // The grid's year and month with day n.
     TDateTime DayOfMonth(int day) const;

@@ -14,7 +14,7 @@
 #include "TCalendrier.h"
 
 class GridFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -1,11 +1,11 @@
 // Twelve month grids of this year with a few records, laid out as in the main
 // window, to look at under a real X server. Not a test.
 #include <QApplication>
-#include <cstdlib>
 #include <QLabel>
 #include <QLocale>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 
 #include "AgendaLines.h"
 #include "Clock.h"

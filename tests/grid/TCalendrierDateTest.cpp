@@ -17,8 +17,8 @@ TEST_F(DateTest, NewGridShowsTodayFromTheClockWeeksOnMonday) {
     EXPECT_EQ(grid.StartOfWeek(), 1);
     EXPECT_TRUE(grid.ShowCurrentDay());
     EXPECT_FALSE(grid.ReadOnly());
-    EXPECT_EQ(grid.options(), goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
-                                  goRangeSelect);
+    EXPECT_EQ(grid.options(),
+              goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect);
     // 1 February 2004 is a Sunday: day 29 is the last Sunday, column 6 of row 5.
     EXPECT_EQ(grid.FirstDayShift(), -5);
     EXPECT_TRUE((CurrentCell(grid) == GridCell{6, 5}));
@@ -140,7 +140,7 @@ TEST_F(DateTest, ShowCurrentDayWriteLaysOutWithoutNotifying) {
 
 // A grid that replaces the leap-year rule gets every month length from it.
 class NoLeapCalendrier : public TCalendrier {
-public:
+  public:
     bool IsLeap(int) const override { return false; }
 };
 

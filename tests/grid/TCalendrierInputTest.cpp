@@ -18,8 +18,10 @@ TEST_F(InputTest, LeftClickRuleChangesTheDateOnlyOnAnotherDay) {
         int changes;  // OnChange calls
     };
     const Case cases[] = {
-        {"another day", 1, 3, 15, 1},   {"the day held", 3, 2, 10, 0},
-        {"header cell", 2, 0, 10, 0},   {"week cell", 7, 3, 10, 0},
+        {"another day", 1, 3, 15, 1},
+        {"the day held", 3, 2, 10, 0},
+        {"header cell", 2, 0, 10, 0},
+        {"week cell", 7, 3, 10, 0},
         {"empty cell before the 1st", 0, 1, 10, 0},
         {"empty cell after the 31st", 4, 5, 10, 0},
     };
@@ -34,8 +36,8 @@ TEST_F(InputTest, LeftClickRuleChangesTheDateOnlyOnAnotherDay) {
         EXPECT_EQ(changes_, c.changes);
         EXPECT_EQ(grid->Month(), 7);
         // The current cell follows the pointer even where the date stays.
-        const GridCell expected = c.changes ? CellOfDay(c.day, grid->FirstDayShift())
-                                            : GridCell{c.col, c.row};
+        const GridCell expected =
+            c.changes ? CellOfDay(c.day, grid->FirstDayShift()) : GridCell{c.col, c.row};
         EXPECT_EQ(grid->col(), expected.col);
         EXPECT_EQ(grid->row(), expected.row);
     }
@@ -89,7 +91,7 @@ TEST_F(InputTest, DoubleClickArrivesWithTheClickedDayAlreadySet) {
     auto grid = makeGrid();
     int dayAtDoubleClick = 0;
     QObject::connect(grid.get(), &DrawGrid::doubleClicked, grid.get(),
-            [&] { dayAtDoubleClick = grid->Day(); });
+                     [&] { dayAtDoubleClick = grid->Day(); });
     // The pair's first click, then the double-click itself.
     QTest::mouseClick(grid.get(), Qt::LeftButton, {}, dayCenter(*grid, 22));
     QTest::mouseDClick(grid.get(), Qt::LeftButton, {}, dayCenter(*grid, 22));

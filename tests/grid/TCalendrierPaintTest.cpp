@@ -11,9 +11,7 @@ using PaintTest = GridFixture;
 
 // The strip along the left edge of a cell, at mid-height, where an inscribed
 // ellipse's outline passes and no digit is drawn.
-QRect LeftEdge(const QRect& cell) {
-    return QRect(cell.left(), cell.center().y() - 2, 3, 5);
-}
+QRect LeftEdge(const QRect& cell) { return QRect(cell.left(), cell.center().y() - 2, 3, 5); }
 
 // The middle of a cell, where the digits are.
 QRect Middle(const QRect& cell) { return cell.adjusted(5, 3, -5, -3); }
@@ -48,9 +46,8 @@ TEST_F(PaintTest, HolidayDigitsAreRed) {
     const QImage image = shot(*grid);
     EXPECT_GT(countPixels(image, Middle(cellOfDay(*grid, 14)), IsRed), 0);  // 14 July
     EXPECT_EQ(countPixels(image, Middle(cellOfDay(*grid, 15)), IsRed), 0);
-    EXPECT_GT(countPixels(image, Middle(cellOfDay(*grid, 15)), [](QColor c) {
-                  return c.lightness() < 100;
-              }),
+    EXPECT_GT(countPixels(image, Middle(cellOfDay(*grid, 15)),
+                          [](QColor c) { return c.lightness() < 100; }),
               0);
 }
 
