@@ -168,7 +168,7 @@ void TCalendrier::UpdateDayHint(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shi
     if (n <= 0 || cell.x() >= 7 || AgendaLines == nullptr || AgendaLines->empty()) return;
     try {
         setHint(QString::fromStdString(Cp1252ToUtf8(DayRecordsText(*AgendaLines, DayOfMonth(n)))));
-    } catch (const std::exception&) {
+    } catch (...) {
         // A hint is a convenience: whatever went wrong, show none.
         setHint(QString());
     }
