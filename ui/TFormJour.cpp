@@ -1,5 +1,6 @@
 #include "TFormJour.h"
 
+#include <algorithm>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -206,5 +207,11 @@ std::string TFormJour::CellBytes(int col, int row) const {
             if (FromCp1252(view) == text) return std::string(view);
         }
     }
-    return Utf8ToCp1252(text.toStdString());
+    // A record is one line of the file: a pasted line break or NUL would cut
+    // it in two (or end the file's text), so each becomes a blank.
+    std::string bytes = Utf8ToCp1252(text.toStdString());
+    std::replace_if(
+        bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; },
+        ' ');
+    return bytes;
 }

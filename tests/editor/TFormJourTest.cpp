@@ -215,6 +215,15 @@ TEST_F(EditorWindow, CellsGiveBackTheirBytesUntilChanged) {
     ReplaceAction(*editor, 6, QStringLiteral("€ é ő ☺"));
     EXPECT_EQ(editor->CellBytes(2, 6), "\x80 \xE9 ? ?");
     EXPECT_EQ(editor->CellBytes(1, 18), "24H");
+
+    // Pasted line breaks would split the record in the file.
+    QLineEdit* line = OpenCellEditor(*editor);
+    ASSERT_NE(line, nullptr);
+    line->insert(QStringLiteral("\r\nsuite\n"));
+    emit line->textEdited(line->text());
+    EXPECT_EQ(editor->CellBytes(2, 6), std::string("\x80 \xE9 ? ?  suite "));
+    editor->SetCell(2, 7, QString::fromUtf8("a\0b", 3));
+    EXPECT_EQ(editor->CellBytes(2, 7), std::string("a b"));
 }
 
 }  // namespace

@@ -1,0 +1,280 @@
+// The day command through the real windows: which day opens, how its lines
+// fill the rows, how the rows are written back, and the save that ends it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "AgendaLines.h"
+#include "DayCommandFixture.h"
+#include "DayEditorGrid.h"
+#include "DesktopMessage.h"
+#include "EditorDriver.h"
+#include "ModalWatch.h"
+#include "TCalendrier.h"
+#include "TFormJour.h"
+
+namespace {
+
+const std::string kOtherDay = "26/12/14 15H  la veille";
+
+struct Row {
+    std::string flag;
+    std::string action;
+    bool operator==(const Row&) const = default;
+};
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << "[" << row.flag << "|" << row.action << "]";
+}
+
+// Rows that hold something, by row number, as bytes.
+std::map<int, Row> FilledRows(const TFormJour& editor) {
+    std::map<int, Row> rows;
+    for (int row = 1; row < editor.RowCount(); ++row) {
+        Row cells{editor.CellBytes(0, row), editor.CellBytes(2, row)};
+        if (cells != Row{" ", ""}) rows[row] = cells;
+    }
+    return rows;
+}
+
+struct FillCase {
+    const char* name;
+    std::vector<std::string> dayLines;  // the data file, beside kOtherDay
+    std::map<int, Row> shown;
+    std::vector<std::string> afterClose;  // the file after closing with no change
+    std::size_t leftInListWhileOpen = 0;  // lines of the day the list keeps meanwhile
+};
+
+void PrintTo(const FillCase& c, std::ostream* out) { *out << c.name; }
+
+class DayFilling : public DayCommandFixture, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(DayFilling, ShowsWhatItCanAndLosesNothingOnClose) {
+    const FillCase& c = GetParam();
+    std::vector<std::string> file = c.dayLines;
+    file.push_back(kOtherDay);
+    WriteAgenda(file);
+    Open();
+    ClickDay(12, 15);
+
+    std::map<int, Row> shown;
+    QString hour7, hour10, hour24, caption;
+    std::size_t leftInList = 0;
+    ASSERT_TRUE(UseEditor([&](TFormJour& editor) {
+        shown = FilledRows(editor);
+        caption = editor.windowTitle();
+        hour7 = editor.Cell(1, 1);
+        hour10 = editor.Cell(1, 4);
+        hour24 = editor.Cell(1, 18);
+        leftInList = AgendaLines->linesOfDay("26/12/15").size();
+    }));
+    EXPECT_EQ(leftInList, c.leftInListWhileOpen);
+    EXPECT_EQ(caption, QStringLiteral("mardi 15 décembre 2026"));
+    EXPECT_EQ(hour7, QStringLiteral(" 7H"));
+    EXPECT_EQ(hour10, QStringLiteral("10H"));
+    EXPECT_EQ(hour24, QStringLiteral("24H"));
+    EXPECT_EQ(shown, c.shown);
+
+    std::vector<std::string> expected = c.afterClose;
+    expected.push_back(kOtherDay);
+    EXPECT_EQ(AgendaFileLines(), Sorted(expected));
+    EXPECT_EQ(ListLines(), Sorted(expected));
+}
+
+const std::string kLong = "26/12/15 20H  " + std::string(2000, 'a') + "z";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DayFilling,
+    ::testing::Values(
+        FillCase{"Empty", {}, {}, {}},
+        FillCase{"HourInAnyCase",
+                 {"26/12/15 15h  R\xE9union", "26/12/15  7H  Lever"},
+                 {{9, {" ", "R\xE9union"}}, {1, {" ", "Lever"}}},
+                 {"26/12/15 15H  R\xE9union", "26/12/15  7H  Lever"}},
+        FillCase{"AnyFlagKept",
+                 {"26/12/15  8HV Lev\xE9", "26/12/15 24Hx Minuit"},
+                 {{2, {"V", "Lev\xE9"}}, {18, {"x", "Minuit"}}},
+                 {"26/12/15  8HV Lev\xE9", "26/12/15 24Hx Minuit"}},
+        FillCase{"ShortLinesKeptUnshown",
+                 {"26/12/15", "26/12/15 1", "26/12/15 15H", "26/12/15 16HV",
+                  "26/12/15 17H  ", "26/12/15 18H  \t "},
+                 {},
+                 {"26/12/15", "26/12/15 1", "26/12/15 15H", "26/12/15 16HV", "26/12/15 17H  ",
+                  "26/12/15 18H  \t "}},
+        FillCase{"SameHourTwiceShowsTheLaterKeepsBoth",
+                 {"26/12/15 15H  avant", "26/12/15 15H  apr\xE8s"},
+                 {{9, {" ", "avant"}}},
+                 {"26/12/15 15H  avant", "26/12/15 15H  apr\xE8s"}},
+        FillCase{"UnmatchedHoursKept",
+                 {"26/12/15  6H  t\xF4t", "26/12/15 25H  tard", "26/12/15 1OH  lettre"},
+                 {},
+                 {"26/12/15  6H  t\xF4t", "26/12/15 25H  tard", "26/12/15 1OH  lettre"}},
+        FillCase{"FailedLayoutTestTakesNothing",
+                 {"000 autre format", "26/12/15 15H  R\xE9union"},
+                 {},
+                 {"000 autre format", "26/12/15 15H  R\xE9union"},
+                 1},
+        FillCase{"WholeTextAndOddBytesKept",
+                 {kLong, "26/12/15 10H  \x81\x8D\x9D"},
+                 {{14, {" ", kLong.substr(14)}}, {4, {" ", "\x81\x8D\x9D"}}},
+                 {kLong, "26/12/15 10H  \x81\x8D\x9D"}}),
+    [](const ::testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DayCommandFixture, WritesBackEveryRowThatHoldsText) {
+    WriteAgenda({"26/12/15  7H  au r\xE9veil", "26/12/15  8H  ancien", "26/12/15  9HV acquitt\xE9",
+                 "26/12/15 10H  \xE0 effacer", "26/12/15 11H  blancs", "26/12/15 12H  \xE0 acquitter",
+                 "26/12/15 13HV \xE0 rouvrir", kOtherDay});
+    Open();
+    ClickDay(12, 15);
+    ASSERT_TRUE(UseEditor([](TFormJour& editor) {
+        // The first row's text came after the current cell was set.
+        EXPECT_FALSE(editor.ButtonAcquiter->isEnabled());
+        ReplaceAction(editor, 2, QStringLiteral("nouveau"));
+        ReplaceAction(editor, 4, QString());
+        ReplaceAction(editor, 5, QStringLiteral("   "));
+        ClickCell(editor, 2, 6);
+        QTest::mouseClick(editor.ButtonAcquiter, Qt::LeftButton);
+        ClickCell(editor, 2, 7);
+        QTest::mouseClick(editor.ButtonAcquiter, Qt::LeftButton);
+        // An acknowledgement on a row without text goes nowhere.
+        ClickCell(editor, 2, 8);
+        ClickCell(editor, 0, 6);
+        QTest::mouseClick(editor.ButtonAcquiter, Qt::LeftButton);
+        ReplaceAction(editor, 9, QStringLiteral("Caf\u00e9 \u0151"));
+        ReplaceAction(editor, 10, QStringLiteral("  entour\u00e9  "));
+        // Closed while this cell is still being edited.
+        ReplaceAction(editor, 11, QStringLiteral("en cours"));
+        EXPECT_NE(OpenCellEditor(editor), nullptr);
+    }));
+    const std::vector<std::string> expected = Sorted(
+        {"26/12/15  7H  au r\xE9veil", "26/12/15  8H  nouveau", "26/12/15  9HV acquitt\xE9",
+         "26/12/15 12HV \xE0 acquitter", "26/12/15 13H  \xE0 rouvrir", "26/12/15 15H  Caf\xE9 ?",
+         "26/12/15 16H    entour\xE9  ", "26/12/15 17H  en cours", kOtherDay});
+    EXPECT_EQ(AgendaFileLines(), expected);
+    EXPECT_EQ(ListLines(), expected);
+    EXPECT_EQ(Grid(12)->selection(), NoSelection);
+}
+
+TEST_F(DayCommandFixture, SavesAfterEveryUseEvenWithoutChange) {
+    Open();
+    TCalendrier* grid = ClickDay(12, 15);
+    ASSERT_FALSE(std::filesystem::exists(DataPath()));
+    ASSERT_TRUE(UseEditor());
+    ASSERT_TRUE(std::filesystem::exists(DataPath()));
+    EXPECT_EQ(ReadAgenda(), "");
+    EXPECT_EQ(grid->selection(), NoSelection);
+
+    ClickDay(12, 15);
+    ASSERT_TRUE(UseEditor([](TFormJour& editor) { ReplaceAction(editor, 9, "Dentiste"); }));
+    EXPECT_EQ(ReadAgenda(), "26/12/15 15H  Dentiste\r\n");
+
+    // A day with nothing to change: the file is still written, in the program's own form.
+    window.reset();
+    AgendaLines.reset();
+    {
+        std::ofstream out(DataPath(), std::ios::binary);
+        out << "26/12/15 15H  Dentiste\n26/12/14 15H  la veille";
+    }
+    Open();
+    ClickDay(12, 16);
+    ASSERT_TRUE(UseEditor());
+    EXPECT_EQ(ReadAgenda(), "26/12/14 15H  la veille\r\n26/12/15 15H  Dentiste\r\n");
+}
+
+TEST_F(DayCommandFixture, FailedSaveShowsTheErrorAndKeepsTheEdit) {
+    const std::filesystem::path missingFolder =
+        std::filesystem::path(folder.path().toStdString()) / "absent";
+    Open(missingFolder / "calepin.dat");
+    TCalendrier* grid = ClickDay(12, 15);
+    const GridRect highlighted = grid->selection();
+    ASSERT_GE(highlighted.left, 0);
+
+    QString error;
+    ASSERT_TRUE(UseEditor([&](TFormJour& editor) {
+        ReplaceAction(editor, 9, "Dentiste");
+        PressInNextModal(QStringLiteral("OK"), &error);
+    }));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Impossible de cr\u00e9er le fichier"))) << error.toStdString();
+    EXPECT_EQ(grid->selection(), highlighted);
+    EXPECT_EQ(ListLines(), std::vector<std::string>{"26/12/15 15H  Dentiste"});
+
+    // The next save that works writes the kept line.
+    std::filesystem::create_directory(missingFolder);
+    ClickDay(12, 16);
+    ASSERT_TRUE(UseEditor());
+    std::ifstream in(missingFolder / "calepin.dat", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "26/12/15 15H  Dentiste\r\n");
+}
+
+TEST_F(DayCommandFixture, AsksForADayWhenTheGridHasNoHighlight) {
+    Open();
+    TCalendrier* grid = Grid(3);
+    grid->setFocus();  // entering clears the highlight
+    QApplication::processEvents();
+    ASSERT_LT(grid->selection().left, 0);
+
+    QString caption, text;
+    QStringList buttons;
+    bool wasEditor = false;
+    AnswerNextModal([&](QWidget* modal) {
+        wasEditor = qobject_cast<TFormJour*>(modal) != nullptr;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            caption = box->windowTitle();
+            text = box->text();
+            for (QAbstractButton* button : box->buttons()) buttons << button->text();
+        }
+        modal->close();
+    });
+    window->MenuInscrireactionClick(nullptr);
+    EXPECT_FALSE(wasEditor);
+    EXPECT_EQ(caption, QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(text, QStringLiteral("Cliquer d'abord (s\u00e9lectionner) sur un jour "));
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_FALSE(std::filesystem::exists(DataPath()));
+}
+
+TEST_F(DayCommandFixture, DoesNothingWithoutAGridInFocus) {
+    Open();
+    if (QWidget* focused = window->focusWidget()) focused->clearFocus();
+    bool sawModal = false;
+    AnswerNextModal(
+        [&](QWidget* modal) {
+            sawModal = true;
+            modal->close();
+        },
+        200);
+    window->MenuInscrireactionClick(nullptr);
+    QTest::qWait(300);
+    EXPECT_FALSE(sawModal);
+    EXPECT_FALSE(std::filesystem::exists(DataPath()));
+}
+
+TEST_F(DayCommandFixture, DoubleClickOpensTheDayClicked) {
+    WriteAgenda({"26/03/04 9H  x", "26/03/04 15H  Dentiste"});
+    Open();
+    TCalendrier* grid = Grid(3);
+    const GridCell cell = CellOfDay(4, grid->FirstDayShift());
+    QString caption;
+    std::map<int, Row> shown;
+    AnswerNextModal([&](QWidget* modal) {
+        if (auto* editor = qobject_cast<TFormJour*>(modal)) {
+            caption = editor->windowTitle();
+            shown = FilledRows(*editor);
+        }
+        modal->close();
+    });
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(cell.col, cell.row).center());
+    QTest::mouseDClick(grid, Qt::LeftButton, {}, grid->CellRect(cell.col, cell.row).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !caption.isEmpty(); }));
+    EXPECT_EQ(caption, QStringLiteral("mercredi 4 mars 2026"));
+    EXPECT_EQ(shown, (std::map<int, Row>{{9, {" ", "Dentiste"}}}));
+}
+
+}  // namespace
