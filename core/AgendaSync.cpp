@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 
@@ -22,8 +21,7 @@ namespace {
 struct FileView {
     bool known = false;    // false: never read, or unreadable at start
     bool present = false;  // the file existed then
-    std::uint64_t size = 0;
-    std::size_t hash = 0;
+    FileDigest digest;
     // Day key -> the lines that day had in the file this copy last knew,
     // taken at the first edit of that day since.
     std::map<std::string, std::vector<std::string>> unsaved;
@@ -34,16 +32,14 @@ FileView& ViewOf(const fs::path& file) {
     return views[fs::absolute(file).lexically_normal().string()];
 }
 
-void Remember(FileView& view, bool present, std::string_view bytes) {
+void Remember(FileView& view, bool present, FileDigest digest) {
     view.known = true;
     view.present = present;
-    view.size = bytes.size();
-    view.hash = std::hash<std::string_view>{}(bytes);
+    view.digest = digest;
 }
 
 bool SameAsRemembered(const FileView& view, std::string_view bytes) {
-    return view.known && view.present && view.size == bytes.size() &&
-           view.hash == std::hash<std::string_view>{}(bytes);
+    return view.known && view.present && view.digest == DigestOf(bytes);
 }
 
 // The file's bytes, or nothing when there is no such regular file; throws
@@ -90,8 +86,14 @@ void NoteAgendaFileRead(const fs::path& file, bool readable) {
     try {
         RemoveStaleTemporaries(file);
         if (!readable) return;
+        // What the loader got, not what the file holds now: another copy may
+        // have written in between, and its lines must not be overwritten.
+        if (std::optional<FileDigest> loaded = LastReadDigest(file)) {
+            Remember(view, true, *loaded);
+            return;
+        }
         std::optional<std::string> bytes = ReadIfPresent(file);
-        Remember(view, bytes.has_value(), bytes ? *bytes : std::string_view());
+        Remember(view, bytes.has_value(), DigestOf(bytes ? *bytes : std::string_view()));
     } catch (const AgendaError&) {
         view.known = false;  // the next save reads the file first
     }
@@ -110,7 +112,7 @@ void SaveDayEdit(AgendaList& lines, const fs::path& file, TDateTime day,
     if (!fileBytes || SameAsRemembered(view, *fileBytes)) {
         std::string bytes = JoinAgendaText(lines);
         ReplaceFileContents(file, bytes);
-        Remember(view, true, bytes);
+        Remember(view, true, DigestOf(bytes));
         view.unsaved.clear();
         return;
     }
@@ -119,7 +121,7 @@ void SaveDayEdit(AgendaList& lines, const fs::path& file, TDateTime day,
         MergeInto(lines, view, *fileBytes);
         std::string bytes = JoinAgendaText(lines);
         ReplaceFileContents(file, bytes);
-        Remember(view, true, bytes);
+        Remember(view, true, DigestOf(bytes));
         view.unsaved.clear();
     } catch (...) {
         lines.clear();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <random>
 #include <system_error>
 
@@ -18,7 +19,7 @@ namespace {
 
 // Closes on every path out, so no early return leaks a descriptor.
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd = -1) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0) ::close(fd_);
@@ -33,7 +34,7 @@ public:
         return ::close(fd) == 0;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -115,8 +116,8 @@ fs::path ResolveTarget(const fs::path& file) {
 int CreateLockedTemporary(const fs::path& target, fs::path& temporary, int& error) {
     const fs::path folder = FolderOf(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder / (TemporaryPrefix(target) + std::to_string(::getpid()) + "-" +
-                              RandomSuffix());
+        temporary =
+            folder / (TemporaryPrefix(target) + std::to_string(::getpid()) + "-" + RandomSuffix());
         int fd = ::open(temporary.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd < 0) {
@@ -126,7 +127,8 @@ int CreateLockedTemporary(const fs::path& target, fs::path& temporary, int& erro
         }
         // A cleaner may have locked and removed the name between the open and
         // our lock; then start again with a new name.
-        struct stat byDescriptor {}, byName {};
+        struct stat byDescriptor {
+        }, byName{};
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &byDescriptor) == 0 &&
             ::lstat(temporary.c_str(), &byName) == 0 && byDescriptor.st_ino == byName.st_ino &&
             byDescriptor.st_dev == byName.st_dev) {
@@ -138,7 +140,26 @@ int CreateLockedTemporary(const fs::path& target, fs::path& temporary, int& erro
     return -1;
 }
 
+std::string NormalPath(const fs::path& file) {
+    return fs::absolute(file).lexically_normal().string();
+}
+
+struct LastRead {
+    std::string path;
+    FileDigest digest;
+};
+LastRead lastRead;
+
 }  // namespace
+
+FileDigest DigestOf(std::string_view bytes) {
+    return {bytes.size(), std::hash<std::string_view>{}(bytes)};
+}
+
+std::optional<FileDigest> LastReadDigest(const fs::path& file) {
+    if (lastRead.path.empty() || lastRead.path != NormalPath(file)) return std::nullopt;
+    return lastRead.digest;
+}
 
 std::string ReadWholeFile(const fs::path& file) {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
@@ -157,6 +178,7 @@ std::string ReadWholeFile(const fs::path& file) {
         if (got == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
+    lastRead = {NormalPath(file), DigestOf(bytes)};
     return bytes;
 }
 
@@ -168,8 +190,7 @@ void ReplaceFileContents(const fs::path& file, std::string_view bytes) {
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists) {
-        FileDescriptor probe(
-            ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        FileDescriptor probe(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (probe.get() < 0) throw FileCreateError(file, errno);
         if (!S_ISREG(old.st_mode)) throw FileCreateError(file, EISDIR);
     } else if (errno != ENOENT) {
@@ -207,12 +228,13 @@ void RemoveStaleTemporaries(const fs::path& file) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        FileDescriptor fd(::open(it->path().c_str(),
-                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        FileDescriptor fd(
+            ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         if (fd.get() < 0) continue;
         // A running save holds its lock until after its rename.
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
-        struct stat byDescriptor {}, byName {};
+        struct stat byDescriptor {
+        }, byName{};
         if (::fstat(fd.get(), &byDescriptor) == 0 && S_ISREG(byDescriptor.st_mode) &&
             ::lstat(it->path().c_str(), &byName) == 0 && byDescriptor.st_ino == byName.st_ino &&
             byDescriptor.st_dev == byName.st_dev) {

@@ -1,12 +1,26 @@
 #pragma once
 // Writing the data file so that a failure never leaves a cut or mixed file.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 // Reads a whole file; throws the "Impossible d'ouvrir le fichier" error.
 std::string ReadWholeFile(const std::filesystem::path& file);
+
+// Size and hash of a file's bytes: enough to tell whether a file still holds
+// what this copy read or wrote.
+struct FileDigest {
+    std::uint64_t size = 0;
+    std::size_t hash = 0;
+    bool operator==(const FileDigest&) const = default;
+};
+FileDigest DigestOf(std::string_view bytes);
+// The digest of what ReadWholeFile last returned, when that was `file`: what
+// the caller loaded, even if another copy has replaced the file since.
+std::optional<FileDigest> LastReadDigest(const std::filesystem::path& file);
 
 // Replaces the file's content: a temporary file in the same folder, every
 // write checked, flushed and synced, renamed over the file, folder synced;
@@ -25,12 +39,12 @@ void RemoveStaleTemporaries(const std::filesystem::path& file);
 // Throws the "Impossible de créer le fichier" error for `file` when the lock
 // file cannot be made or another copy keeps the lock for `timeoutMs`.
 class AgendaFileLock {
-public:
+  public:
     explicit AgendaFileLock(const std::filesystem::path& file, int timeoutMs = 10000);
     ~AgendaFileLock();
     AgendaFileLock(const AgendaFileLock&) = delete;
     AgendaFileLock& operator=(const AgendaFileLock&) = delete;
 
-private:
+  private:
     int fd_ = -1;
 };

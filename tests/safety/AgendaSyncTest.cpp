@@ -1,0 +1,211 @@
+// Two copies of the program saving the same file: neither undoes the other.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "AgendaError.h"
+#include "AgendaFile.h"
+#include "AgendaLines.h"
+#include "AgendaSync.h"
+#include "SafetyFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const TDateTime dayA = BuildDate(2003, 3, 15);
+const TDateTime dayB = BuildDate(2003, 3, 16);
+const TDateTime dayC = BuildDate(2003, 3, 17);
+
+// One running copy of the program: its list, and the path it knows the file by.
+struct Copy {
+    explicit Copy(fs::path path) : file(std::move(path)) {}
+    AgendaList list{"fr"};
+    fs::path file;
+
+    void load() { LoadAgendaFile(list, file); }
+    // The day editor: the day's lines out, `keep` of them back plus `add`.
+    void edit(TDateTime day, const std::vector<std::string>& keep,
+              const std::vector<std::string>& add) {
+        std::vector<std::string> taken = TakeDayRecords(list, day);
+        for (const std::string& line : taken)
+            if (std::find(keep.begin(), keep.end(), line) != keep.end()) AddAgendaLine(list, line);
+        for (const std::string& line : add) AddAgendaLine(list, line);
+        SaveDayEdit(list, file, day, taken);
+    }
+    std::vector<std::string> lines() const { return {list.begin(), list.end()}; }
+};
+
+std::string Text(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// Saves fail with a short write while this lives.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+  private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+class AgendaSyncTest : public ::testing::Test {
+  protected:
+    void SetUp() override { fs::create_directory_symlink(folder.path(), folder.path() / "lien"); }
+
+    TempFolder folder;
+    fs::path file = folder.path() / "calepin.dat";
+    // Windows-1252 text, as in the file.
+    const std::string a1 = "03/03/15 10H  r\xE9union", a2 = "03/03/15 11H  caf\xE9",
+                      a3 = "03/03/15 14H  dentiste", a3done = "03/03/15 14HV dentiste",
+                      a4 = "03/03/15 16H  train", b1 = "03/03/16  9H  banque",
+                      b2 = "03/03/16  9H  banque et poste", c1 = "03/03/17 12H  d\xE9jeuner";
+    Copy first{file};
+    Copy second{folder.path() / "lien" / "calepin.dat"};  // same file, another copy
+};
+
+TEST_F(AgendaSyncTest, OtherCopysChangesToOtherDaysAreKept) {
+    WriteBytes(file, Text({a1, b1}));
+    first.load();
+    second.load();
+    second.edit(dayB, {}, {b2});
+    second.edit(dayC, {}, {c1});
+    const AgendaList* address = &first.list;
+    first.edit(dayA, {a1}, {a2});
+
+    const std::vector<std::string> expected{a1, a2, b2, c1};
+    EXPECT_EQ(ReadBytes(file), Text(expected));
+    EXPECT_EQ(first.lines(), expected);
+    EXPECT_EQ(&first.list, address);
+}
+
+TEST_F(AgendaSyncTest, SameDayKeepsWhatEachCopyChanged) {
+    WriteBytes(file, Text({a1, a3}));
+    first.load();
+    second.load();
+    second.edit(dayA, {a1}, {a3done, a4});  // acknowledges a3, adds a4
+    first.edit(dayA, {a1, a3}, {a2});       // leaves a3 as it was, adds a2
+    EXPECT_EQ(ReadBytes(file), Text({a1, a2, a3done, a4}));
+
+    // Both change the same record: both versions stay, nothing is dropped.
+    const std::string moved = a1 + " \xE0 10h30", cancelled = a1 +
+                                                              " annul\xE9"
+                                                              "e";
+    second.edit(dayA, {a2, a3done, a4}, {moved});
+    first.edit(dayA, {a2, a3done, a4}, {cancelled});
+    EXPECT_EQ(ReadBytes(file), Text({moved, cancelled, a2, a3done, a4}));
+}
+
+TEST_F(AgendaSyncTest, FileUnreadableAtStartIsReadBeforeSaving) {
+    WriteBytes(file, Text({a1, b1}));
+    NoteAgendaFileRead(file, false);  // the error box at start; the list stays empty
+    first.edit(dayA, {}, {a2});
+    EXPECT_EQ(ReadBytes(file), Text({a1, a2, b1}));
+    EXPECT_EQ(first.lines(), (std::vector<std::string>{a1, a2, b1}));
+}
+
+TEST_F(AgendaSyncTest, FileStillUnreadableFailsAndKeepsTheEdits) {
+    WriteBytes(file, Text({a1, b1}));
+    ::chmod(file.c_str(), 0600);
+    OpenToEveryone(folder.path());
+    // Root reads everything: the copy then runs as nobody, which may not.
+    std::string message = ErrorOf(
+        [&] {
+            NoteAgendaFileRead(file, false);
+            try {
+                first.edit(dayA, {}, {a2});
+            } catch (const AgendaError&) {
+                if (first.lines() != std::vector<std::string>{a2}) throw AgendaError("edits lost");
+                throw;
+            }
+        },
+        ::geteuid() == 0);
+    EXPECT_EQ(message, "Impossible d'ouvrir le fichier \"" + file.string() + "\". Accès refusé.");
+    EXPECT_EQ(ReadBytes(file), Text({a1, b1}));
+}
+
+// A failed save keeps the edits in memory; the next save, merged with what
+// another copy wrote meanwhile, still writes them.
+TEST_F(AgendaSyncTest, EditsOfAFailedSaveReachTheNextOne) {
+    WriteBytes(file, Text({a1, c1}));
+    first.load();
+    second.load();
+    second.edit(dayC, {}, {"03/03/17 12H  d\xE9jeuner chez Paul"});
+    const std::string written = ReadBytes(file);
+    {
+        FileSizeLimit limit(10);
+        EXPECT_EQ(ErrorOf([&] { first.edit(dayA, {a1}, {a2}); }), "Erreur d'écriture dans le flux");
+    }
+    EXPECT_EQ(ReadBytes(file), written);
+    EXPECT_EQ(first.lines(), (std::vector<std::string>{a1, a2, c1}));  // edited, not merged
+
+    first.edit(dayB, {}, {b1});
+    EXPECT_EQ(ReadBytes(file), Text({a1, a2, b1, "03/03/17 12H  d\xE9jeuner chez Paul"}));
+}
+
+TEST_F(AgendaSyncTest, FileRemovedMeanwhileIsWrittenWhole) {
+    WriteBytes(file, Text({a1, b1}));
+    first.load();
+    fs::remove(file);
+    first.edit(dayC, {}, {c1});
+    EXPECT_EQ(ReadBytes(file), Text({a1, b1, c1}));
+}
+
+// Two processes save at once, each its own day and then the same day; the
+// lock makes each read-merge-write whole, so no line is lost.
+TEST_F(AgendaSyncTest, TwoProcessesSavingAtOnceLoseNothing) {
+    WriteBytes(file, "");
+    constexpr int rounds = 20;
+    auto run = [&](Copy& copy, int who) {
+        copy.load();
+        for (int i = 0; i < rounds; ++i) {
+            const TDateTime own = who == 0 ? dayA : dayB;
+            char line[64];
+            std::snprintf(line, sizeof line, "%s %2dH  copie %d tour %d", DayKey(own).c_str(),
+                          7 + i % 18, who, i);
+            std::vector<std::string> keep = copy.list.linesOfDay(DayKey(own));
+            copy.edit(own, keep, {line});
+            std::snprintf(line, sizeof line, "03/03/17 %2dH  copie %d tour %d", 7 + i % 18, who, i);
+            copy.edit(dayC, copy.list.linesOfDay("03/03/17"), {line});
+        }
+    };
+    pid_t children[2];
+    for (int who = 0; who < 2; ++who) {
+        children[who] = ::fork();
+        if (children[who] == 0) {
+            try {
+                run(who == 0 ? first : second, who);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    AgendaList result("fr");
+    LoadAgendaFile(result, file);
+    EXPECT_EQ(result.size(), 4u * rounds);
+}
+
+}  // namespace

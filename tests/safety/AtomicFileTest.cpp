@@ -1,0 +1,139 @@
+// Replacing the data file: all or nothing, permissions kept, failures told.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "AgendaError.h"
+#include "AtomicFile.h"
+#include "SafetyFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AtomicFileTest : public ::testing::Test {
+  protected:
+    TempFolder folder;
+    fs::path file = folder.path() / "calepin.dat";
+    const std::string oldText = "03/03/15  9H  ancien\r\n";
+
+    unsigned ModeOf(const fs::path& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info.st_mode & 07777;
+    }
+};
+
+TEST_F(AtomicFileTest, ReplacesAnyBytesAndLeavesNothingBeside) {
+    std::string bytes;
+    for (int i = 0; i < 3 * 256; ++i) bytes += static_cast<char>(i % 256);
+    bytes += std::string(5'000'000, '\x81');
+    ReplaceFileContents(file, bytes);  // a new file
+    EXPECT_EQ(ReadWholeFile(file), bytes);
+    ReplaceFileContents(file, "");  // an existing one, emptied
+    EXPECT_EQ(ReadWholeFile(file), "");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"calepin.dat"});
+}
+
+TEST_F(AtomicFileTest, KeepsPermissionsOfTheOldFile) {
+    WriteBytes(file, oldText);
+    ::chmod(file.c_str(), 0640);
+    ReplaceFileContents(file, "nouveau\r\n");
+    EXPECT_EQ(ModeOf(file), 0640u);
+
+    fs::path fresh = folder.path() / "neuf.dat";
+    mode_t mask = ::umask(027);
+    ReplaceFileContents(fresh, "x");
+    ::umask(mask);
+    EXPECT_EQ(ModeOf(fresh), 0640u);
+}
+
+TEST_F(AtomicFileTest, WritesThroughASymbolicLink) {
+    fs::path real = folder.path() / "ailleurs.dat";
+    WriteBytes(real, oldText);
+    fs::create_symlink(real, file);
+    ReplaceFileContents(file, "nouveau\r\n");
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(ReadBytes(real), "nouveau\r\n");
+}
+
+TEST_F(AtomicFileTest, MissingFileCannotBeOpened) {
+    EXPECT_EQ(ErrorOf([&] { ReadWholeFile(file); }),
+              "Impossible d'ouvrir le fichier \"" + file.string() +
+                  "\". Le fichier spécifié est introuvable.");
+}
+
+// A read-only file is refused although the folder would let a rename
+// replace it; a read-only folder is refused too. The old file stays whole.
+TEST_F(AtomicFileTest, ReadOnlyFileOrFolderIsRefused) {
+    for (bool protectFolder : {false, true}) {
+        SCOPED_TRACE(protectFolder ? "folder" : "file");
+        WriteBytes(file, oldText);
+        OpenToEveryone(folder.path());
+        ::chmod(file.c_str(), protectFolder ? 0666 : 0644);
+        std::string message;
+        {
+            WriteProtection protection(protectFolder ? folder.path() : file);
+            message =
+                ErrorOf([&] { ReplaceFileContents(file, "nouveau\r\n"); }, protection.asNobody());
+        }
+        EXPECT_EQ(message.rfind("Impossible de créer le fichier \"" + file.string() + "\". ", 0),
+                  0u)
+            << message;
+        EXPECT_EQ(ReadBytes(file), oldText);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"calepin.dat"});
+    }
+}
+
+// A file size limit cuts the write short: the save must say so and leave the
+// old file as it was (the check that a cut copy is never renamed over it).
+TEST_F(AtomicFileTest, ShortWriteFailsAndKeepsOldFile) {
+    WriteBytes(file, oldText);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::string message = ErrorOf([&] { ReplaceFileContents(file, std::string(100'000, 'x')); });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(message, "Erreur d'écriture dans le flux");
+    EXPECT_EQ(ReadBytes(file), oldText);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"calepin.dat"});
+}
+
+TEST_F(AtomicFileTest, RemovesStaleTemporariesButNotAHeldOne) {
+    WriteBytes(file, oldText);
+    const fs::path stale = folder.path() / ".calepin.dat.tmp-999-abc";
+    const fs::path held = folder.path() / ".calepin.dat.tmp-1000-def";
+    WriteBytes(stale, "coupé");
+    WriteBytes(held, "en cours");
+    WriteBytes(folder.path() / ".autre.dat.tmp-1-x", "pas à nous");
+    int writer = ::open(held.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+    RemoveStaleTemporaries(file);
+    ::close(writer);
+    EXPECT_EQ(folder.names(),
+              (std::vector<std::string>{".autre.dat.tmp-1-x", ".calepin.dat.tmp-1000-def",
+                                        "calepin.dat"}));
+    RemoveStaleTemporaries(file);  // its writer is gone now
+    EXPECT_FALSE(fs::exists(held));
+    EXPECT_EQ(ReadBytes(file), oldText);
+}
+
+TEST_F(AtomicFileTest, LockHeldByAnotherCopyTimesOut) {
+    AgendaFileLock first(file);
+    EXPECT_TRUE(fs::exists(folder.path() / "calepin.dat.lock"));
+    EXPECT_EQ(ErrorOf([&] { AgendaFileLock second(file, 50); }),
+              "Impossible de créer le fichier \"" + file.string() +
+                  "\". Le fichier est utilisé par un autre processus.");
+}
+
+}  // namespace
