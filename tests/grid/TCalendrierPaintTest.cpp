@@ -164,6 +164,11 @@ TEST_F(PaintTest, CurrentCellHighlightFollowsSelectionAndFocus) {
         const QImage image = grid.grab().toImage();
         const QRect cell = cellOfDay(grid, 15);
         EXPECT_EQ(image.pixelColor(cell.left() + 2, cell.top() + 2), c.expected);
+        // The focused current cell carries a dotted frame along its edge.
+        const QRect topEdge(cell.left(), cell.top(), cell.width(), 1);
+        const int framed = countPixels(image.convertToFormat(QImage::Format_RGB32), topEdge,
+                                       [&](QColor p) { return p != c.expected; });
+        EXPECT_EQ(framed > 0, c.focused && !c.cleared);
     }
 }
 
