@@ -103,7 +103,9 @@ void TIconForm::SetTip(const std::string& text) {
 
 void TIconForm::RestoreClick(QObject*) { RestoreFromTray(); }
 
-void TIconForm::CloseClick(QObject*) { QCoreApplication::quit(); }
+// exit(), not quit(): quit() would close the windows first, and so ask the
+// main window's close query, which "Quitter" never does.
+void TIconForm::CloseClick(QObject*) { QCoreApplication::exit(0); }
 
 void TIconForm::Activated(QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) {

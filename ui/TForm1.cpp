@@ -39,6 +39,13 @@ std::filesystem::path RunningAgendaFile() {
     return AgendaFile(std::filesystem::path(exe.toStdString()));
 }
 
+// A quit request taken by the running loop. exit(), unlike quit(), never
+// sends the windows a close of their own, which would ask the close query.
+// Posted to the window, so a request goes away with a window that never ran.
+void PostQuit(QObject* window) {
+    QMetaObject::invokeMethod(window, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
 // An empty argument counts as no argument, like a blank between arguments.
 bool HasFirstArgument(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -112,7 +119,7 @@ void TForm1::FormCreate(QObject*) {
         });
         if (!AlarmPending) {
             quitPosted_ = true;
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            PostQuit(this);
         }
     }
 }
@@ -223,7 +230,7 @@ void TForm1::FormClose(QObject*) {
     // No tick, repaint or hint may reach the list once it is gone.
     LinkGrids(nullptr);
     AgendaLines.reset();
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    PostQuit(this);
 }
 
 void TForm1::FormDestroy(QObject*) { ClearDesktopMessage(); }

@@ -1,0 +1,127 @@
+// The tray icon: its tip, its menu and hiding the main window into it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMenu>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <QWidget>
+
+#include "TIconForm.h"
+
+namespace {
+class TrayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TrayIcon = new TIconForm(nullptr);
+        TrayIcon->ForceTrayAvailable(true);
+        window.setWindowTitle("Calepin V1.04 (2026)");
+        TrayIcon->SetMainWindow(&window, [this] {
+            ++queries;
+            return true;
+        });
+    }
+    void TearDown() override {
+        delete TrayIcon;
+        TrayIcon = nullptr;
+    }
+    QAction* Item(const QString& text) {
+        for (QAction* a : TrayIcon->PopupMenu->actions())
+            if (a->text() == text) return a;
+        return nullptr;
+    }
+    QWidget window;
+    int queries = 0;
+};
+
+TEST_F(TrayTest, FirstTipIsTheTitleOrTheOwnersCaption) {
+    EXPECT_EQ(TrayIcon->ShownTip(), QCoreApplication::applicationName());
+    EXPECT_EQ(TrayIcon->TipText, "");
+    TIconForm owned(&window);
+    EXPECT_EQ(owned.ShownTip(), "Calepin V1.04 (2026)");
+}
+
+TEST_F(TrayTest, TipIsCutTo63CharactersAndTipTextKeptWhole) {
+    std::string tip = "15H  R\xE9union ";
+    tip += std::string(80 - tip.size(), 'x');
+    TrayIcon->SetTip(tip);
+    EXPECT_EQ(TrayIcon->TipText, tip);
+    const QString shown = TrayIcon->ShownTip();
+    EXPECT_EQ(shown.size(), 63);
+    EXPECT_TRUE(shown.startsWith("15H  Réunion x"));
+}
+
+TEST_F(TrayTest, TipIsNeverReadAsRichText) {
+    TrayIcon->SetTip("15H  <b>gras</b> &amp;");
+    EXPECT_FALSE(Qt::mightBeRichText(TrayIcon->ShownTip()));
+    EXPECT_EQ(TrayIcon->ShownTip().remove(QChar(0x2060)), "15H  <b>gras</b> &amp;");
+}
+
+TEST_F(TrayTest, MenuItemsInOrder) {
+    QStringList texts;
+    for (QAction* a : TrayIcon->PopupMenu->actions()) texts << a->text();
+    EXPECT_EQ(texts, (QStringList{"Fermer menu", "Restaurer", "Quitter"}));
+}
+
+TEST_F(TrayTest, HideAndRestore) {
+    window.show();
+    TrayIcon->HideToTray();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(TrayIcon->Icon()->isVisible());
+
+    Item("Restaurer")->trigger();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_FALSE(TrayIcon->Icon()->isVisible());
+
+    window.showMinimized();
+    TrayIcon->HideToTray();
+    emit TrayIcon->Icon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_FALSE(TrayIcon->Icon()->isVisible());
+
+    // "Fermer menu" does nothing but close the menu.
+    Item("Fermer menu")->trigger();
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(TrayTest, WithoutANotificationAreaTheWindowIsNeverHidden) {
+    TrayIcon->ForceTrayAvailable(false);
+    window.showMinimized();
+    TrayIcon->HideToTray();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isMinimized());
+}
+
+TEST_F(TrayTest, RightClickOpensTheMenuAtTheCursor) {
+    QPoint seenAt;
+    QTimer::singleShot(50, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            seenAt = popup->pos();
+            popup->close();
+        }
+    });
+    QCursor::setPos(300, 200);
+    emit TrayIcon->Icon()->activated(QSystemTrayIcon::Context);
+    EXPECT_EQ(seenAt, QCursor::pos());
+    EXPECT_EQ(queries, 0);
+}
+
+// In a child process: ending the loop ends every later loop of the process.
+TEST_F(TrayTest, QuitEndsTheLoopWithoutTheCloseQuery) {
+    EXPECT_EXIT(
+        {
+            QEventLoop loop;
+            QTimer::singleShot(0, [this] { Item("Quitter")->trigger(); });
+            QTimer::singleShot(3000, &loop, [&loop] { loop.exit(7); });
+            const int code = loop.exec();
+            std::exit(code == 0 && queries == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+}  // namespace
