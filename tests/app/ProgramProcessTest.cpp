@@ -1,0 +1,91 @@
+// The built program as a process: argument mode quits at once when nothing is
+// pending today and stays in the notification area when something is.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        program = folder.filePath("calepin");
+        ASSERT_TRUE(QFile::copy(CALEPIN_PROGRAM, program));
+    }
+    void TearDown() override {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    // The program reads the real clock: records are written for the day the
+    // test runs.
+    void WriteAgenda(const QStringList& lines) {
+        QFile file(folder.filePath("calepin.dat"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const QString& line : lines) file.write(line.toLatin1() + "\r\n");
+    }
+    static QString TodayKey() { return QDate::currentDate().toString("yy/MM/dd"); }
+    void Start(const QStringList& arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, arguments);
+        ASSERT_TRUE(process.waitForStarted(5000));
+    }
+    void ExpectQuitsAtOnce() {
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+    void ExpectKeepsRunning() {
+        EXPECT_FALSE(process.waitForFinished(2000));
+        EXPECT_EQ(process.state(), QProcess::Running);
+    }
+
+    QTemporaryDir folder;
+    QString program;
+    QProcess process;
+};
+
+TEST_F(ProgramTest, ArgumentModeQuitsWhenNothingIsPendingToday) {
+    WriteAgenda({TodayKey() + " 11HV Pharmacie", "00/01/01 15H  Autrefois"});
+    Start({"--tray"});
+    ExpectQuitsAtOnce();
+}
+
+TEST_F(ProgramTest, ArgumentModeQuitsOnAnEmptyFile) {
+    WriteAgenda({});
+    Start({"x"});
+    ExpectQuitsAtOnce();
+}
+
+TEST_F(ProgramTest, ArgumentModeStaysWhenSomethingIsPending) {
+    WriteAgenda({TodayKey() + " 23H  Rappel"});
+    Start({"x"});
+    ExpectKeepsRunning();
+}
+
+TEST_F(ProgramTest, ArgumentModeStaysWithoutADataFile) {
+    Start({"x"});
+    ExpectKeepsRunning();
+}
+
+// A session restore is no argument: the window is shown and the program stays.
+TEST_F(ProgramTest, SessionRestoreIsNormalMode) {
+    WriteAgenda({});
+    Start({"-session", "1234"});
+    ExpectKeepsRunning();
+}
+
+TEST_F(ProgramTest, EmptyArgumentIsNormalMode) {
+    WriteAgenda({});
+    Start({""});
+    ExpectKeepsRunning();
+}
+}  // namespace
