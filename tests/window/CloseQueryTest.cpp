@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "AgendaLines.h"
@@ -97,5 +98,25 @@ TEST_F(WindowFixture, WarningShowsTheWholeTipText) {
     AnswerWarning("Annuler", &seen);
     EXPECT_FALSE(form.FormCloseQuery(&form));
     EXPECT_TRUE(seen.text.contains(QString::fromStdString("15H  " + action + "\n")));
+}
+}  // namespace
+
+namespace {
+TEST_F(WindowFixture, MinimizingHidesIntoTheTrayOnlyWhenThereIsOne) {
+    TForm1& form = Open();
+    form.show();
+    form.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));
+    EXPECT_TRUE(TrayIcon->Icon()->isVisible());
+
+    TrayIcon->RestoreFromTray();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isMinimized());
+
+    TrayIcon->ForceTrayAvailable(false);
+    form.showMinimized();
+    QTest::qWait(50);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.isMinimized());
 }
 }  // namespace
