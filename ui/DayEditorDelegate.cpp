@@ -14,7 +14,7 @@ void DayEditorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     initStyleOption(&cell, index);
     const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : (cell.state & QStyle::State_Active) ? QPalette::Normal
-                                                                              : QPalette::Inactive;
+                                                                             : QPalette::Inactive;
     QBrush background = cell.backgroundBrush;
     if (background.style() == Qt::NoBrush) {
         background = cell.palette.brush(
@@ -30,7 +30,8 @@ QWidget* DayEditorDelegate::createEditor(QWidget* parent, const QStyleOptionView
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         auto* self = const_cast<DayEditorDelegate*>(this);
-        connect(line, &QLineEdit::textEdited, self, [self, line]() { emit self->commitData(line); });
+        connect(line, &QLineEdit::textEdited, self,
+                [self, line]() { emit self->commitData(line); });
     }
     return editor;
 }

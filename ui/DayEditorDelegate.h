@@ -9,12 +9,11 @@
 class DayEditorDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
-public:
+  public:
     // col, row (header is row 0), the cell's rectangle, the painter and the
     // brush the cell's background was filled with.
-    using DrawCellHandler =
-        std::function<void(int col, int row, const QRect& rect, QPainter& canvas,
-                           const QBrush& background)>;
+    using DrawCellHandler = std::function<void(int col, int row, const QRect& rect,
+                                               QPainter& canvas, const QBrush& background)>;
 
     explicit DayEditorDelegate(DrawCellHandler drawCell, QObject* parent = nullptr);
 
@@ -24,6 +23,6 @@ public:
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
 
-private:
+  private:
     DrawCellHandler drawCell_;
 };

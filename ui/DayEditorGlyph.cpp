@@ -4,17 +4,20 @@ namespace {
 
 // W white (transparent), G bright green, D dark green, K black.
 constexpr const char* kRows[12] = {
-    "WWWWWWWWWWGG", "WWWWWWWWWGGD", "WWWWWWWWWGDW", "WWWWWWWWGGDW",
-    "WGWWWWWGGDKW", "WGGWWWWGGKWW", "WDGGWWGGDKWW", "WWDGGWGGKWWW",
-    "WWKDGGGDKWWW", "WWWKDGGKWWWW", "WWWWKDDKWWWW", "WWWWWKKWWWWW",
+    "WWWWWWWWWWGG", "WWWWWWWWWGGD", "WWWWWWWWWGDW", "WWWWWWWWGGDW", "WGWWWWWGGDKW", "WGGWWWWGGKWW",
+    "WDGGWWGGDKWW", "WWDGGWGGKWWW", "WWKDGGGDKWWW", "WWWKDGGKWWWW", "WWWWKDDKWWWW", "WWWWWKKWWWWW",
 };
 
 QColor ColorOf(char code) {
     switch (code) {
-        case 'G': return QColor(0, 255, 0);
-        case 'D': return QColor(0, 128, 0);
-        case 'K': return QColor(0, 0, 0);
-        default: return QColor(255, 255, 255);
+        case 'G':
+            return QColor(0, 255, 0);
+        case 'D':
+            return QColor(0, 128, 0);
+        case 'K':
+            return QColor(0, 0, 0);
+        default:
+            return QColor(255, 255, 255);
     }
 }
 

@@ -17,8 +17,7 @@ bool DayEditorGrid::FocusCell(int col, int row) {
     return true;
 }
 
-QModelIndex DayEditorGrid::moveCursor(CursorAction cursorAction,
-                                      Qt::KeyboardModifiers modifiers) {
+QModelIndex DayEditorGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
     const QModelIndex target = QTableWidget::moveCursor(cursorAction, modifiers);
     if (!target.isValid() || target == currentIndex()) return target;
     return Allows(target) ? target : currentIndex();

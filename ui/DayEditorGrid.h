@@ -10,7 +10,7 @@
 class DayEditorGrid : public QTableWidget {
     Q_OBJECT
 
-public:
+  public:
     // Returns whether (col, row) may become the current cell.
     using SelectCellHandler = std::function<bool(int col, int row)>;
 
@@ -20,11 +20,11 @@ public:
     // Asks the owner, then makes the cell current when allowed.
     bool FocusCell(int col, int row);
 
-signals:
+  signals:
     // The visible area changed size (window resize, scroll bar shown or hidden).
     void viewportResized();
 
-protected:
+  protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -32,7 +32,7 @@ protected:
     void keyboardSearch(const QString&) override {}
     bool viewportEvent(QEvent* event) override;
 
-private:
+  private:
     bool Allows(const QModelIndex& index) const;
 
     SelectCellHandler selectCell_;

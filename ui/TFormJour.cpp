@@ -1,6 +1,5 @@
 #include "TFormJour.h"
 
-#include <algorithm>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -9,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "DayEditorDelegate.h"
 #include "DayEditorGlyph.h"
@@ -16,6 +16,7 @@
 #include "DayEditorText.h"
 #include "DesktopMessage.h"
 #include "Encoding.h"
+#include "ErrorReport.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ constexpr int kActionCol = 2;
 // The bytes a cell was filled from, kept to give them back unchanged.
 constexpr int kOriginalBytesRole = Qt::UserRole + 1;
 
-QString FromCp1252(std::string_view bytes) {
-    return QString::fromStdString(Cp1252ToUtf8(bytes));
-}
+QString FromCp1252(std::string_view bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
 
 }  // namespace
 
@@ -65,7 +64,7 @@ void TFormJour::BuildPanel() {
     ButtonAcquiter->setAutoDefault(false);
     ButtonAcquiter->setEnabled(false);
     connect(ButtonAcquiter, &QPushButton::clicked, this,
-            [this]() { ButtonAcquiterClick(ButtonAcquiter); });
+            [this]() { RunReportingErrors([this] { ButtonAcquiterClick(ButtonAcquiter); }); });
 
     Label1 = new QLabel(QStringLiteral("Avertir "), Panel1);
     Label1->move(144, 10);
@@ -93,10 +92,9 @@ void TFormJour::BuildGrid() {
         StringGrid1));
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    StringGrid1->setEditTriggers(QAbstractItemView::AnyKeyPressed |
-                                 QAbstractItemView::EditKeyPressed |
-                                 QAbstractItemView::SelectedClicked |
-                                 QAbstractItemView::DoubleClicked);
+    StringGrid1->setEditTriggers(
+        QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+        QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked);
     StringGrid1->setTabKeyNavigation(false);
     StringGrid1->setWordWrap(false);
     StringGrid1->setCornerButtonEnabled(false);

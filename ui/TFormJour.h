@@ -20,7 +20,7 @@ class QRect;
 class TFormJour : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TFormJour(QWidget* parent = nullptr);
 
     DayEditorGrid* StringGrid1 = nullptr;
@@ -49,10 +49,10 @@ public:
     void SetCellBytes(int col, int row, std::string_view bytes);
     std::string CellBytes(int col, int row) const;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void BuildDesignedContents();
     void BuildPanel();
     void BuildGrid();

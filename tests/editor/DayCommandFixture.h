@@ -18,7 +18,7 @@ class TCalendrier;
 class TFormJour;
 
 class DayCommandFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -19,4 +19,6 @@ void TypeText(QWidget* target, const QString& text);
 void ReplaceAction(TFormJour& editor, int row, const QString& text);
 
 // Readable QString values in test failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}

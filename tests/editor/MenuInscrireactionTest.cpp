@@ -88,49 +88,50 @@ TEST_P(DayFilling, ShowsWhatItCanAndLosesNothingOnClose) {
     EXPECT_EQ(ListLines(), Sorted(expected));
 }
 
-const std::string kLong = "26/12/15 20H  " + std::string(2000, 'a') + "z";
+// Far longer than any hint or tip shows.
+const std::string kLong = "26/12/15 20H  " + std::string(100000, 'a') + "z";
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, DayFilling,
-    ::testing::Values(
-        FillCase{"Empty", {}, {}, {}},
-        FillCase{"HourInAnyCase",
-                 {"26/12/15 15h  R\xE9union", "26/12/15  7H  Lever"},
-                 {{9, {" ", "R\xE9union"}}, {1, {" ", "Lever"}}},
-                 {"26/12/15 15H  R\xE9union", "26/12/15  7H  Lever"}},
-        FillCase{"AnyFlagKept",
-                 {"26/12/15  8HV Lev\xE9", "26/12/15 24Hx Minuit"},
-                 {{2, {"V", "Lev\xE9"}}, {18, {"x", "Minuit"}}},
-                 {"26/12/15  8HV Lev\xE9", "26/12/15 24Hx Minuit"}},
-        FillCase{"ShortLinesKeptUnshown",
-                 {"26/12/15", "26/12/15 1", "26/12/15 15H", "26/12/15 16HV",
-                  "26/12/15 17H  ", "26/12/15 18H  \t "},
-                 {},
-                 {"26/12/15", "26/12/15 1", "26/12/15 15H", "26/12/15 16HV", "26/12/15 17H  ",
-                  "26/12/15 18H  \t "}},
-        FillCase{"SameHourTwiceShowsTheLaterKeepsBoth",
-                 {"26/12/15 15H  avant", "26/12/15 15H  apr\xE8s"},
-                 {{9, {" ", "avant"}}},
-                 {"26/12/15 15H  avant", "26/12/15 15H  apr\xE8s"}},
-        FillCase{"UnmatchedHoursKept",
-                 {"26/12/15  6H  t\xF4t", "26/12/15 25H  tard", "26/12/15 1OH  lettre"},
-                 {},
-                 {"26/12/15  6H  t\xF4t", "26/12/15 25H  tard", "26/12/15 1OH  lettre"}},
-        FillCase{"FailedLayoutTestTakesNothing",
-                 {"000 autre format", "26/12/15 15H  R\xE9union"},
-                 {},
-                 {"000 autre format", "26/12/15 15H  R\xE9union"},
-                 1},
-        FillCase{"WholeTextAndOddBytesKept",
-                 {kLong, "26/12/15 10H  \x81\x8D\x9D"},
-                 {{14, {" ", kLong.substr(14)}}, {4, {" ", "\x81\x8D\x9D"}}},
-                 {kLong, "26/12/15 10H  \x81\x8D\x9D"}}),
+    ::testing::Values(FillCase{"Empty", {}, {}, {}},
+                      FillCase{"HourInAnyCase",
+                               {"26/12/15 15h  R\xE9union", "26/12/15  7H  Lever"},
+                               {{9, {" ", "R\xE9union"}}, {1, {" ", "Lever"}}},
+                               {"26/12/15 15H  R\xE9union", "26/12/15  7H  Lever"}},
+                      FillCase{"AnyFlagKept",
+                               {"26/12/15  8HV Lev\xE9", "26/12/15 24Hx Minuit"},
+                               {{2, {"V", "Lev\xE9"}}, {18, {"x", "Minuit"}}},
+                               {"26/12/15  8HV Lev\xE9", "26/12/15 24Hx Minuit"}},
+                      FillCase{"ShortLinesKeptUnshown",
+                               {"26/12/15", "26/12/15 1", "26/12/15 15H", "26/12/15 16HV",
+                                "26/12/15 17H  ", "26/12/15 18H  \t "},
+                               {},
+                               {"26/12/15", "26/12/15 1", "26/12/15 15H", "26/12/15 16HV",
+                                "26/12/15 17H  ", "26/12/15 18H  \t "}},
+                      FillCase{"SameHourTwiceShowsTheLaterKeepsBoth",
+                               {"26/12/15 15H  avant", "26/12/15 15H  apr\xE8s"},
+                               {{9, {" ", "avant"}}},
+                               {"26/12/15 15H  avant", "26/12/15 15H  apr\xE8s"}},
+                      FillCase{
+                          "UnmatchedHoursKept",
+                          {"26/12/15  6H  t\xF4t", "26/12/15 25H  tard", "26/12/15 1OH  lettre"},
+                          {},
+                          {"26/12/15  6H  t\xF4t", "26/12/15 25H  tard", "26/12/15 1OH  lettre"}},
+                      FillCase{"FailedLayoutTestTakesNothing",
+                               {"000 autre format", "26/12/15 15H  R\xE9union"},
+                               {},
+                               {"000 autre format", "26/12/15 15H  R\xE9union"},
+                               1},
+                      FillCase{"WholeTextAndOddBytesKept",
+                               {kLong, "26/12/15 10H  \x81\x8D\x9D"},
+                               {{14, {" ", kLong.substr(14)}}, {4, {" ", "\x81\x8D\x9D"}}},
+                               {kLong, "26/12/15 10H  \x81\x8D\x9D"}}),
     [](const ::testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DayCommandFixture, WritesBackEveryRowThatHoldsText) {
     WriteAgenda({"26/12/15  7H  au r\xE9veil", "26/12/15  8H  ancien", "26/12/15  9HV acquitt\xE9",
-                 "26/12/15 10H  \xE0 effacer", "26/12/15 11H  blancs", "26/12/15 12H  \xE0 acquitter",
-                 "26/12/15 13HV \xE0 rouvrir", kOtherDay});
+                 "26/12/15 10H  \xE0 effacer", "26/12/15 11H  blancs",
+                 "26/12/15 12H  \xE0 acquitter", "26/12/15 13HV \xE0 rouvrir", kOtherDay});
     Open();
     ClickDay(12, 15);
     ASSERT_TRUE(UseEditor([](TFormJour& editor) {
@@ -201,7 +202,8 @@ TEST_F(DayCommandFixture, FailedSaveShowsTheErrorAndKeepsTheEdit) {
         ReplaceAction(editor, 9, "Dentiste");
         PressInNextModal(QStringLiteral("OK"), &error);
     }));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Impossible de cr\u00e9er le fichier"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Impossible de cr\u00e9er le fichier")))
+        << error.toStdString();
     EXPECT_EQ(grid->selection(), highlighted);
     EXPECT_EQ(ListLines(), std::vector<std::string>{"26/12/15 15H  Dentiste"});
 

@@ -20,7 +20,7 @@
 namespace {
 
 class EditorWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         editor = std::make_unique<TFormJour>();
         for (int row = 1; row < editor->RowCount(); ++row) {
@@ -139,8 +139,9 @@ TEST_F(EditorWindow, OnlyActionCellsBecomeCurrentAndTheButtonFollowsTheRowAskedF
     ClickCell(*editor, 1, 5);
     EXPECT_FALSE(editor->ButtonAcquiter->isEnabled());
     EXPECT_EQ(CurrentRow(), 3);
-    QTest::mouseDClick(editor->StringGrid1->viewport(), Qt::LeftButton, {},
-                       editor->StringGrid1->visualItemRect(editor->StringGrid1->item(0, 1)).center());
+    QTest::mouseDClick(
+        editor->StringGrid1->viewport(), Qt::LeftButton, {},
+        editor->StringGrid1->visualItemRect(editor->StringGrid1->item(0, 1)).center());
     EXPECT_EQ(OpenCellEditor(*editor), nullptr);
 
     // Keyboard: left is refused but still asked; down moves.
