@@ -1,5 +1,6 @@
 #include "AgendaFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <system_error>
 
@@ -31,17 +32,22 @@ std::vector<std::string> SplitAgendaText(std::string_view bytes) {
     std::vector<std::string> lines;
     const std::size_t nul = bytes.find('\0');
     if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t stop = bytes.find_first_of("\r\n", start);
-        if (stop == std::string_view::npos) {
-            lines.emplace_back(bytes.substr(start));  // last line without a break
-            break;
+    // One allocation for the line table: a big file must not move its lines
+    // again and again while the table grows.
+    lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    const char* const end = bytes.data() + bytes.size();
+    const char* start = bytes.data();
+    const char* at = start;
+    while (at != end) {
+        if (*at != '\r' && *at != '\n') {
+            ++at;
+            continue;
         }
-        lines.emplace_back(bytes.substr(start, stop - start));
-        start = stop + 1;
-        if (bytes[stop] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
+        lines.emplace_back(start, at);
+        if (*at == '\r' && at + 1 != end && at[1] == '\n') ++at;  // CR LF is one end
+        start = ++at;
     }
+    if (start != end) lines.emplace_back(start, end);  // last line without a break
     return lines;
 }
 

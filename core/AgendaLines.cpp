@@ -57,8 +57,34 @@ struct AgendaList::Impl {
     void rebuildIndex() {
         dayCounts.clear();
         compactCounts.clear();
-        for (const std::string& line : lines) noteAdded(line);
+        // A day's lines mostly follow one another: count runs, not lines.
+        RunCounter days(dayCounts), compacts(compactCounts);
+        for (const std::string& line : lines) {
+            if (line.size() >= kDayKeyLength) days.add(Pack(line.substr(0, kDayKeyLength)));
+            if (line.size() >= kCompactOffset + kCompactLength)
+                compacts.add(Pack(line.substr(kCompactOffset, kCompactLength)));
+        }
     }
+    class RunCounter {
+      public:
+        explicit RunCounter(std::unordered_map<std::uint64_t, std::uint32_t>& counts)
+            : counts_(counts) {}
+        ~RunCounter() { flush(); }
+        void add(std::uint64_t key) {
+            if (run_ > 0 && key != key_) flush();
+            key_ = key;
+            ++run_;
+        }
+
+      private:
+        void flush() {
+            if (run_ > 0) counts_[key_] += run_;
+            run_ = 0;
+        }
+        std::unordered_map<std::uint64_t, std::uint32_t>& counts_;
+        std::uint64_t key_ = 0;
+        std::uint32_t run_ = 0;
+    };
 
     // First position whose line is not below `text`.
     std::size_t lowerBound(std::string_view text) const {
@@ -151,9 +177,11 @@ void AgendaList::addAll(std::vector<std::string> input) {
     // the lines where they are; sort only when some pair is out of order.
     std::size_t kept = 0;
     bool sorted = true;
+    std::u16string previous, current;  // each line is converted once
     for (std::size_t i = 0; i < input.size(); ++i) {
+        impl_->collator.toWide(input[i], current);
         if (kept > 0) {
-            const int order = impl_->collator.compare(input[kept - 1], input[i]);
+            const int order = impl_->collator.compareWide(previous, current);
             if (order == 0) continue;
             if (order > 0) {
                 sorted = false;
@@ -166,6 +194,7 @@ void AgendaList::addAll(std::vector<std::string> input) {
         }
         if (kept != i) input[kept] = std::move(input[i]);
         ++kept;
+        previous.swap(current);
     }
     input.resize(kept);
     if (!sorted) impl_->sortKeepingFirst(input);

@@ -64,37 +64,42 @@ LineCollator::LineCollator(const char* icuLocale) {
 LineCollator::~LineCollator() { ucol_close(collator_); }
 
 int LineCollator::compare(std::string_view a, std::string_view b) const {
-    UErrorCode status = U_ZERO_ERROR;
-    UCollationResult result;
     if (IsAscii(a) && IsAscii(b)) {
         // ASCII is UTF-8 already: no copy.
-        result = ucol_strcollUTF8(collator_, a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                  static_cast<int32_t>(b.size()), &status);
-    } else {
-        thread_local std::vector<UChar> wideA, wideB;
-        wideA.resize(a.size());
-        wideB.resize(b.size());
-        for (std::size_t i = 0; i < a.size(); ++i)
-            wideA[i] = toUnicode_[static_cast<unsigned char>(a[i])];
-        for (std::size_t i = 0; i < b.size(); ++i)
-            wideB[i] = toUnicode_[static_cast<unsigned char>(b[i])];
-        result = ucol_strcoll(collator_, wideA.data(), static_cast<int32_t>(a.size()), wideB.data(),
-                              static_cast<int32_t>(b.size()));
+        UErrorCode status = U_ZERO_ERROR;
+        const UCollationResult result =
+            ucol_strcollUTF8(collator_, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                             static_cast<int32_t>(b.size()), &status);
+        return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
     }
+    thread_local std::u16string wideA, wideB;
+    toWide(a, wideA);
+    toWide(b, wideB);
+    return compareWide(wideA, wideB);
+}
+
+int LineCollator::compareWide(std::u16string_view a, std::u16string_view b) const {
+    const UCollationResult result =
+        ucol_strcoll(collator_, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                     static_cast<int32_t>(b.size()));
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
-void LineCollator::appendSortKey(std::string_view line, std::string& keys) const {
-    thread_local std::vector<UChar> wide;
+void LineCollator::toWide(std::string_view line, std::u16string& wide) const {
     wide.resize(line.size());
-    for (std::size_t i = 0; i < line.size(); ++i)
-        wide[i] = toUnicode_[static_cast<unsigned char>(line[i])];
+    char16_t* out = wide.data();
+    for (const char c : line) *out++ = toUnicode_[static_cast<unsigned char>(c)];
+}
+
+void LineCollator::appendSortKey(std::string_view line, std::string& keys) const {
+    thread_local std::u16string wide;
+    toWide(line, wide);
     const std::size_t start = keys.size();
     std::size_t room = line.size() * 3 + 16;
     for (;;) {
         keys.resize(start + room);
         const int32_t needed = ucol_getSortKey(
-            collator_, wide.data(), static_cast<int32_t>(line.size()),
+            collator_, wide.data(), static_cast<int32_t>(wide.size()),
             reinterpret_cast<uint8_t*>(keys.data() + start), static_cast<int32_t>(room));
         if (static_cast<std::size_t>(needed) <= room) {
             keys.resize(start + static_cast<std::size_t>(needed));

@@ -20,6 +20,9 @@ class LineCollator {
 
     // -1, 0 or +1.
     int compare(std::string_view a, std::string_view b) const;
+    // The same on lines already turned into UTF-16 by toWide.
+    int compareWide(std::u16string_view a, std::u16string_view b) const;
+    void toWide(std::string_view line, std::u16string& wide) const;
     // Appends the line's sort key (ending in a 0 byte): keys compare as bytes
     // exactly as the lines compare.
     void appendSortKey(std::string_view line, std::string& keys) const;
