@@ -248,10 +248,11 @@ bool AgendaList::hasDay(std::string_view dayKey, std::string_view compactKey) co
         return impl_->dayCounts.count(Pack(dayKey)) > 0 ||
                impl_->compactCounts.count(Pack(compactKey)) > 0;
     }
+    // Keys of other lengths are not indexed: one pass.
     for (const std::string& line : impl_->lines) {
         if (HasDayKey(line, dayKey)) return true;
-        if (LinePart(line, kCompactOffset + 1, kCompactOffset + compactKey.size()) == compactKey &&
-            line.size() >= kCompactOffset + compactKey.size()) {
+        if (line.size() >= kCompactOffset + compactKey.size() &&
+            line.compare(kCompactOffset, compactKey.size(), compactKey) == 0) {
             return true;
         }
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <random>
 
+#include <unicode/uloc.h>
+
 #include "AgendaLines.h"
 
 using Lines = std::vector<std::string>;
@@ -158,4 +160,18 @@ TEST(AgendaOrder, BulkPathsEqualOneByOneOnRandomLines) {
         inOrder.addAll(ordered);
         EXPECT_EQ(ListLines(inOrder), expected) << locale;
     }
+}
+
+// A machine set to the C or POSIX locale gives ICU "en_US_POSIX", whose own
+// order tells case apart: the list must still treat case-equal lines as one.
+TEST(AgendaOrder, DefaultLocaleFromAPosixEnvironmentStillIgnoresCase) {
+    const std::string saved = uloc_getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("en_US_POSIX", &status);
+    AgendaList list;
+    uloc_setDefault(saved.c_str(), &status);
+    EXPECT_TRUE(list.add("03/03/15 10H  Dentiste"));
+    EXPECT_FALSE(list.add("03/03/15 10H  DENTISTE"));
+    EXPECT_TRUE(list.add("03/03/15  7H  b"));
+    EXPECT_EQ(list[0], "03/03/15  7H  b");
 }
