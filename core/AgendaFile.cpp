@@ -77,7 +77,9 @@ bool LoadAgendaFile(AgendaList& lines, const std::filesystem::path& file) {
         throw;
     }
     NoteAgendaFileRead(file, true);
-    lines.addAll(SplitAgendaText(bytes));
+    std::vector<std::string> split = SplitAgendaText(bytes);
+    std::string().swap(bytes);  // the file's copy is not needed while ordering
+    lines.addAll(std::move(split));
     return true;
 }
 

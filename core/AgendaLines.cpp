@@ -119,6 +119,9 @@ struct AgendaList::Impl {
     // Sorts lines given in file order; of equal lines the earliest stays.
     void sortKeepingFirst(std::vector<std::string>& input) const {
         std::string keys;
+        std::size_t textBytes = 0;
+        for (const std::string& line : input) textBytes += line.size();
+        keys.reserve(textBytes * 2 + input.size() * 8);  // about what the keys take
         std::vector<std::size_t> offsets;
         offsets.reserve(input.size() + 1);
         for (const std::string& line : input) {
