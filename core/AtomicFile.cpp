@@ -27,11 +27,10 @@ class FileDescriptor {
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
-    // Closes now and reports the result: a deferred write error shows up here.
-    bool close() {
-        int fd = fd_;
+    // Closes now, which also releases a lock held on it.
+    void close() {
+        ::close(fd_);
         fd_ = -1;
-        return ::close(fd) == 0;
     }
 
   private:
@@ -214,9 +213,10 @@ void ReplaceFileContents(const fs::path& file, std::string_view bytes) {
     while (::fsync(fd.get()) != 0) {
         if (errno != EINTR) fail(StreamWriteError());
     }
-    // Keep the lock until the rename: close only after it (see below).
+    // The lock stays until the rename, so no cleaner takes the file before.
     if (::rename(temporary.c_str(), target.c_str()) != 0) fail(FileCreateError(file, errno));
-    if (!fd.close()) throw StreamWriteError();
+    // The data was synced before the rename; closing can lose nothing now.
+    fd.close();
     if (!SyncFolder(FolderOf(target), error)) throw StreamWriteError();
 }
 

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target (clang, ASan, UBSan) over loading, the day
+# queries and a save/load round trip, and runs it from the seed corpus.
+# Usage: safety/fuzz.sh [seconds, default 60] [jobs, default 1]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${CALEPIN_FUZZ_BUILD:-$root/build-fuzz}
+seconds=${1:-60}
+jobs=${2:-1}
+mkdir -p "$build/corpus"
+fuzzer=$build/agenda_fuzz
+if [[ ! -x $fuzzer ]] || [[ -n $(find "$root/core" "$root/safety/fuzz" -newer "$fuzzer" -name '*.[ch]*') ]]; then
+    clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+            -I"$root/core" "$root/safety/fuzz/agenda_fuzz.cpp" "$root"/core/*.cpp \
+            $(pkg-config --libs icu-i18n icu-uc) -o "$fuzzer"
+fi
+cd "$build"
+# New inputs go to the build's corpus; the seeds in the repository stay as they are.
+rm -f fuzz.log fuzz-*.log
+options=(-max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=4096
+         -print_final_stats=1)
+((jobs > 1)) && options+=(-jobs="$jobs" -workers="$jobs")
+"$fuzzer" "${options[@]}" corpus "$root/safety/corpus" 2>&1 | tee "$build/fuzz.log" |
+    grep -E '^(stat::|==|SUMMARY|broken|INFO: Running|Done)|DEADLY|crash-' || true
+crashes=$(find "$build" -maxdepth 1 -name 'crash-*' -o -maxdepth 1 -name 'timeout-*' -o -maxdepth 1 -name 'leak-*' | wc -l)
+echo "fuzzing: $(grep -h 'stat::number_of_executed_units' "$build"/fuzz.log "$build"/fuzz-*.log 2>/dev/null |
+    awk '{s += $2} END {print s + 0}') inputs run, $crashes crash/timeout/leak files in $build"
+((crashes == 0))

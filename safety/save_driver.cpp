@@ -1,0 +1,133 @@
+// Loads an agenda file, edits one day and saves it, as the day editor does.
+// The exit status tells what happened, since fault injection may also break
+// the output: 0 saved, 1 the save reported a failure, 2 the load failed.
+//
+//   save_driver expect FILE ROUND   the bytes a save of ROUND would write
+//   save_driver save FILE ROUND     load, edit, save
+//   save_driver clean FILE          what the next start does to leftovers
+//   save_driver race FILE ROUNDS same|different
+//                                   two processes saving at the same moment;
+//                                   prints the records lost
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "AgendaError.h"
+#include "AgendaFile.h"
+#include "AgendaLines.h"
+#include "AgendaSync.h"
+#include "AtomicFile.h"
+
+namespace {
+
+TDateTime DayOfRound(int round) { return BuildDate(2003, 1 + round % 12, 1 + round % 28); }
+
+std::string LineOfRound(TDateTime day, int round, const char* who) {
+    char text[96];
+    std::snprintf(text, sizeof text, " %2dH  %s tour %d ", 7 + round % 18, who, round);
+    return DayKey(day) + text + std::string(static_cast<std::size_t>(round % 7) * 40, 'x');
+}
+
+// The day editor's round trip: the day's lines out, all back plus one.
+void EditDay(AgendaList& lines, const std::filesystem::path& file, TDateTime day,
+             const std::string& added) {
+    std::vector<std::string> taken = TakeDayRecords(lines, day);
+    for (const std::string& line : taken) AddAgendaLine(lines, line);
+    AddAgendaLine(lines, added);
+    SaveDayEdit(lines, file, day, taken);
+}
+
+int Save(const char* file, int round, bool dryRun) {
+    AgendaList lines;
+    try {
+        LoadAgendaFile(lines, file);
+    } catch (const AgendaError&) {
+        return 2;
+    }
+    TDateTime day = DayOfRound(round);
+    std::string added = LineOfRound(day, round, "essai");
+    if (dryRun) {  // taking the day's lines and putting them back changes nothing
+        AddAgendaLine(lines, added);
+        std::string text = JoinAgendaText(lines);
+        return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
+    }
+    try {
+        EditDay(lines, file, day, added);
+    } catch (const AgendaError&) {
+        return 1;
+    }
+    return 0;
+}
+
+// Two copies, each loaded once, meeting at a barrier before every save.
+int Race(const char* file, int rounds, bool sameDay) {
+    auto* barrier = static_cast<pthread_barrier_t*>(mmap(nullptr, sizeof(pthread_barrier_t),
+                                                         PROT_READ | PROT_WRITE,
+                                                         MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    pthread_barrierattr_t shared;
+    pthread_barrierattr_init(&shared);
+    pthread_barrierattr_setpshared(&shared, PTHREAD_PROCESS_SHARED);
+    pthread_barrier_init(barrier, &shared, 2);
+    const char* names[2] = {"copieA", "copieB"};
+    pid_t children[2];
+    for (int who = 0; who < 2; ++who) {
+        children[who] = fork();
+        if (children[who] != 0) continue;
+        AgendaList lines;
+        LoadAgendaFile(lines, file);
+        int failures = 0;
+        for (int round = 0; round < rounds; ++round) {
+            TDateTime day = DayOfRound(sameDay ? round : 2 * round + who);
+            pthread_barrier_wait(barrier);
+            try {
+                EditDay(lines, file, day, LineOfRound(day, round, names[who]));
+            } catch (const AgendaError& error) {
+                std::fprintf(stderr, "%s: %s\n", names[who], error.what());
+                ++failures;
+            }
+        }
+        _exit(failures == 0 ? 0 : 1);
+    }
+    int status = 0, failed = 0;
+    for (pid_t child : children) {
+        waitpid(child, &status, 0);
+        failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    AgendaList result;
+    LoadAgendaFile(result, file);
+    int lost = 0;
+    for (int who = 0; who < 2; ++who) {
+        for (int round = 0; round < rounds; ++round) {
+            TDateTime day = DayOfRound(sameDay ? round : 2 * round + who);
+            std::string line = LineOfRound(day, round, names[who]);
+            bool found = false;
+            for (const std::string& present : result.linesOfDay(DayKey(day)))
+                found = found || present == line;
+            lost += !found;
+        }
+    }
+    std::printf("%s day: %d rounds, records written %d, records lost %d, copies failing %d\n",
+                sameDay ? "same" : "different", rounds, 2 * rounds, lost, failed);
+    return lost == 0 && failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 4 && !std::strcmp(argv[1], "expect")) return Save(argv[2], std::atoi(argv[3]), true);
+    if (argc >= 4 && !std::strcmp(argv[1], "save")) return Save(argv[2], std::atoi(argv[3]), false);
+    if (argc >= 3 && !std::strcmp(argv[1], "clean")) {
+        RemoveStaleTemporaries(argv[2]);
+        return 0;
+    }
+    if (argc >= 5 && !std::strcmp(argv[1], "race"))
+        return Race(argv[2], std::atoi(argv[3]), !std::strcmp(argv[4], "same"));
+    std::fprintf(stderr, "usage: see the head of save_driver.cpp\n");
+    return 64;
+}
