@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Calepin needs (Debian 12, as root), builds it, puts the program
 # into $CALEPIN_HOME (default: ~/Calepin, where calepin.dat lives beside it),
-# installs a desktop launcher and starts Calepin in normal mode.
+# installs a desktop launcher (and, with CALEPIN_AUTOSTART=1, a log-on entry)
+# and starts Calepin in normal mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,6 +39,15 @@ apps=${XDG_DATA_HOME:-$HOME/.local/share}/applications
 mkdir -p "$apps"
 sed -e "s|@EXEC@|\"$home/calepin\"|" -e "s|@ICON@|$home/calepin.png|" app/calepin.desktop \
     > "$apps/calepin.desktop"
+
+# CALEPIN_AUTOSTART=1: also start Calepin at log-on in argument mode (tray only,
+# quits at once when nothing is pending today).
+if [ "${CALEPIN_AUTOSTART:-0}" = 1 ]; then
+  autostart=${XDG_CONFIG_HOME:-$HOME/.config}/autostart
+  mkdir -p "$autostart"
+  sed -e "s|@EXEC@|\"$home/calepin\" --tray|" -e "s|@ICON@|$home/calepin.png|" app/calepin.desktop \
+      > "$autostart/calepin.desktop"
+fi
 
 echo "Calepin installed in $home (data file: $home/calepin.dat)"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
