@@ -12,7 +12,8 @@ build_driver() {
           $driver -ot $build/core/libcalepin_core.a ]]; then
         c++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -I"$root/core" \
             "$root/safety/save_driver.cpp" "$build/core/libcalepin_core.a" \
-            $(pkg-config --libs icu-i18n icu-uc) -pthread -o "$driver"
+            $(pkg-config --libs icu-i18n icu-uc) -pthread -o "$driver.new"
+        mv -f "$driver.new" "$driver"  # a script running meanwhile keeps its copy
     fi
 }
 

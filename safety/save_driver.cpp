@@ -5,6 +5,7 @@
 //   save_driver expect FILE ROUND   the bytes a save of ROUND would write
 //   save_driver save FILE ROUND     load, edit, save
 //   save_driver clean FILE          what the next start does to leftovers
+//   save_driver roundtrip FILE OUT  load FILE, save the list to OUT
 //   save_driver race FILE ROUNDS same|different
 //                                   two processes saving at the same moment;
 //                                   prints the records lost
@@ -124,6 +125,13 @@ int main(int argc, char** argv) {
     if (argc >= 4 && !std::strcmp(argv[1], "save")) return Save(argv[2], std::atoi(argv[3]), false);
     if (argc >= 3 && !std::strcmp(argv[1], "clean")) {
         RemoveStaleTemporaries(argv[2]);
+        return 0;
+    }
+    if (argc >= 4 && !std::strcmp(argv[1], "roundtrip")) {
+        AgendaList lines;
+        LoadAgendaFile(lines, argv[2]);
+        SaveAgendaFile(lines, argv[3]);
+        std::printf("%zu lines\n", lines.size());
         return 0;
     }
     if (argc >= 5 && !std::strcmp(argv[1], "race"))
