@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <filesystem>
 
+class AgendaList;
 class QAction;
 class QLabel;
 class QMenu;
@@ -58,7 +59,7 @@ protected:
 private:
     void BuildDesignedContents();
     void LayOutMonths(int year);
-    void LinkGrids(const class AgendaList* lines);
+    void LinkGrids(const AgendaList* lines);
 
     std::filesystem::path agendaPath_;
     QStringList arguments_;
