@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Saves into a small full file system until it is full and beyond. As root a
-# 64 KiB tmpfs is mounted; otherwise a 64 KiB file size limit (ulimit -f)
+# 64 KiB tmpfs is mounted; otherwise a 32 KiB file size limit (ulimit -f 32)
 # stands in. Every save that cannot be written must say so, and the file
 # must hold the old or the new content. Usage: safety/full_disk.sh [rounds]
 # (CALEPIN_FULL_DISK=ulimit takes the size limit even as root)
@@ -11,7 +11,7 @@ rounds=${1:-300}
 work=$(mktemp -d)
 data=$work/data
 mkdir "$data"
-how="ulimit -f 64"
+how="ulimit -f 32"
 if [[ ${CALEPIN_FULL_DISK:-} != ulimit && $(id -u) == 0 ]] && mount -t tmpfs -o size=64k calepin-full "$data" 2>/dev/null; then
     how="tmpfs of 64 KiB"
 fi
@@ -26,7 +26,7 @@ for ((round = 1; round <= rounds; round++)); do
     # A process over the size limit gets SIGXFSZ; ignored, write reports EFBIG.
     (
         trap '' XFSZ
-        [[ $how == ulimit* ]] && ulimit -f 64
+        [[ $how == ulimit* ]] && ulimit -f 32
         exec "$driver" save "$file" "$round"
     )
     rc=$?

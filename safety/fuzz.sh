@@ -22,6 +22,7 @@ options=(-max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=409
 ((jobs > 1)) && options+=(-jobs="$jobs" -workers="$jobs")
 "$fuzzer" "${options[@]}" corpus "$root/safety/corpus" 2>&1 | tee "$build/fuzz.log" |
     grep -E '^(stat::|==|SUMMARY|broken|INFO: Running|Done)|DEADLY|crash-' || true
+rm -f /dev/shm/calepin-fuzz-*.dat
 crashes=$(find "$build" -maxdepth 1 -name 'crash-*' -o -maxdepth 1 -name 'timeout-*' -o -maxdepth 1 -name 'leak-*' | wc -l)
 echo "fuzzing: $(grep -h 'stat::number_of_executed_units' "$build"/fuzz.log "$build"/fuzz-*.log 2>/dev/null |
     awk '{s += $2} END {print s + 0}') inputs run, $crashes crash/timeout/leak files in $build"
