@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
     // Under Wayland no ordinary window stays above the others: use X11 when it
     // is there, falling back to Wayland when the X display cannot be reached.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") != nullptr) {
-        setenv("QT_QPA_PLATFORM",
-               std::getenv("WAYLAND_DISPLAY") != nullptr ? "xcb;wayland" : "xcb", 1);
+        setenv("QT_QPA_PLATFORM", std::getenv("WAYLAND_DISPLAY") != nullptr ? "xcb;wayland" : "xcb",
+               1);
     }
     CalepinApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -10,7 +10,7 @@
 class DesktopOverlay : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     DesktopOverlay();
 
     // Puts the text's top-left corner at (x, y); the part off the screen is cut.
@@ -24,10 +24,10 @@ public:
     const QString& text() const { return text_; }
     QPoint textOrigin() const { return origin_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString text_;
     QPoint origin_;  // the text box's top-left corner in screen pixels
 };

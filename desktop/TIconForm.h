@@ -17,7 +17,7 @@ class QWidget;
 class TIconForm : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // The tip starts as the owner's caption, or the application title without one.
     explicit TIconForm(QWidget* owner = nullptr);
     ~TIconForm() override;
@@ -56,7 +56,7 @@ public:
     // The first 63 characters of a Windows-1252 tip, for display.
     static QString CutTip(const std::string& text);
 
-private:
+  private:
     void Activated(QSystemTrayIcon::ActivationReason reason);
     void CommitData(QSessionManager& manager);
     void ShowTip(const QString& tip);

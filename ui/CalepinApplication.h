@@ -7,7 +7,7 @@
 class CalepinApplication : public QApplication {
     Q_OBJECT
 
-public:
+  public:
     CalepinApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -13,8 +13,7 @@ QString ErrorReportText(const QString& message) {
 
 void ShowErrorReport(const QString& message) {
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
-                    ErrorReportText(message), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+                    ErrorReportText(message), QMessageBox::NoButton, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);

@@ -6,7 +6,7 @@
 #include "Alarm.h"
 
 class MainWindowAlarmSide : public AlarmWindowSide {
-public:
+  public:
     explicit MainWindowAlarmSide(const QWidget& window) : window_(window) {}
 
     void setTip(const std::string& tip) override;
@@ -16,6 +16,6 @@ public:
     int screenHeight() override;
     void showDesktopMessage(int x, int y, const std::string& message) override;
 
-private:
+  private:
     const QWidget& window_;
 };

@@ -43,7 +43,8 @@ std::filesystem::path RunningAgendaFile() {
 // sends the windows a close of their own, which would ask the close query.
 // Posted to the window, so a request goes away with a window that never ran.
 void PostQuit(QObject* window) {
-    QMetaObject::invokeMethod(window, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 // An empty argument counts as no argument, like a blank between arguments.
@@ -86,8 +87,9 @@ void TForm1::BuildDesignedContents() {
     MenuInscrireaction = PopupMenu1->addAction(QStringLiteral("Inscrire/supprimer une action"));
     N1 = PopupMenu1->addSeparator();
     MEnuChangerAnnee = PopupMenu1->addAction(QStringLiteral("Changer l'année"));
-    connect(MenuInscrireaction, &QAction::triggered, this,
-            [this] { RunReportingErrors([this] { MenuInscrireactionClick(MenuInscrireaction); }); });
+    connect(MenuInscrireaction, &QAction::triggered, this, [this] {
+        RunReportingErrors([this] { MenuInscrireactionClick(MenuInscrireaction); });
+    });
     connect(MEnuChangerAnnee, &QAction::triggered, this,
             [this] { RunReportingErrors([this] { MEnuChangerAnneeClick(MEnuChangerAnnee); }); });
 
@@ -256,6 +258,10 @@ void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && isMinimized() && TrayIcon != nullptr) {
         // Hide once the minimize is done, not in the middle of it.
         QMetaObject::invokeMethod(
-            this, [] { if (TrayIcon != nullptr) TrayIcon->HideToTray(); }, Qt::QueuedConnection);
+            this,
+            [] {
+                if (TrayIcon != nullptr) TrayIcon->HideToTray();
+            },
+            Qt::QueuedConnection);
     }
 }

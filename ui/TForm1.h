@@ -19,7 +19,7 @@ extern bool ShowAtStart;
 class TForm1 : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // Takes the data file beside the running executable and the process arguments.
     explicit TForm1(QWidget* parent = nullptr);
     // Tests pass their own data file and arguments (arguments[0] is the program).
@@ -52,11 +52,11 @@ public:
     // True when creation posted a quit (argument mode with nothing pending).
     bool QuitPosted() const { return quitPosted_; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void BuildDesignedContents();
     void LayOutMonths(int year);
     void LinkGrids(const AgendaList* lines);

@@ -10,7 +10,7 @@
 
 namespace {
 class ProgramTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         program = folder.filePath("calepin");

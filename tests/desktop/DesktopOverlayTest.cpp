@@ -18,7 +18,7 @@ DesktopOverlay* Overlay() {
 }
 
 class OverlayTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { ClearDesktopMessage(); }
 };
 
@@ -45,9 +45,12 @@ TEST_F(OverlayTest, ShowsRedTextOnWhiteAtThePoint) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c == QColor(255, 0, 0)) ++red;
-            else if (c == QColor(Qt::white)) ++white;
-            else if (c.green() != c.blue() || c.red() != 255) ++other;  // only red-white blends
+            if (c == QColor(255, 0, 0))
+                ++red;
+            else if (c == QColor(Qt::white))
+                ++white;
+            else if (c.green() != c.blue() || c.red() != 255)
+                ++other;  // only red-white blends
         }
     }
     EXPECT_GT(red, 500);
@@ -90,7 +93,8 @@ TEST_F(OverlayTest, TheScreenCutsTheText) {
     ShowDesktopMessage(-500, screen.height() - 20, text);
     DesktopOverlay* overlay = Overlay();
     ASSERT_NE(overlay, nullptr);
-    EXPECT_EQ(overlay->geometry(), screen.intersected(DesktopOverlay::TextBox(-500, screen.height() - 20, text)));
+    EXPECT_EQ(overlay->geometry(),
+              screen.intersected(DesktopOverlay::TextBox(-500, screen.height() - 20, text)));
     EXPECT_EQ(overlay->textOrigin(), QPoint(-500, screen.height() - 20));
 
     // Wholly off the screen: nothing shown.

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <cstdlib>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMenu>
@@ -10,12 +9,13 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 
 #include "TIconForm.h"
 
 namespace {
 class TrayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TrayIcon = new TIconForm(nullptr);
         TrayIcon->ForceTrayAvailable(true);

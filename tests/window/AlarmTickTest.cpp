@@ -20,10 +20,11 @@ DesktopOverlay* ShownOverlay() {
 }
 
 class AlarmTick : public WindowFixture {
-protected:
+  protected:
     void SetUp() override {
         WindowFixture::SetUp();
-        WriteAgenda({"26/03/10  9H  Dentiste", "26/03/10 14H  R\xE9union", "26/03/10 11HV Pharmacie"});
+        WriteAgenda(
+            {"26/03/10  9H  Dentiste", "26/03/10 14H  R\xE9union", "26/03/10 11HV Pharmacie"});
     }
     void TickAt(int hour, int minute, int second) {
         clock.set(2026, 3, 10, hour, minute, second);

@@ -1,10 +1,10 @@
 // Closing the main window: the warning when an alarm is pending, then the release.
 #include <QAbstractButton>
-#include <algorithm>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "AgendaLines.h"
 #include "Alarm.h"
@@ -76,8 +76,7 @@ TEST_F(WindowFixture, PendingAlarmAsksFirst) {
     EXPECT_NE(AgendaLines, nullptr);
     EXPECT_TRUE(AlarmPending);
     EXPECT_EQ(seen.caption, "Avertissement");
-    EXPECT_EQ(seen.text,
-              "Une alarme est programmée\n15H  <b>Réunion</b> & co\nFERMER ?");
+    EXPECT_EQ(seen.text, "Une alarme est programmée\n15H  <b>Réunion</b> & co\nFERMER ?");
     EXPECT_EQ(seen.format, Qt::PlainText);
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
     EXPECT_EQ(seen.buttons, (QStringList{"&Oui", "Annuler"}));

@@ -11,9 +11,15 @@
 namespace {
 TEST(ErrorReportText, FullStopAfterCharactersAboveIt) {
     const std::pair<const char*, const char*> rows[] = {
-        {"Erreur", "Erreur."}, {"Erreur.", "Erreur."}, {"Erreur !", "Erreur !"},
-        {"(a)", "(a)"},        {"a/", "a/."},          {"fin é", "fin é."},
-        {"a-", "a-"},          {"", ""},               {"12", "12."},
+        {"Erreur", "Erreur."},
+        {"Erreur.", "Erreur."},
+        {"Erreur !", "Erreur !"},
+        {"(a)", "(a)"},
+        {"a/", "a/."},
+        {"fin é", "fin é."},
+        {"a-", "a-"},
+        {"", ""},
+        {"12", "12."},
     };
     for (const auto& [given, shown] : rows) {
         EXPECT_EQ(ErrorReportText(QString::fromUtf8(given)), QString::fromUtf8(shown)) << given;

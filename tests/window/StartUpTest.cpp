@@ -33,10 +33,17 @@ class StartUp : public WindowFixture, public ::testing::WithParamInterface<Start
 TEST_P(StartUp, DecidesModeAndQuit) {
     const StartCase& c = GetParam();
     switch (c.file) {
-        case File::Missing: break;
-        case File::Empty: WriteAgenda({}); break;
-        case File::NothingPending: WriteAgenda({kTodayDone, kOtherDay}); break;
-        case File::Pending: WriteAgenda({kToday9, kTodayDone, kToday14, kOtherDay}); break;
+        case File::Missing:
+            break;
+        case File::Empty:
+            WriteAgenda({});
+            break;
+        case File::NothingPending:
+            WriteAgenda({kTodayDone, kOtherDay});
+            break;
+        case File::Pending:
+            WriteAgenda({kToday9, kTodayDone, kToday14, kOtherDay});
+            break;
     }
     TForm1& form = Open(c.arguments);
     EXPECT_EQ(form.QuitPosted(), c.quits);
@@ -93,8 +100,9 @@ TEST_F(WindowFixture, WindowAsDesigned) {
     EXPECT_EQ(form.font().family(), "MS Sans Serif");
     EXPECT_EQ(form.font().pointSize(), 8);
 
-    const QStringList months = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
-                                "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+    const QStringList months = {"janvier",   "février", "mars",     "avril",
+                                "mai",       "juin",    "juillet",  "août",
+                                "septembre", "octobre", "novembre", "décembre"};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 4; ++j) {
             const int month = i * 4 + j + 1;

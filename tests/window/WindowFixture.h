@@ -14,7 +14,7 @@
 #include "TForm1.h"
 
 class WindowFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
