@@ -25,9 +25,10 @@ runs=0 old=0 new=0 corrupt=0 leftovers=0 survived=0
 while read -r call; do
     seen[$call]=$((${seen[$call]:-0} + 1))
     cp "$work/old" "$file"
-    # In a subshell, so bash does not print "Killed" for every run.
+    # In a subshell that does not exec, so its "Killed" notice goes to /dev/null.
     (strace -f -qq -o /dev/null -e trace="$call" \
-            -e inject="$call":signal=KILL:when="${seen[$call]}" "$driver" save "$file" 1) 2>/dev/null
+            -e inject="$call":signal=KILL:when="${seen[$call]}" "$driver" save "$file" 1
+     exit $?) 2>/dev/null
     rc=$?
     ((runs++))
     ((rc == 137 || rc > 128)) || ((survived++))
