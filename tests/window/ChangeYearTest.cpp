@@ -47,6 +47,8 @@ struct YearCase {
     const char* typed;
     int year;  // every grid's year afterwards; 0: unchanged (2026)
 };
+void PrintTo(const YearCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ChangeYear : public WindowFixture, public ::testing::WithParamInterface<YearCase> {};
 
@@ -102,6 +104,8 @@ struct FailCase {
     int failingMonth;  // months before it move to `year`
     int year;
 };
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
 class ChangeYearFails : public WindowFixture, public ::testing::WithParamInterface<FailCase> {};
 
 TEST_P(ChangeYearFails, StopsAtTheFailingGrid) {

@@ -27,6 +27,8 @@ struct StartCase {
     bool pending;
     bool normalMode;
 };
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
 
 class StartUp : public WindowFixture, public ::testing::WithParamInterface<StartCase> {};
 
