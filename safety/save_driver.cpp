@@ -121,7 +121,8 @@ int Race(const char* file, int rounds, bool sameDay) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 4 && !std::strcmp(argv[1], "expect")) return Save(argv[2], std::atoi(argv[3]), true);
+    if (argc >= 4 && !std::strcmp(argv[1], "expect"))
+        return Save(argv[2], std::atoi(argv[3]), true);
     if (argc >= 4 && !std::strcmp(argv[1], "save")) return Save(argv[2], std::atoi(argv[3]), false);
     if (argc >= 3 && !std::strcmp(argv[1], "clean")) {
         RemoveStaleTemporaries(argv[2]);
