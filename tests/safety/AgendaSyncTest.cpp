@@ -123,9 +123,10 @@ TEST_F(AgendaSyncTest, FileUnreadableAtStartIsReadBeforeSaving) {
 
 TEST_F(AgendaSyncTest, FileStillUnreadableFailsAndKeepsTheEdits) {
     WriteBytes(file, Text({a1, b1}));
-    ::chmod(file.c_str(), 0600);
+    // Root reads everything: the copy then runs as nobody, who may not.
+    const bool asNobody = ::geteuid() == 0;
+    ::chmod(file.c_str(), asNobody ? 0600 : 0);
     OpenToEveryone(folder.path());
-    // Root reads everything: the copy then runs as nobody, which may not.
     std::string message = ErrorOf(
         [&] {
             NoteAgendaFileRead(file, false);
@@ -136,8 +137,9 @@ TEST_F(AgendaSyncTest, FileStillUnreadableFailsAndKeepsTheEdits) {
                 throw;
             }
         },
-        ::geteuid() == 0);
+        asNobody);
     EXPECT_EQ(message, "Impossible d'ouvrir le fichier \"" + file.string() + "\". Accès refusé.");
+    ::chmod(file.c_str(), 0600);
     EXPECT_EQ(ReadBytes(file), Text({a1, b1}));
 }
 
