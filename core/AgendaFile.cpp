@@ -63,11 +63,11 @@ std::string JoinAgendaText(const AgendaList& lines) {
     return text;
 }
 
-bool LoadAgendaFile(AgendaList& lines, const std::filesystem::path& file) {
+std::optional<std::string> ReadAgendaFile(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
         NoteAgendaFileRead(file, false);
-        return false;
+        return std::nullopt;
     }
     std::string bytes;
     try {
@@ -77,9 +77,19 @@ bool LoadAgendaFile(AgendaList& lines, const std::filesystem::path& file) {
         throw;
     }
     NoteAgendaFileRead(file, true);
+    return bytes;
+}
+
+void LoadAgendaText(AgendaList& lines, std::string bytes) {
     std::vector<std::string> split = SplitAgendaText(bytes);
     std::string().swap(bytes);  // the file's copy is not needed while ordering
     lines.addAll(std::move(split));
+}
+
+bool LoadAgendaFile(AgendaList& lines, const std::filesystem::path& file) {
+    std::optional<std::string> bytes = ReadAgendaFile(file);
+    if (!bytes) return false;
+    LoadAgendaText(lines, std::move(*bytes));
     return true;
 }
 

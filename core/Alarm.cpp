@@ -1,6 +1,8 @@
 #include "Alarm.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Clock.h"
 
@@ -62,6 +64,20 @@ bool ScanPendingToday(const AgendaList* lines,
         if (setTip) setTip(std::string(LinePart(line, 10, 1033)));
     }
     return !pending.empty();
+}
+
+bool TextMayHavePendingToday(std::string_view text) {
+    text = text.substr(0, text.find('\0'));  // a NUL ends the text
+    const std::string key = DayKey(Today());
+    const std::boyer_moore_horspool_searcher search(key.begin(), key.end());
+    for (auto hit = std::search(text.begin(), text.end(), search); hit != text.end();
+         hit = std::search(hit + 1, text.end(), search)) {
+        const auto at = static_cast<std::size_t>(hit - text.begin());
+        if (at != 0 && text[at - 1] != '\r' && text[at - 1] != '\n') continue;  // not a line start
+        const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+        if (!Acknowledged(text.substr(at, end - at))) return true;
+    }
+    return false;
 }
 
 std::optional<std::string> FindDueAlarm(const AgendaList* lines) {

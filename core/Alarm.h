@@ -30,6 +30,11 @@ public:
 // one or one failing the layout test gives false and leaves the tip alone.
 bool ScanPendingToday(const AgendaList* lines, const std::function<void(const std::string&)>& setTip);
 
+// Whether the raw text of a data file holds a line of today that is not
+// acknowledged. False means no list made of that text has anything pending;
+// true is only a maybe (the layout test and duplicates are not looked at).
+bool TextMayHavePendingToday(std::string_view agendaText);
+
 // The first of today's unacknowledged lines whose alarm is due now, or nothing.
 std::optional<std::string> FindDueAlarm(const AgendaList* lines);
 

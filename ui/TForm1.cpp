@@ -15,6 +15,7 @@
 
 #include "AgendaFile.h"
 #include "AgendaLines.h"
+#include "AgendaSync.h"
 #include "Alarm.h"
 #include "Calendar.h"
 #include "Clock.h"
@@ -113,8 +114,20 @@ void TForm1::FormCreate(QObject*) {
     if (AgendaLines != nullptr) return;
     AgendaLines = std::make_unique<AgendaList>();
     LinkGrids(AgendaLines.get());
-    if (!LoadAgendaFile(*AgendaLines, agendaPath_)) return;
+    std::optional<std::string> text = ReadAgendaFile(agendaPath_);
+    if (!text) return;
     AlarmPending = false;
+    // Argument mode quits at once when nothing is pending: a look at the raw
+    // text settles that for most starts without ordering the whole file.
+    if (!normalMode_ && !TextMayHavePendingToday(*text)) {
+        // The list stays empty: should anything save before the quit is
+        // taken, the save must read the file first rather than overwrite it.
+        NoteAgendaFileRead(agendaPath_, false);
+        quitPosted_ = true;
+        PostQuit(this);
+        return;
+    }
+    LoadAgendaText(*AgendaLines, std::move(*text));
     if (!normalMode_) {
         AlarmPending = ScanPendingToday(AgendaLines.get(), [](const std::string& tip) {
             if (TrayIcon != nullptr) TrayIcon->SetTip(tip);

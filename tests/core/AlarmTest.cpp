@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "AgendaFile.h"
 #include "Alarm.h"
 #include "TestClock.h"
 
@@ -212,4 +213,34 @@ TEST(AlarmTick, NothingPendingClearsTheFlagAndKeepsTheTip) {
     EXPECT_TRUE(side.tips.empty());
     EXPECT_TRUE(side.shown.empty());
     EXPECT_FALSE(RunAlarmTick(nullptr, side));
+}
+
+// The raw-text look must never say "nothing pending" when the loaded list has
+// something pending; it may say "maybe" more often.
+TEST(PendingInText, AgreesWithTheLoadedList) {
+    TestClock clock(2003, 3, 15, 10);
+    const struct {
+        const char* name;
+        std::string text;
+        bool maybe;
+    } cases[] = {
+        {"empty", "", false},
+        {"other days only", "03/03/14 10H  hier\r\n03/03/16 10H  demain\r\n", false},
+        {"acknowledged only", "03/03/15 11HV vu\r\n03/03/15 14HV vu aussi\r\n", false},
+        {"pending", "03/03/14 10H  hier\r\n03/03/15 14H  Dentiste\r\n", true},
+        {"short line counts as pending", "03/03/15 14H\n", true},
+        {"lone CR line start", "03/03/14 10H  x\r03/03/15  9H  y", true},
+        {"key inside a line is no key", "xx 03/03/15  9H  y\r\n", false},
+        {"after a NUL nothing is read", std::string("03/03/14 x\n\0", 12) + "03/03/15 9H  y", false},
+        {"small v is not acknowledged", "03/03/15 14Hv x\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextMayHavePendingToday(c.text), c.maybe);
+        AgendaList list("fr");
+        LoadAgendaText(list, c.text);
+        if (ScanPendingToday(&list, nullptr)) {
+            EXPECT_TRUE(c.maybe);
+        }
+    }
 }
