@@ -1,8 +1,14 @@
 #include "Alarm.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "Clock.h"
 
@@ -66,18 +72,49 @@ bool ScanPendingToday(const AgendaList* lines,
     return !pending.empty();
 }
 
-bool TextMayHavePendingToday(std::string_view text) {
-    text = text.substr(0, text.find('\0'));  // a NUL ends the text
+bool FileMayHavePendingToday(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return true;  // the load will say why
+    const std::unique_ptr<const int, void (*)(const int*)> closer(&fd,
+                                                                 [](const int* f) { ::close(*f); });
     const std::string key = DayKey(Today());
     const std::boyer_moore_horspool_searcher search(key.begin(), key.end());
-    for (auto hit = std::search(text.begin(), text.end(), search); hit != text.end();
-         hit = std::search(hit + 1, text.end(), search)) {
-        const auto at = static_cast<std::size_t>(hit - text.begin());
-        if (at != 0 && text[at - 1] != '\r' && text[at - 1] != '\n') continue;  // not a line start
-        const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
-        if (!Acknowledged(text.substr(at, end - at))) return true;
+    // Read in small chunks: no copy of a big file is ever held. Each round
+    // keeps the byte before a possible line start and the 13 that decide it.
+    constexpr std::size_t kCarry = 14;
+    std::vector<char> chunk(std::size_t{1} << 16);
+    std::string buffer;
+    bool startOfFile = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return true;
+        }
+        buffer.append(chunk.data(), static_cast<std::size_t>(got));
+        std::string_view text = buffer;
+        bool atEnd = got == 0;
+        if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+            text = text.substr(0, nul);  // a NUL ends the text
+            atEnd = true;
+        }
+        for (auto hit = std::search(text.begin(), text.end(), search); hit != text.end();
+             hit = std::search(hit + 1, text.end(), search)) {
+            const auto at = static_cast<std::size_t>(hit - text.begin());
+            const bool lineStart =
+                at == 0 ? startOfFile : text[at - 1] == '\r' || text[at - 1] == '\n';
+            if (!lineStart) continue;
+            std::string_view head = text.substr(at, 13);
+            head = head.substr(0, head.find_first_of("\r\n"));
+            if (head.size() < 13 && at + head.size() == text.size() && !atEnd) break;  // next round
+            if (!Acknowledged(head)) return true;
+        }
+        if (atEnd) return false;
+        if (buffer.size() > kCarry) {
+            buffer.erase(0, buffer.size() - kCarry);
+            startOfFile = false;
+        }
     }
-    return false;
 }
 
 std::optional<std::string> FindDueAlarm(const AgendaList* lines) {

@@ -2,6 +2,7 @@
 // The alarm check: which records of today are pending, which one is due now.
 // Window-side effects (tip, text width, painting) go through AlarmWindowSide.
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,10 +31,11 @@ public:
 // one or one failing the layout test gives false and leaves the tip alone.
 bool ScanPendingToday(const AgendaList* lines, const std::function<void(const std::string&)>& setTip);
 
-// Whether the raw text of a data file holds a line of today that is not
-// acknowledged. False means no list made of that text has anything pending;
-// true is only a maybe (the layout test and duplicates are not looked at).
-bool TextMayHavePendingToday(std::string_view agendaText);
+// Whether the data file holds a line of today that is not acknowledged, read
+// straight from the file without loading it. False means no list loaded from
+// it has anything pending; true is only a maybe (the layout test and
+// duplicates are not looked at, and a file that cannot be read says true).
+bool FileMayHavePendingToday(const std::filesystem::path& file);
 
 // The first of today's unacknowledged lines whose alarm is due now, or nothing.
 std::optional<std::string> FindDueAlarm(const AgendaList* lines);

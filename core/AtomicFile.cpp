@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <random>
@@ -43,7 +44,10 @@ fs::path FolderOf(const fs::path& file) {
 }
 
 std::string TemporaryPrefix(const fs::path& file) {
-    return "." + file.filename().string() + ".tmp-";
+    std::string prefix = ".";
+    prefix += file.filename().string();
+    prefix += ".tmp-";
+    return prefix;
 }
 
 std::string RandomSuffix() {
@@ -163,20 +167,25 @@ std::optional<FileDigest> LastReadDigest(const fs::path& file) {
 std::string ReadWholeFile(const fs::path& file) {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) throw FileOpenError(file, errno);
+    // Read straight into the text: no second copy of a big file. The size is
+    // only a first guess, as the file may grow or shrink while we read.
     std::string bytes;
     struct stat info {};
+    std::size_t capacity = 1 << 16;
     if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[1 << 16];
+        capacity = static_cast<std::size_t>(info.st_size) + 1;  // + 1 to see the end at once
+    std::size_t used = 0;
     for (;;) {
-        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (used == bytes.size()) bytes.resize(std::max(capacity, bytes.size() * 2));
+        const ssize_t got = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
         if (got < 0) {
             if (errno == EINTR) continue;
             throw FileOpenError(file, errno);
         }
         if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
+        used += static_cast<std::size_t>(got);
     }
+    bytes.resize(used);
     lastRead = {NormalPath(file), DigestOf(bytes)};
     return bytes;
 }

@@ -114,20 +114,21 @@ void TForm1::FormCreate(QObject*) {
     if (AgendaLines != nullptr) return;
     AgendaLines = std::make_unique<AgendaList>();
     LinkGrids(AgendaLines.get());
-    std::optional<std::string> text = ReadAgendaFile(agendaPath_);
-    if (!text) return;
-    AlarmPending = false;
-    // Argument mode quits at once when nothing is pending: a look at the raw
-    // text settles that for most starts without ordering the whole file.
-    if (!normalMode_ && !TextMayHavePendingToday(*text)) {
+    // Argument mode quits at once when nothing is pending: a quick look at the
+    // file settles that for most starts without loading and ordering it.
+    std::error_code error;
+    if (!normalMode_ && std::filesystem::is_regular_file(agendaPath_, error) &&
+        !FileMayHavePendingToday(agendaPath_)) {
         // The list stays empty: should anything save before the quit is
         // taken, the save must read the file first rather than overwrite it.
         NoteAgendaFileRead(agendaPath_, false);
+        AlarmPending = false;
         quitPosted_ = true;
         PostQuit(this);
         return;
     }
-    LoadAgendaText(*AgendaLines, std::move(*text));
+    if (!LoadAgendaFile(*AgendaLines, agendaPath_)) return;
+    AlarmPending = false;
     if (!normalMode_) {
         AlarmPending = ScanPendingToday(AgendaLines.get(), [](const std::string& tip) {
             if (TrayIcon != nullptr) TrayIcon->SetTip(tip);

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "AgendaFile.h"
 #include "Alarm.h"
@@ -215,10 +219,11 @@ TEST(AlarmTick, NothingPendingClearsTheFlagAndKeepsTheTip) {
     EXPECT_FALSE(RunAlarmTick(nullptr, side));
 }
 
-// The raw-text look must never say "nothing pending" when the loaded list has
-// something pending; it may say "maybe" more often.
-TEST(PendingInText, AgreesWithTheLoadedList) {
+// The quick look at the file must never say "nothing pending" when the loaded
+// list has something pending; it may say "maybe" more often.
+TEST(PendingInFile, AgreesWithTheLoadedList) {
     TestClock clock(2003, 3, 15, 10);
+    const std::string filler = "03/03/14 10H  " + std::string(70000, 'x') + "\r\n";
     const struct {
         const char* name;
         std::string text;
@@ -233,14 +238,23 @@ TEST(PendingInText, AgreesWithTheLoadedList) {
         {"key inside a line is no key", "xx 03/03/15  9H  y\r\n", false},
         {"after a NUL nothing is read", std::string("03/03/14 x\n\0", 12) + "03/03/15 9H  y", false},
         {"small v is not acknowledged", "03/03/15 14Hv x\r\n", true},
+        // Lines that straddle the reader's chunks.
+        {"acknowledged across chunks", filler.substr(0, 65530) + "\n03/03/15 14HV x\r\n", false},
+        {"pending across chunks", filler.substr(0, 65530) + "\n03/03/15 14H  x\r\n", true},
+        {"key inside a long line", filler.substr(0, 65535) + "03/03/15 14H  x\r\n", false},
     };
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("pending-" + std::to_string(::getpid()) + ".dat");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TextMayHavePendingToday(c.text), c.maybe);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        EXPECT_EQ(FileMayHavePendingToday(file), c.maybe);
         AgendaList list("fr");
         LoadAgendaText(list, c.text);
         if (ScanPendingToday(&list, nullptr)) {
             EXPECT_TRUE(c.maybe);
         }
     }
+    std::filesystem::remove(file);
+    EXPECT_TRUE(FileMayHavePendingToday(file)) << "a missing file is left to the load";
 }
