@@ -161,17 +161,22 @@ void TCalendrier::DrawCell(int col, int row, const QRect& rect, GridCanvas& canv
 
 void TCalendrier::UpdateDayHint(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shift*/, int X,
                                 int Y) {
-    setHint(QString());
+    // Built first and set once: clearing the hint before setting it again would
+    // take a showing pop-up down and put it back up at every move.
+    QString hint;
     const QPoint cell = MouseCoord(X, Y);
     const std::string t = CellLabel(cell.x(), cell.y());
     const int n = PositiveNumber(QString::fromStdString(t));
-    if (n <= 0 || cell.x() >= 7 || AgendaLines == nullptr || AgendaLines->empty()) return;
-    try {
-        setHint(QString::fromStdString(Cp1252ToUtf8(DayRecordsText(*AgendaLines, DayOfMonth(n)))));
-    } catch (...) {
-        // A hint is a convenience: whatever went wrong, show none.
-        setHint(QString());
+    if (n > 0 && cell.x() < 7 && AgendaLines != nullptr && !AgendaLines->empty()) {
+        try {
+            hint = QString::fromStdString(
+                Cp1252ToUtf8(DayRecordsText(*AgendaLines, DayOfMonth(n))));
+        } catch (...) {
+            // A hint is a convenience: whatever went wrong, show none.
+            hint.clear();
+        }
     }
+    setHint(hint);
 }
 
 void TCalendrier::resizeEvent(QResizeEvent* /*event*/) {
