@@ -29,10 +29,7 @@ QString PlainTip(QString tip) {
 }  // namespace
 
 TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
-    if (TrayIcon != nullptr) {
-        delete TrayIcon;
-        TrayIcon = nullptr;
-    }
+    delete TrayIcon;  // there is one icon; its destructor clears the global
     icon_ = new QSystemTrayIcon(CalepinIcon(), this);
     ShowTip(owner != nullptr ? owner->windowTitle() : QCoreApplication::applicationName());
 
@@ -50,6 +47,8 @@ TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
 }
 
 TIconForm::~TIconForm() {
+    // An icon destroyed with its owner must not stay reachable through the global.
+    if (TrayIcon == this) TrayIcon = nullptr;
     icon_->hide();
     delete PopupMenu;
 }
@@ -116,7 +115,8 @@ void TIconForm::Activated(QSystemTrayIcon::ActivationReason reason) {
 }
 
 void TIconForm::CommitData(QSessionManager& manager) {
-    if (!closeQuery_) return;
+    // The query belongs to the main window: once the window is gone, never call it.
+    if (!closeQuery_ || mainWindow_ == nullptr) return;
     if (manager.allowsInteraction()) {
         const bool mayEnd = closeQuery_();
         manager.release();
