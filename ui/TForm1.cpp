@@ -183,8 +183,8 @@ void TForm1::LayOutMonths(int year) {
         }
     }
     // The client area is the months' bounding box, and stays so.
-    setFixedSize(childrenRect().united(QRect(0, 0, 1, 1)).bottomRight().x() + 1,
-                 childrenRect().bottom() + 1);
+    const QRect months = childrenRect();
+    setFixedSize(months.right() + 1, months.bottom() + 1);
 }
 
 void TForm1::LinkGrids(const AgendaList* lines) {
