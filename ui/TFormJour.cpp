@@ -171,15 +171,17 @@ void TFormJour::ButtonAcquiterClick(QObject*) {
     ClearDesktopMessage();
 }
 
+QTableWidgetItem* TFormJour::CellItem(int col, int row) const {
+    return row == 0 ? StringGrid1->horizontalHeaderItem(col) : StringGrid1->item(row - 1, col);
+}
+
 QString TFormJour::Cell(int col, int row) const {
-    const QTableWidgetItem* item =
-        row == 0 ? StringGrid1->horizontalHeaderItem(col) : StringGrid1->item(row - 1, col);
+    const QTableWidgetItem* item = CellItem(col, row);
     return item != nullptr ? item->text() : QString();
 }
 
 void TFormJour::SetCell(int col, int row, const QString& text) {
-    QTableWidgetItem* item =
-        row == 0 ? StringGrid1->horizontalHeaderItem(col) : StringGrid1->item(row - 1, col);
+    QTableWidgetItem* item = CellItem(col, row);
     if (item == nullptr) return;
     item->setData(kOriginalBytesRole, QVariant());
     item->setText(text);
@@ -187,8 +189,7 @@ void TFormJour::SetCell(int col, int row, const QString& text) {
 
 void TFormJour::SetCellBytes(int col, int row, std::string_view bytes) {
     SetCell(col, row, FromCp1252(bytes));
-    QTableWidgetItem* item = row == 0 ? nullptr : StringGrid1->item(row - 1, col);
-    if (item != nullptr) {
+    if (QTableWidgetItem* item = CellItem(col, row)) {
         item->setData(kOriginalBytesRole,
                       QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     }
@@ -196,8 +197,7 @@ void TFormJour::SetCellBytes(int col, int row, std::string_view bytes) {
 
 std::string TFormJour::CellBytes(int col, int row) const {
     const QString text = Cell(col, row);
-    const QTableWidgetItem* item = row == 0 ? nullptr : StringGrid1->item(row - 1, col);
-    if (item != nullptr) {
+    if (const QTableWidgetItem* item = CellItem(col, row)) {
         const QVariant original = item->data(kOriginalBytesRole);
         if (original.isValid()) {
             const QByteArray bytes = original.toByteArray();

@@ -16,6 +16,7 @@ class QLineEdit;
 class QPainter;
 class QPushButton;
 class QRect;
+class QTableWidgetItem;
 
 class TFormJour : public QDialog {
     Q_OBJECT
@@ -56,4 +57,6 @@ class TFormJour : public QDialog {
     void BuildDesignedContents();
     void BuildPanel();
     void BuildGrid();
+    // The item behind a cell: the header's for row 0, null outside the grid.
+    QTableWidgetItem* CellItem(int col, int row) const;
 };
