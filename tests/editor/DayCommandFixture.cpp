@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "AgendaFile.h"
 #include "AgendaLines.h"
@@ -75,15 +76,16 @@ TCalendrier* DayCommandFixture::ClickDay(int month, int day) {
 }
 
 bool DayCommandFixture::UseEditor(const std::function<void(TFormJour&)>& use) {
-    bool opened = false;
-    AnswerNextModal([&](QWidget* modal) {
+    // The watch outlives this call when no box opens: it must hold nothing of this frame.
+    auto opened = std::make_shared<bool>(false);
+    AnswerNextModal([opened, use](QWidget* modal) {
         auto* editor = qobject_cast<TFormJour*>(modal);
         if (editor != nullptr) {
-            opened = true;
+            *opened = true;
             if (use) use(*editor);
         }
         modal->close();
     });
     window->MenuInscrireactionClick(window->MenuInscrireaction);
-    return opened;
+    return *opened;
 }

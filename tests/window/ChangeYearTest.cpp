@@ -117,7 +117,11 @@ TEST_P(ChangeYearFails, StopsAtTheFailingGrid) {
     QString error;
     AnswerNextModal([&](QWidget* modal) {
         auto* box = qobject_cast<QInputDialog*>(modal);
-        ASSERT_NE(box, nullptr);
+        if (box == nullptr) {
+            ADD_FAILURE() << "not the input box";
+            modal->close();  // never leave a modal open: the test would hang
+            return;
+        }
         box->setTextValue(c.typed);
         // The error box comes once the input box has gone.
         PressInNextModal("OK", &error);

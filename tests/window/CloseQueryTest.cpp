@@ -46,6 +46,8 @@ void AnswerWarning(const QString& button, WarningSeen* seen) {
                 return;
             }
         }
+        ADD_FAILURE() << "no button " << button.toStdString();
+        box->close();
     });
 }
 

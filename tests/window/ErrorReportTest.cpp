@@ -34,7 +34,11 @@ TEST(ErrorReport, HandlerErrorShowsTheBoxAndKeepsWhatWasDone) {
     Qt::TextFormat format = Qt::AutoText;
     AnswerNextModal([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
+        if (box == nullptr) {
+            ADD_FAILURE() << "not a message box";
+            modal->close();  // never leave a modal open: the test would hang
+            return;
+        }
         caption = box->windowTitle();
         text = box->text();
         icon = box->icon();
