@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <system_error>
 
 #include "AgendaSync.h"
 #include "AtomicFile.h"
@@ -64,19 +63,14 @@ std::string JoinAgendaText(const AgendaList& lines) {
 }
 
 std::optional<std::string> ReadAgendaFile(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        NoteAgendaFileRead(file, false);
-        return std::nullopt;
-    }
-    std::string bytes;
+    std::optional<std::string> bytes;
     try {
-        bytes = ReadWholeFile(file);
+        bytes = ReadFileIfPresent(file);
     } catch (...) {
         NoteAgendaFileRead(file, false);
         throw;
     }
-    NoteAgendaFileRead(file, true);
+    NoteAgendaFileRead(file, bytes.has_value());
     return bytes;
 }
 

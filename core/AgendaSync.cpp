@@ -1,14 +1,9 @@
 #include "AgendaSync.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdint>
 #include <map>
 #include <optional>
 
-#include "AgendaError.h"
 #include "AgendaFile.h"
 #include "AtomicFile.h"
 
@@ -16,12 +11,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What this copy last saw of the file: its bytes' size and hash after it read
-// or wrote them, and the days it edited that are not in the file yet.
+// What this copy last saw of the file: its bytes' digest after it read or
+// wrote them (none when it never read them, or could not), and the days it
+// edited that are not in the file yet.
 struct FileView {
-    bool known = false;    // false: never read, or unreadable at start
-    bool present = false;  // the file existed then
-    FileDigest digest;
+    std::optional<FileDigest> digest;
     // Day key -> the lines that day had in the file this copy last knew,
     // taken at the first edit of that day since.
     std::map<std::string, std::vector<std::string>> unsaved;
@@ -30,28 +24,6 @@ struct FileView {
 FileView& ViewOf(const fs::path& file) {
     static std::map<std::string, FileView> views;
     return views[fs::absolute(file).lexically_normal().string()];
-}
-
-void Remember(FileView& view, bool present, FileDigest digest) {
-    view.known = true;
-    view.present = present;
-    view.digest = digest;
-}
-
-bool SameAsRemembered(const FileView& view, std::string_view bytes) {
-    return view.known && view.present && view.digest == DigestOf(bytes);
-}
-
-// The file's bytes, or nothing when there is no such regular file; throws
-// the "Impossible d'ouvrir le fichier" error when it is there but unreadable.
-std::optional<std::string> ReadIfPresent(const fs::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        throw FileOpenError(file, errno);
-    }
-    if (!S_ISREG(info.st_mode)) return std::nullopt;
-    return ReadWholeFile(file);
 }
 
 std::vector<std::string> Without(std::vector<std::string> lines,
@@ -83,20 +55,10 @@ void MergeInto(AgendaList& lines, const FileView& view, std::string_view fileByt
 void NoteAgendaFileRead(const fs::path& file, bool readable) {
     FileView& view = ViewOf(file);
     view = FileView{};
-    try {
-        RemoveStaleTemporaries(file);
-        if (!readable) return;
-        // What the loader got, not what the file holds now: another copy may
-        // have written in between, and its lines must not be overwritten.
-        if (std::optional<FileDigest> loaded = LastReadDigest(file)) {
-            Remember(view, true, *loaded);
-            return;
-        }
-        std::optional<std::string> bytes = ReadIfPresent(file);
-        Remember(view, bytes.has_value(), DigestOf(bytes ? *bytes : std::string_view()));
-    } catch (const AgendaError&) {
-        view.known = false;  // the next save reads the file first
-    }
+    RemoveStaleTemporaries(file);
+    // What the loader got, not what the file holds now: another copy may
+    // have written in between, and its lines must not be overwritten.
+    if (readable) view.digest = LastReadDigest(file);
 }
 
 void SaveDayEdit(AgendaList& lines, const fs::path& file, TDateTime day,
@@ -107,12 +69,12 @@ void SaveDayEdit(AgendaList& lines, const fs::path& file, TDateTime day,
     view.unsaved.try_emplace(DayKey(day), taken);
 
     AgendaFileLock lock(file);
-    std::optional<std::string> fileBytes = ReadIfPresent(file);
+    std::optional<std::string> fileBytes = ReadFileIfPresent(file);
     // A file that vanished since it was read is written anew from our list.
-    if (!fileBytes || SameAsRemembered(view, *fileBytes)) {
+    if (!fileBytes || view.digest == DigestOf(*fileBytes)) {
         std::string bytes = JoinAgendaText(lines);
         ReplaceFileContents(file, bytes);
-        Remember(view, true, DigestOf(bytes));
+        view.digest = DigestOf(bytes);
         view.unsaved.clear();
         return;
     }
@@ -121,7 +83,7 @@ void SaveDayEdit(AgendaList& lines, const fs::path& file, TDateTime day,
         MergeInto(lines, view, *fileBytes);
         std::string bytes = JoinAgendaText(lines);
         ReplaceFileContents(file, bytes);
-        Remember(view, true, DigestOf(bytes));
+        view.digest = DigestOf(bytes);
         view.unsaved.clear();
     } catch (...) {
         lines.clear();

@@ -8,7 +8,10 @@
 
 #include "AgendaLines.h"
 
-// Remembers the file's state after this copy read it (or could not read it).
+// Called when this copy (re)loads its list: `readable` when the list now
+// holds what the file held; false (file missing, unreadable or not loaded)
+// makes the next save read the file first. Also removes the temporaries a
+// killed save left beside it.
 void NoteAgendaFileRead(const std::filesystem::path& file, bool readable);
 
 // Saves after the day editor wrote `day` back into `lines`. `taken` are the

@@ -190,6 +190,16 @@ std::string ReadWholeFile(const fs::path& file) {
     return bytes;
 }
 
+std::optional<std::string> ReadFileIfPresent(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throw FileOpenError(file, errno);
+    }
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    return ReadWholeFile(file);
+}
+
 void ReplaceFileContents(const fs::path& file, std::string_view bytes) {
     const fs::path target = ResolveTarget(file);
 

@@ -9,6 +9,10 @@
 
 // Reads a whole file; throws the "Impossible d'ouvrir le fichier" error.
 std::string ReadWholeFile(const std::filesystem::path& file);
+// The same when a regular file is there; nothing when there is none. A path
+// the system will not say anything about (a folder that may not be searched)
+// throws, as the file may well be there.
+std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file);
 
 // Size and hash of a file's bytes: enough to tell whether a file still holds
 // what this copy read or wrote.

@@ -143,6 +143,23 @@ TEST_F(AgendaSyncTest, FileStillUnreadableFailsAndKeepsTheEdits) {
     EXPECT_EQ(ReadBytes(file), Text({a1, b1}));
 }
 
+// A folder that may not be searched hides whether the file is there: the
+// load must say so rather than start with an empty list as if it were not.
+TEST_F(AgendaSyncTest, FileInAFolderThatMayNotBeSearchedIsReported) {
+    const fs::path closed = folder.path() / "ferme";
+    fs::create_directory(closed);
+    Copy copy(closed / "calepin.dat");
+    WriteBytes(copy.file, Text({a1, b1}));
+    // Root searches everything: the copy then runs as nobody, who may not.
+    OpenToEveryone(folder.path());
+    ::chmod(closed.c_str(), 0600);
+    const std::string message = ErrorOf([&] { copy.load(); }, ::geteuid() == 0);
+    ::chmod(closed.c_str(), 0700);
+    EXPECT_EQ(message,
+              "Impossible d'ouvrir le fichier \"" + copy.file.string() + "\". Accès refusé.");
+    EXPECT_EQ(ReadBytes(copy.file), Text({a1, b1}));
+}
+
 // A failed save keeps the edits in memory; the next save, merged with what
 // another copy wrote meanwhile, still writes them.
 TEST_F(AgendaSyncTest, EditsOfAFailedSaveReachTheNextOne) {
