@@ -9,14 +9,13 @@
 
 void AnswerNextModal(std::function<void(QWidget*)> answer, int timeoutMs) {
     auto* timer = new QTimer(qApp);
-    auto* clock = new QElapsedTimer;
-    clock->start();
+    QElapsedTimer clock;
+    clock.start();
     QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, answer, timeoutMs]() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr && clock->elapsed() < timeoutMs) return;
+        if (modal == nullptr && clock.elapsed() < timeoutMs) return;
         timer->stop();
         timer->deleteLater();
-        delete clock;
         if (modal != nullptr) answer(modal);
     });
     timer->start(20);
