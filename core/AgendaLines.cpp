@@ -275,11 +275,9 @@ std::string DayKey(TDateTime day) {
 }
 
 std::string CompactDayKey(TDateTime day) {
-    const DateParts parts = SplitDate(day);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d%02d%02d", parts.year % 100, parts.month % 100,
-                  parts.day % 100);
-    return text;
+    std::string key = DayKey(day);
+    std::erase(key, '/');
+    return key;
 }
 
 std::string ComposeAgendaLine(TDateTime day, std::string_view hourCell, std::string_view flagCell,

@@ -10,7 +10,7 @@ namespace {
 constexpr std::array<int, 13> kMonthLengths = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // Days of 30 December 1899, the date value 0.
-const std::int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
+constexpr std::int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
 
 std::int64_t WholeDays(TDateTime date) { return static_cast<std::int64_t>(std::trunc(date)); }
 

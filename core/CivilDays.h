@@ -1,6 +1,6 @@
 #pragma once
-// Proleptic Gregorian day counts (days since 1 March of year 0, shifted), with
-// no range check: the building block of the date value arithmetic.
+// Proleptic Gregorian day counts (days since 1 January 1970), with no range
+// check: the building block of the date value arithmetic.
 
 #include <cstdint>
 
