@@ -19,6 +19,9 @@ struct Sample {
     std::function<std::string()> bytes;
 };
 
+// Names the case in the test listing instead of dumping the object's bytes.
+void PrintTo(const Sample& sample, std::ostream* out) { *out << sample.name; }
+
 std::string RandomBytes(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
     std::string bytes(size, '\0');

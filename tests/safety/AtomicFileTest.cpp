@@ -2,11 +2,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include "AgendaError.h"
 #include "AtomicFile.h"
@@ -94,15 +91,11 @@ TEST_F(AtomicFileTest, ReadOnlyFileOrFolderIsRefused) {
 // old file as it was (the check that a cut copy is never renamed over it).
 TEST_F(AtomicFileTest, ShortWriteFailsAndKeepsOldFile) {
     WriteBytes(file, oldText);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    std::string message = ErrorOf([&] { ReplaceFileContents(file, std::string(100'000, 'x')); });
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    std::string message;
+    {
+        FileSizeLimit limit(4096);
+        message = ErrorOf([&] { ReplaceFileContents(file, std::string(100'000, 'x')); });
+    }
     EXPECT_EQ(message, "Erreur d'écriture dans le flux");
     EXPECT_EQ(ReadBytes(file), oldText);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"calepin.dat"});

@@ -2,6 +2,8 @@
 // A private folder per test and ways to make a file or folder unwritable even
 // for root (the immutable flag, or the case run as "nobody").
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -48,3 +50,17 @@ std::string ErrorOf(const std::function<void()>& action, bool asNobody = false);
 
 // Opens the folder to every user, so a case run as nobody may write in it.
 void OpenToEveryone(const std::filesystem::path& folder);
+
+// A file size limit while it lives: writes beyond it come up short (the
+// SIGXFSZ that would end the process is ignored meanwhile).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
