@@ -31,7 +31,7 @@ while read -r call; do
      exit $?) 2>/dev/null
     rc=$?
     ((runs++))
-    ((rc == 137 || rc > 128)) || ((survived++))
+    ((rc > 128)) || ((survived++))
     case $(file_state "$file" "$work/old" "$work/new") in
         old) ((old++)) ;;
         new) ((new++)) ;;
