@@ -1,7 +1,7 @@
 // The day editor command: open the selected day in the editor, write it back
 // and save. Lives in its own file beside the editor window.
+#include <QCoreApplication>
 #include <QDate>
-#include <QGuiApplication>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,12 +19,8 @@
 
 namespace {
 
-constexpr int kFlagCol = 0;
-constexpr int kHourCol = 1;
-constexpr int kActionCol = 2;
-
 void AskToSelectADay() {
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
                     QStringLiteral("Cliquer d'abord (sélectionner) sur un jour "),
                     QMessageBox::NoButton);
     box.setTextFormat(Qt::PlainText);
@@ -45,7 +41,7 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
 
 int RowOfHour(const TFormJour& editor, std::string_view hourField) {
     for (int row = 0; row < editor.RowCount(); ++row) {
-        if (SameTextIgnoringCase(editor.CellBytes(kHourCol, row), hourField)) return row;
+        if (SameTextIgnoringCase(editor.CellBytes(TFormJour::kHourCol, row), hourField)) return row;
     }
     return -1;
 }
@@ -66,8 +62,8 @@ std::vector<std::string> FillRows(TFormJour& editor, const std::vector<std::stri
         const std::string*& previous = shown[static_cast<std::size_t>(row)];
         if (previous != nullptr) unshown.push_back(*previous);
         previous = &line;
-        editor.SetCellBytes(kActionCol, row, action);
-        editor.SetCellBytes(kFlagCol, row, LinePart(line, 13, 13));
+        editor.SetCellBytes(TFormJour::kActionCol, row, action);
+        editor.SetCellBytes(TFormJour::kFlagCol, row, LinePart(line, 13, 13));
     }
     return unshown;
 }
@@ -75,10 +71,10 @@ std::vector<std::string> FillRows(TFormJour& editor, const std::vector<std::stri
 void WriteBack(const TFormJour& editor, TDateTime day, const std::vector<std::string>& unshown,
                AgendaList& lines) {
     for (int row = 1; row < editor.RowCount(); ++row) {
-        const std::string action = editor.CellBytes(kActionCol, row);
+        const std::string action = editor.CellBytes(TFormJour::kActionCol, row);
         if (!HoldsActionText(action)) continue;
-        AddAgendaLine(lines, ComposeAgendaLine(day, editor.CellBytes(kHourCol, row),
-                                               editor.CellBytes(kFlagCol, row), action));
+        AddAgendaLine(lines, ComposeAgendaLine(day, editor.CellBytes(TFormJour::kHourCol, row),
+                                               editor.CellBytes(TFormJour::kFlagCol, row), action));
     }
     for (const std::string& line : unshown) AddAgendaLine(lines, line);
 }
@@ -95,14 +91,14 @@ void TForm1::MenuInscrireactionClick(QObject*) {
     const TDateTime day = grid->calendardate();
 
     auto editor = std::make_unique<TFormJour>(this);
-    editor->SetCell(kHourCol, 0, QStringLiteral("Heure"));
-    editor->SetCell(kActionCol, 0, QStringLiteral("Action à réaliser"));
+    editor->SetCell(TFormJour::kHourCol, 0, QStringLiteral("Heure"));
+    editor->SetCell(TFormJour::kActionCol, 0, QStringLiteral("Action à réaliser"));
     const DateParts parts = SplitDate(day);
     editor->setWindowTitle(
         QLocale().toString(QDate(parts.year, parts.month, parts.day), QLocale::LongFormat));
     for (int row = 1; row < editor->RowCount(); ++row) {
-        editor->SetCell(kHourCol, row, QString::asprintf("%2dH", row + 6));
-        editor->SetCell(kFlagCol, row, QStringLiteral(" "));
+        editor->SetCell(TFormJour::kHourCol, row, QString::asprintf("%2dH", row + 6));
+        editor->SetCell(TFormJour::kFlagCol, row, QStringLiteral(" "));
     }
     const std::vector<std::string> taken = TakeDayRecords(*AgendaLines, day);
     const std::vector<std::string> unshown = FillRows(*editor, taken);

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kFlagCol = 0;
-constexpr int kActionCol = 2;
 // The bytes a cell was filled from, kept to give them back unchanged.
 constexpr int kOriginalBytesRole = Qt::UserRole + 1;
 

@@ -39,6 +39,11 @@ class TFormJour : public QDialog {
     void FormResize(QObject* Sender);
     void FormCreate(QObject* Sender);
 
+    // The columns: acknowledge flag, hour, action text (the only editable one).
+    static constexpr int kFlagCol = 0;
+    static constexpr int kHourCol = 1;
+    static constexpr int kActionCol = 2;
+
     // Rows as the user sees them: row 0 is the header, rows 1..18 the hours.
     int RowCount() const { return 19; }
     QString Cell(int col, int row) const;

@@ -236,7 +236,7 @@ TEST_F(DayCommandFixture, AsksForADayWhenTheGridHasNoHighlight) {
     });
     window->MenuInscrireactionClick(nullptr);
     EXPECT_FALSE(wasEditor);
-    EXPECT_EQ(caption, QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(caption, QCoreApplication::applicationName());
     EXPECT_EQ(text, QStringLiteral("Cliquer d'abord (s\u00e9lectionner) sur un jour "));
     EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
     EXPECT_FALSE(std::filesystem::exists(DataPath()));
