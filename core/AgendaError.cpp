@@ -8,23 +8,37 @@ DateConversionError::DateConversionError()
 
 std::string SystemReason(int errorNumber) {
     switch (errorNumber) {
-        case ENOENT: return "Le fichier spécifié est introuvable.";
+        case ENOENT:
+            return "Le fichier spécifié est introuvable.";
         case EACCES:
-        case EPERM: return "Accès refusé.";
-        case EROFS: return "Le support est protégé en écriture.";
-        case ENOSPC: return "Espace insuffisant sur le disque.";
-        case EDQUOT: return "Quota de disque dépassé.";
-        case EFBIG: return "Le fichier est trop volumineux.";
-        case EISDIR: return "Le chemin désigne un dossier.";
-        case ENOTDIR: return "Le chemin d'accès spécifié est introuvable.";
+        case EPERM:
+            return "Accès refusé.";
+        case EROFS:
+            return "Le support est protégé en écriture.";
+        case ENOSPC:
+            return "Espace insuffisant sur le disque.";
+        case EDQUOT:
+            return "Quota de disque dépassé.";
+        case EFBIG:
+            return "Le fichier est trop volumineux.";
+        case EISDIR:
+            return "Le chemin désigne un dossier.";
+        case ENOTDIR:
+            return "Le chemin d'accès spécifié est introuvable.";
         case EBUSY:
-        case ETXTBSY: return "Le fichier est utilisé par un autre processus.";
-        case EIO: return "Erreur d'entrée/sortie sur le périphérique.";
-        case ENAMETOOLONG: return "Le nom de fichier est trop long.";
+        case ETXTBSY:
+            return "Le fichier est utilisé par un autre processus.";
+        case EIO:
+            return "Erreur d'entrée/sortie sur le périphérique.";
+        case ENAMETOOLONG:
+            return "Le nom de fichier est trop long.";
         case EMFILE:
-        case ENFILE: return "Trop de fichiers ouverts.";
-        case ENOMEM: return "Mémoire insuffisante.";
-        default: break;
+        case ENFILE:
+            return "Trop de fichiers ouverts.";
+        case ENOMEM:
+            return "Mémoire insuffisante.";
+        default:
+            break;
     }
     std::string reason = std::strerror(errorNumber);
     if (!reason.empty() && reason.back() != '.') reason += '.';

@@ -7,13 +7,13 @@
 #include <string>
 
 class AgendaError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Raised by BuildDate for numbers that are not a date.
 class DateConversionError : public AgendaError {
-public:
+  public:
     DateConversionError();
 };
 

@@ -17,7 +17,7 @@
 class LineCollator;  // ICU collator at secondary strength, blanks not ignored
 
 class AgendaList {
-public:
+  public:
     // The collation of ICU's default locale (the user's), or of the locale named.
     AgendaList();
     explicit AgendaList(const char* icuLocale);
@@ -54,7 +54,7 @@ public:
     // -1, 0 or +1 under the list's collation.
     int compare(std::string_view a, std::string_view b) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -86,4 +86,5 @@ std::string DayRecordsText(const AgendaList& lines, TDateTime day);
 bool DayHasRecords(const AgendaList& lines, TDateTime day);
 
 // Characters from..to (1-based, inclusive) of a line; beyond the end reads as nothing.
-std::string_view LinePart(std::string_view line, std::size_t from, std::size_t to = std::string_view::npos);
+std::string_view LinePart(std::string_view line, std::size_t from,
+                          std::size_t to = std::string_view::npos);

@@ -75,8 +75,8 @@ bool ScanPendingToday(const AgendaList* lines,
 bool FileMayHavePendingToday(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return true;  // the load will say why
-    const std::unique_ptr<const int, void (*)(const int*)> closer(&fd,
-                                                                 [](const int* f) { ::close(*f); });
+    const std::unique_ptr<const int, void (*)(const int*)> closer(
+        &fd, [](const int* f) { ::close(*f); });
     const std::string key = DayKey(Today());
     const std::boyer_moore_horspool_searcher search(key.begin(), key.end());
     // Read in small chunks: no copy of a big file is ever held. Each round

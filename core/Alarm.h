@@ -16,7 +16,7 @@ extern bool AlarmPending;
 
 // What the tick needs from the window system.
 class AlarmWindowSide {
-public:
+  public:
     virtual ~AlarmWindowSide() = default;
     virtual void setTip(const std::string& tip) = 0;  // Windows-1252 bytes
     // Width in pixels of the message in the main window's font.
@@ -29,7 +29,8 @@ public:
 // True when today has a line not acknowledged; calls setTip with characters
 // 10.. (at most 1024) of every such line, in list order. A null list, an empty
 // one or one failing the layout test gives false and leaves the tip alone.
-bool ScanPendingToday(const AgendaList* lines, const std::function<void(const std::string&)>& setTip);
+bool ScanPendingToday(const AgendaList* lines,
+                      const std::function<void(const std::string&)>& setTip);
 
 // Whether the data file holds a line of today that is not acknowledged, read
 // straight from the file without loading it. False means no list loaded from

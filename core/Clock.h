@@ -4,7 +4,7 @@
 #include "Calendar.h"
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Local date and time of day, to the millisecond, as a date value.
     virtual TDateTime now() const = 0;
@@ -20,7 +20,7 @@ TDateTime Today();
 TDateTime TimeOfDayNow();
 
 class FixedClock : public Clock {
-public:
+  public:
     explicit FixedClock(TDateTime value = 0) : value_(value) {}
     TDateTime now() const override { return value_; }
     void set(TDateTime value) { value_ = value; }
@@ -28,6 +28,6 @@ public:
     void set(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
              int millisecond = 0);
 
-private:
+  private:
     TDateTime value_;
 };
