@@ -266,9 +266,15 @@ AgendaFileLock::AgendaFileLock(const fs::path& file, int timeoutMs) {
     fs::path lockFile = file;
     lockFile += ".lock";
     fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd_ < 0 && errno == EACCES)  // another user's lock file still locks
-        fd_ = ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0) throw FileCreateError(file, errno);
+    if (fd_ < 0) {
+        // Another user's lock file still locks when opened for reading. When
+        // that fails too, the first reason is the one to tell: in a read-only
+        // folder it is "access denied", not "no such file".
+        const int error = errno;
+        if (error == EACCES)
+            fd_ = ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) throw FileCreateError(file, error);
+    }
     // Another copy holds the lock only for one save; waiting without limit
     // would freeze this window behind a hung copy.
     for (int waited = 0;; waited += 5) {

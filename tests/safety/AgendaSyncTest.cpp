@@ -137,6 +137,22 @@ TEST_F(AgendaSyncTest, FileInAFolderThatMayNotBeSearchedIsReported) {
     EXPECT_EQ(ReadBytes(copy.file), Text({a1, b1}));
 }
 
+// The lock file cannot be made in a read-only folder: the save is refused
+// with the reason that the folder gives, and the file stays as it was.
+TEST_F(AgendaSyncTest, ReadOnlyFolderRefusesTheSave) {
+    WriteBytes(file, Text({a1}));
+    first.load();
+    OpenToEveryone(folder.path());
+    ::chmod(file.c_str(), 0644);
+    std::string message;
+    {
+        WriteProtection protection(folder.path());
+        message = ErrorOf([&] { first.edit(dayA, {a1}, {a2}); }, protection.asNobody());
+    }
+    EXPECT_EQ(message, "Impossible de créer le fichier \"" + file.string() + "\". Accès refusé.");
+    EXPECT_EQ(ReadBytes(file), Text({a1}));
+}
+
 // A failed save keeps the edits in memory; the next save, merged with what
 // another copy wrote meanwhile, still writes them.
 TEST_F(AgendaSyncTest, EditsOfAFailedSaveReachTheNextOne) {
