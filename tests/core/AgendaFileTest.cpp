@@ -1,46 +1,15 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "AgendaError.h"
 #include "AgendaFile.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-class TempFolder {
-  public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() /
-                ("calepin-core-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    static inline int counter_ = 0;
-    fs::path path_;
-};
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary);
-    out << bytes;
-}
-
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 Lines ListLines(const AgendaList& list) { return Lines(list.begin(), list.end()); }
 
@@ -175,20 +144,15 @@ TEST(AgendaFileIo, FailedWriteLeavesTheOldFileIntact) {
     AgendaList list("fr");
     for (int i = 0; i < 2000; ++i) list.add("03/03/15 10H  ligne " + std::to_string(i));
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string message;
-    try {
-        SaveAgendaFile(list, file);
-    } catch (const AgendaError& error) {
-        message = error.what();
+    {
+        const FileSizeLimit limit(4096);
+        try {
+            SaveAgendaFile(list, file);
+        } catch (const AgendaError& error) {
+            message = error.what();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(message,
               "Erreur d'\xC3\xA9"

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "AgendaFile.h"
 #include "Alarm.h"
 #include "TestClock.h"
+#include "TestFiles.h"
 
 using Lines = std::vector<std::string>;
 
@@ -244,11 +243,11 @@ TEST(PendingInFile, AgreesWithTheLoadedList) {
         {"pending across chunks", filler.substr(0, 65530) + "\n03/03/15 14H  x\r\n", true},
         {"key inside a long line", filler.substr(0, 65535) + "03/03/15 14H  x\r\n", false},
     };
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("pending-" + std::to_string(::getpid()) + ".dat");
+    const TempFolder folder;
+    const std::filesystem::path file = folder.path() / "calepin.dat";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        WriteBytes(file, c.text);
         EXPECT_EQ(FileMayHavePendingToday(file), c.maybe);
         AgendaList list("fr");
         LoadAgendaText(list, c.text);

@@ -1,30 +1,13 @@
 #pragma once
-// A private folder per test and ways to make a file or folder unwritable even
-// for root (the immutable flag, or the case run as "nobody").
-
-#include <sys/resource.h>
+// Ways to make a file or folder unwritable even for root (the immutable flag,
+// or the case run as "nobody").
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    // Names in the folder, sorted.
-    std::vector<std::string> names() const;
-
-  private:
-    std::filesystem::path path_;
-};
-
-void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
-std::string ReadBytes(const std::filesystem::path& file);
+#include "TestFiles.h"
 
 // Takes write access away from a file or folder while it lives. As root,
 // where the immutable flag is refused, mode bits are cleared instead and
@@ -50,17 +33,3 @@ std::string ErrorOf(const std::function<void()>& action, bool asNobody = false);
 
 // Opens the folder to every user, so a case run as nobody may write in it.
 void OpenToEveryone(const std::filesystem::path& folder);
-
-// A file size limit while it lives: writes beyond it come up short (the
-// SIGXFSZ that would end the process is ignored meanwhile).
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes);
-    ~FileSizeLimit();
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
