@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "AgendaSync.h"
 #include "AtomicFile.h"
@@ -62,7 +63,13 @@ std::string JoinAgendaText(const AgendaList& lines) {
     return text;
 }
 
-std::optional<std::string> ReadAgendaFile(const std::filesystem::path& file) {
+void LoadAgendaText(AgendaList& lines, std::string bytes) {
+    std::vector<std::string> split = SplitAgendaText(bytes);
+    std::string().swap(bytes);  // the file's copy is not needed while ordering
+    lines.addAll(std::move(split));
+}
+
+bool LoadAgendaFile(AgendaList& lines, const std::filesystem::path& file) {
     std::optional<std::string> bytes;
     try {
         bytes = ReadFileIfPresent(file);
@@ -71,17 +78,6 @@ std::optional<std::string> ReadAgendaFile(const std::filesystem::path& file) {
         throw;
     }
     NoteAgendaFileRead(file, bytes.has_value());
-    return bytes;
-}
-
-void LoadAgendaText(AgendaList& lines, std::string bytes) {
-    std::vector<std::string> split = SplitAgendaText(bytes);
-    std::string().swap(bytes);  // the file's copy is not needed while ordering
-    lines.addAll(std::move(split));
-}
-
-bool LoadAgendaFile(AgendaList& lines, const std::filesystem::path& file) {
-    std::optional<std::string> bytes = ReadAgendaFile(file);
     if (!bytes) return false;
     LoadAgendaText(lines, std::move(*bytes));
     return true;

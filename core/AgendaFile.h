@@ -2,7 +2,6 @@
 // The data file beside the executable and its reading and writing rules.
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +22,6 @@ std::vector<std::string> SplitAgendaText(std::string_view bytes);
 // Every line followed by CR LF.
 std::string JoinAgendaText(const AgendaList& lines);
 
-// The file's bytes when it exists as a regular file, nothing when it does not.
-// Throws the "Impossible d'ouvrir le fichier" error when unreadable.
-std::optional<std::string> ReadAgendaFile(const std::filesystem::path& file);
 // Adds the lines of a file's text to `lines`, in file order.
 void LoadAgendaText(AgendaList& lines, std::string bytes);
 
