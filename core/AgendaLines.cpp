@@ -54,17 +54,6 @@ struct AgendaList::Impl {
         if (line.size() >= kCompactOffset + kCompactLength)
             Decrement(compactCounts, Pack(line.substr(kCompactOffset, kCompactLength)));
     }
-    void rebuildIndex() {
-        dayCounts.clear();
-        compactCounts.clear();
-        // A day's lines mostly follow one another: count runs, not lines.
-        RunCounter days(dayCounts), compacts(compactCounts);
-        for (const std::string& line : lines) {
-            if (line.size() >= kDayKeyLength) days.add(Pack(line.substr(0, kDayKeyLength)));
-            if (line.size() >= kCompactOffset + kCompactLength)
-                compacts.add(Pack(line.substr(kCompactOffset, kCompactLength)));
-        }
-    }
     class RunCounter {
       public:
         explicit RunCounter(std::unordered_map<std::uint64_t, std::uint32_t>& counts)
@@ -85,6 +74,27 @@ struct AgendaList::Impl {
         std::uint64_t key_ = 0;
         std::uint32_t run_ = 0;
     };
+    // Counts the lines handed to it into a cleared index. A day's lines
+    // mostly follow one another: runs are counted, not lines.
+    class IndexBuilder {
+      public:
+        explicit IndexBuilder(Impl& list) : days_(list.dayCounts), compacts_(list.compactCounts) {
+            list.dayCounts.clear();
+            list.compactCounts.clear();
+        }
+        void add(std::string_view line) {
+            if (line.size() >= kDayKeyLength) days_.add(Pack(line.substr(0, kDayKeyLength)));
+            if (line.size() >= kCompactOffset + kCompactLength)
+                compacts_.add(Pack(line.substr(kCompactOffset, kCompactLength)));
+        }
+
+      private:
+        RunCounter days_, compacts_;
+    };
+    void rebuildIndex() {
+        IndexBuilder index(*this);
+        for (const std::string& line : lines) index.add(line);
+    }
 
     // First position whose line is not below `text`.
     std::size_t lowerBound(std::string_view text) const {
@@ -178,31 +188,39 @@ void AgendaList::addAll(std::vector<std::string> input) {
     }
     // Files saved by the program are in list order: check neighbours and keep
     // the lines where they are; sort only when some pair is out of order.
+    // The index is counted in the same pass: on a big file every pass over
+    // the lines costs a cache miss per line.
     std::size_t kept = 0;
     bool sorted = true;
-    std::u16string previous, current;  // each line is converted once
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        impl_->collator.toWide(input[i], current);
-        if (kept > 0) {
-            const int order = impl_->collator.compareWide(previous, current);
-            if (order == 0) continue;
-            if (order > 0) {
-                sorted = false;
-                for (; i < input.size(); ++i) {
-                    if (kept != i) input[kept] = std::move(input[i]);
-                    ++kept;
+    {
+        Impl::IndexBuilder index(*impl_);
+        std::u16string previous, current;  // each line is converted once
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            impl_->collator.toWide(input[i], current);
+            if (kept > 0) {
+                const int order = impl_->collator.compareWide(previous, current);
+                if (order == 0) continue;
+                if (order > 0) {
+                    sorted = false;
+                    for (; i < input.size(); ++i) {
+                        if (kept != i) input[kept] = std::move(input[i]);
+                        ++kept;
+                    }
+                    break;
                 }
-                break;
             }
+            index.add(input[i]);
+            if (kept != i) input[kept] = std::move(input[i]);
+            ++kept;
+            previous.swap(current);
         }
-        if (kept != i) input[kept] = std::move(input[i]);
-        ++kept;
-        previous.swap(current);
     }
     input.resize(kept);
-    if (!sorted) impl_->sortKeepingFirst(input);
     impl_->lines = std::move(input);
-    impl_->rebuildIndex();
+    if (!sorted) {
+        impl_->sortKeepingFirst(impl_->lines);
+        impl_->rebuildIndex();
+    }
 }
 
 bool AgendaList::removeExact(std::string_view line) {

@@ -172,6 +172,15 @@ TEST(DayQueries, IndexAnswersEqualOnePassScans) {
         AgendaList list("fr");
         Lines input;
         for (int i = 0; i < 300; ++i) input.push_back(randomLine(days[random() % days.size()]));
+        if (round % 4 == 1) {
+            // Lines already in list order, with a repeated neighbour: the
+            // load's path that keeps the lines where they are.
+            AgendaList ordered("fr");
+            ordered.addAll(input);
+            input = ListLines(ordered);
+            const std::size_t twin = random() % input.size();
+            input.insert(input.begin() + static_cast<std::ptrdiff_t>(twin), input[twin]);
+        }
         if (round % 2) {
             list.addAll(input);
         } else {
