@@ -41,7 +41,12 @@ TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
     connect(PopupMenu->addAction(QStringLiteral("Quitter")), &QAction::triggered, this,
             [this] { CloseClick(this); });
 
-    connect(icon_, &QSystemTrayIcon::activated, this, &TIconForm::Activated);
+    // Queued: on X11 the icon's click arrives inside the event handler of the
+    // icon's own embedded window, and "Restaurer" removes the icon, which
+    // destroys that window. Run from that handler, the menu's nested loop would
+    // destroy the window while its handler is still on the stack.
+    connect(icon_, &QSystemTrayIcon::activated, this, &TIconForm::Activated,
+            Qt::QueuedConnection);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TIconForm::CommitData,
             Qt::DirectConnection);
 }

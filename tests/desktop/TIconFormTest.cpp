@@ -81,7 +81,7 @@ TEST_F(TrayTest, HideAndRestore) {
     window.showMinimized();
     TrayIcon->HideToTray();
     emit TrayIcon->Icon()->activated(QSystemTrayIcon::Trigger);
-    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window.isVisible(); }, 1000));
     EXPECT_FALSE(window.isMinimized());
     EXPECT_FALSE(TrayIcon->Icon()->isVisible());
 
@@ -108,6 +108,7 @@ TEST_F(TrayTest, RightClickOpensTheMenuAtTheCursor) {
     });
     QCursor::setPos(300, 200);
     emit TrayIcon->Icon()->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !seenAt.isNull(); }, 1000));
     EXPECT_EQ(seenAt, QCursor::pos());
     EXPECT_EQ(queries, 0);
 }
