@@ -4,15 +4,61 @@
 #include <QLocale>
 #include <QTranslator>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "AgendaFile.h"
+#include "AgendaStore.h"
 #include "AtomicFile.h"
 #include "CalepinApplication.h"
-#include "ErrorReport.h"
 #include "TForm1.h"
 #include "TIconForm.h"
 
+namespace {
+
+// Options that the toolkit (or one of its window-system plugins) may take out
+// of the arguments, some with the argument after them. Generous on purpose:
+// one listed here that the toolkit leaves alone only costs the quick exit.
+bool MayBeToolkitOption(std::string_view argument) {
+    constexpr std::string_view kOptions =
+        " background bg btn button cmap dialogs display dograb fg fn font foreground geometry"
+        " graphicssystem icon im inputstyle name ncols nograb noxim platform platformpluginpath"
+        " platformtheme plugin qdebug qdevel qmljsdebugger qwindowgeometry qwindowicon"
+        " qwindowtitle reverse session style stylesheet sync testability title visual"
+        " widgetcount xim ";
+    if (argument.size() < 2 || argument[0] != '-') return false;
+    argument.remove_prefix(argument[1] == '-' ? 2 : 1);
+    argument = argument.substr(0, argument.find('='));
+    if (argument.substr(0, 4) == "psn_") return true;
+    const std::string word = " " + std::string(argument) + " ";
+    return kOptions.find(word) != std::string_view::npos;
+}
+
+// True when the command line surely asks for argument mode: a first argument
+// that is not empty, and nothing the toolkit might take out of the line.
+bool SurelyArgumentMode(int argc, char** argv) {
+    bool firstArgument = false;
+    for (int i = 1; i < argc; ++i) {
+        if (MayBeToolkitOption(argv[i])) return false;
+        if (argv[i][0] != '\0') firstArgument = true;
+    }
+    return firstArgument;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Argument mode with nothing pending today only reads the file and quits:
+    // decided before the toolkit starts, which would cost most of the time.
+    if (SurelyArgumentMode(argc, argv)) {
+        if (const std::optional<std::filesystem::path> executable = RunningExecutable()) {
+            AgendaStore store(AgendaFile(*executable));
+            if (!store.mayHavePendingToday()) {
+                store.removeStaleTemporaries();
+                return 0;
+            }
+        }
+    }
     // Under Wayland no ordinary window stays above the others: use X11 when it
     // is there, falling back to Wayland when the X display cannot be reached.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") != nullptr) {
@@ -31,7 +77,6 @@ int main(int argc, char** argv) {
     const std::filesystem::path executable =
         QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
     QCoreApplication::setApplicationName(QString::fromStdString(ApplicationTitle(executable)));
-    RunReportingErrors([&executable] { RemoveStaleTemporaries(AgendaFile(executable)); });
 
     TrayIcon = new TIconForm(nullptr);
     ShowAtStart = false;

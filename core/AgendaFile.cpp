@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
 
-#include "AgendaSync.h"
-#include "AtomicFile.h"
+#include "AgendaStore.h"
 
 std::filesystem::path AgendaFile(const std::filesystem::path& executable) {
     const std::string extension = executable.filename().extension().string();
@@ -69,20 +67,16 @@ void LoadAgendaText(AgendaList& lines, std::string bytes) {
     lines.addAll(std::move(split));
 }
 
+bool LoadAgendaFile(AgendaList& lines, AgendaStore& store) { return store.load(lines); }
+
+void SaveAgendaFile(const AgendaList& lines, AgendaStore& store) { store.save(lines); }
+
 bool LoadAgendaFile(AgendaList& lines, const std::filesystem::path& file) {
-    std::optional<std::string> bytes;
-    try {
-        bytes = ReadFileIfPresent(file);
-    } catch (...) {
-        NoteAgendaFileRead(file, false);
-        throw;
-    }
-    NoteAgendaFileRead(file, bytes.has_value());
-    if (!bytes) return false;
-    LoadAgendaText(lines, std::move(*bytes));
-    return true;
+    AgendaStore store(file);
+    return store.load(lines);
 }
 
 void SaveAgendaFile(const AgendaList& lines, const std::filesystem::path& file) {
-    ReplaceFileContents(file, JoinAgendaText(lines));
+    AgendaStore store(file);
+    store.save(lines);
 }

@@ -25,10 +25,12 @@ std::string JoinAgendaText(const AgendaList& lines);
 // Adds the lines of a file's text to `lines`, in file order.
 void LoadAgendaText(AgendaList& lines, std::string bytes);
 
-// Loads the file into `lines` when it exists as a regular file; false when it
-// does not. Throws the "Impossible d'ouvrir le fichier" error when unreadable.
-bool LoadAgendaFile(AgendaList& lines, const std::filesystem::path& file);
+class AgendaStore;
 
-// Replaces the file's content with the list. Throws on failure; the old file
-// then stays as it was.
+// The store's load and whole-list save (AgendaStore.h).
+bool LoadAgendaFile(AgendaList& lines, AgendaStore& store);
+void SaveAgendaFile(const AgendaList& lines, AgendaStore& store);
+// The same through a store used once: for tools that read or write a file
+// and keep nothing of it.
+bool LoadAgendaFile(AgendaList& lines, const std::filesystem::path& file);
 void SaveAgendaFile(const AgendaList& lines, const std::filesystem::path& file);

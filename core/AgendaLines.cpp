@@ -3,25 +3,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <numeric>
-#include <unordered_map>
 
+#include "DayIndex.h"
 #include "LineCollator.h"
 
 std::unique_ptr<AgendaList> AgendaLines;
 
 namespace {
 
-constexpr std::size_t kDayKeyLength = 8;
 constexpr std::size_t kCompactOffset = 3;  // positions 4-9
-constexpr std::size_t kCompactLength = 6;
-
-std::uint64_t Pack(std::string_view bytes) {
-    std::uint64_t value = 0;
-    std::memcpy(&value, bytes.data(), bytes.size());
-    return value;
-}
 
 bool HasDayKey(std::string_view line, std::string_view dayKey) {
     return line.size() >= dayKey.size() && line.compare(0, dayKey.size(), dayKey) == 0;
@@ -29,71 +20,16 @@ bool HasDayKey(std::string_view line, std::string_view dayKey) {
 
 }  // namespace
 
-// Counts of lines per DayKey (positions 1-8) and per positions 4-9, kept in
-// step with the list so that a repaint's day queries do not walk the list.
 struct AgendaList::Impl {
     explicit Impl(const char* locale) : collator(locale) {}
 
     LineCollator collator;
     std::vector<std::string> lines;
-    std::unordered_map<std::uint64_t, std::uint32_t> dayCounts;
-    std::unordered_map<std::uint64_t, std::uint32_t> compactCounts;
+    DayIndex index;
 
-    void noteAdded(std::string_view line) {
-        if (line.size() >= kDayKeyLength) ++dayCounts[Pack(line.substr(0, kDayKeyLength))];
-        if (line.size() >= kCompactOffset + kCompactLength)
-            ++compactCounts[Pack(line.substr(kCompactOffset, kCompactLength))];
-    }
-    static void Decrement(std::unordered_map<std::uint64_t, std::uint32_t>& counts,
-                          std::uint64_t key) {
-        const auto found = counts.find(key);
-        if (found != counts.end() && --found->second == 0) counts.erase(found);
-    }
-    void noteRemoved(std::string_view line) {
-        if (line.size() >= kDayKeyLength) Decrement(dayCounts, Pack(line.substr(0, kDayKeyLength)));
-        if (line.size() >= kCompactOffset + kCompactLength)
-            Decrement(compactCounts, Pack(line.substr(kCompactOffset, kCompactLength)));
-    }
-    class RunCounter {
-      public:
-        explicit RunCounter(std::unordered_map<std::uint64_t, std::uint32_t>& counts)
-            : counts_(counts) {}
-        ~RunCounter() { flush(); }
-        void add(std::uint64_t key) {
-            if (run_ > 0 && key != key_) flush();
-            key_ = key;
-            ++run_;
-        }
-
-      private:
-        void flush() {
-            if (run_ > 0) counts_[key_] += run_;
-            run_ = 0;
-        }
-        std::unordered_map<std::uint64_t, std::uint32_t>& counts_;
-        std::uint64_t key_ = 0;
-        std::uint32_t run_ = 0;
-    };
-    // Counts the lines handed to it into a cleared index. A day's lines
-    // mostly follow one another: runs are counted, not lines.
-    class IndexBuilder {
-      public:
-        explicit IndexBuilder(Impl& list) : days_(list.dayCounts), compacts_(list.compactCounts) {
-            list.dayCounts.clear();
-            list.compactCounts.clear();
-        }
-        void add(std::string_view line) {
-            if (line.size() >= kDayKeyLength) days_.add(Pack(line.substr(0, kDayKeyLength)));
-            if (line.size() >= kCompactOffset + kCompactLength)
-                compacts_.add(Pack(line.substr(kCompactOffset, kCompactLength)));
-        }
-
-      private:
-        RunCounter days_, compacts_;
-    };
     void rebuildIndex() {
-        IndexBuilder index(*this);
-        for (const std::string& line : lines) index.add(line);
+        DayIndex::Builder builder(index);
+        for (const std::string& line : lines) builder.add(line);
     }
 
     // First position whose line is not below `text`.
@@ -107,12 +43,11 @@ struct AgendaList::Impl {
     // Positions of the lines starting with dayKey, in list order.
     std::vector<std::size_t> positionsOfDay(std::string_view dayKey) const {
         std::vector<std::size_t> positions;
-        if (dayKey.size() == kDayKeyLength) {
-            const auto found = dayCounts.find(Pack(dayKey));
-            if (found == dayCounts.end()) return positions;
+        if (dayKey.size() == DayIndex::kDayKeyLength) {
+            const std::size_t wanted = index.linesOfDay(dayKey);
+            if (wanted == 0) return positions;
             // A day's lines normally follow one another from the key's place
             // on; the count proves that none was missed, else walk them all.
-            const std::size_t wanted = found->second;
             for (std::size_t i = lowerBound(dayKey); i < lines.size() && positions.size() < wanted;
                  ++i) {
                 if (HasDayKey(lines[i], dayKey)) positions.push_back(i);
@@ -176,7 +111,7 @@ bool AgendaList::add(std::string line) {
     if (place < impl_->lines.size() && impl_->collator.compare(impl_->lines[place], line) == 0) {
         return false;
     }
-    impl_->noteAdded(line);
+    impl_->index.add(line);
     impl_->lines.insert(impl_->lines.begin() + static_cast<std::ptrdiff_t>(place), std::move(line));
     return true;
 }
@@ -193,7 +128,7 @@ void AgendaList::addAll(std::vector<std::string> input) {
     std::size_t kept = 0;
     bool sorted = true;
     {
-        Impl::IndexBuilder index(*impl_);
+        DayIndex::Builder index(impl_->index);
         std::u16string previous, current;  // each line is converted once
         for (std::size_t i = 0; i < input.size(); ++i) {
             impl_->collator.toWide(input[i], current);
@@ -226,15 +161,14 @@ void AgendaList::addAll(std::vector<std::string> input) {
 bool AgendaList::removeExact(std::string_view line) {
     const std::size_t place = impl_->lowerBound(line);
     if (place >= impl_->lines.size() || impl_->lines[place] != line) return false;
-    impl_->noteRemoved(line);
+    impl_->index.remove(line);
     impl_->lines.erase(impl_->lines.begin() + static_cast<std::ptrdiff_t>(place));
     return true;
 }
 
 void AgendaList::clear() {
     impl_->lines.clear();
-    impl_->dayCounts.clear();
-    impl_->compactCounts.clear();
+    impl_->index.clear();
 }
 
 std::vector<std::string> AgendaList::linesOfDay(std::string_view dayKey) const {
@@ -254,7 +188,7 @@ std::vector<std::string> AgendaList::takeLinesOfDay(std::string_view dayKey) {
     for (std::size_t i = positions.front(); i < lines.size(); ++i) {
         if (next < positions.size() && positions[next] == i) {
             ++next;
-            impl_->noteRemoved(lines[i]);
+            impl_->index.remove(lines[i]);
             taken.push_back(std::move(lines[i]));
         } else {
             lines[kept++] = std::move(lines[i]);
@@ -265,9 +199,8 @@ std::vector<std::string> AgendaList::takeLinesOfDay(std::string_view dayKey) {
 }
 
 bool AgendaList::hasDay(std::string_view dayKey, std::string_view compactKey) const {
-    if (dayKey.size() == kDayKeyLength && compactKey.size() == kCompactLength) {
-        return impl_->dayCounts.count(Pack(dayKey)) > 0 ||
-               impl_->compactCounts.count(Pack(compactKey)) > 0;
+    if (dayKey.size() == DayIndex::kDayKeyLength && compactKey.size() == DayIndex::kCompactLength) {
+        return impl_->index.hasDay(dayKey, compactKey);
     }
     // Keys of other lengths are not indexed: one pass.
     for (const std::string& line : impl_->lines) {
@@ -328,18 +261,11 @@ std::string DayRecordsText(const AgendaList& lines, TDateTime day) {
     std::string text;
     for (const std::string& line : lines.linesOfDay(DayKey(day))) {
         if (!text.empty()) text += "\r\n";
-        text += LinePart(line, 10, 1033);
+        text += HintText(line);
     }
     return text;
 }
 
 bool DayHasRecords(const AgendaList& lines, TDateTime day) {
     return lines.hasDay(DayKey(day), CompactDayKey(day));
-}
-
-std::string_view LinePart(std::string_view line, std::size_t from, std::size_t to) {
-    if (from < 1) from = 1;
-    if (from > line.size() || to < from) return {};
-    const std::size_t last = std::min(to, line.size());
-    return line.substr(from - 1, last - from + 1);
 }

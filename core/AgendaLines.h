@@ -2,9 +2,7 @@
 // The record lines: one sorted, duplicate-free list under the locale's
 // case-insensitive collation. Lines are Windows-1252 bytes, never converted.
 //
-// Layout of a line (positions from 1): 1-8 DayKey "yy/mm/dd", 9 blank,
-// 10-12 HourField "%2dH", 13 DoneFlag "V" or blank, 14 blank, 15.. ActionText.
-// A position beyond the end of a line reads as nothing.
+// The fields of a line: AgendaRecord.h.
 
 #include <cstddef>
 #include <memory>
@@ -12,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "AgendaRecord.h"
 #include "Calendar.h"
 
 class LineCollator;  // ICU collator at secondary strength, blanks not ignored
@@ -80,11 +79,7 @@ bool CheckAgendaLayout(const AgendaList& lines);
 // layout test fails.
 std::vector<std::string> TakeDayRecords(AgendaList& lines, TDateTime day);
 
-// Characters 10..1033 of each of the day's lines, joined by CR LF.
+// The HintText of each of the day's lines, joined by CR LF.
 std::string DayRecordsText(const AgendaList& lines, TDateTime day);
 
 bool DayHasRecords(const AgendaList& lines, TDateTime day);
-
-// Characters from..to (1-based, inclusive) of a line; beyond the end reads as nothing.
-std::string_view LinePart(std::string_view line, std::size_t from,
-                          std::size_t to = std::string_view::npos);

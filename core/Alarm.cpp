@@ -1,13 +1,8 @@
 #include "Alarm.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "Clock.h"
@@ -17,8 +12,6 @@ bool AlarmPending = false;
 namespace {
 
 constexpr double kMillisecond = 1.0 / 86400000.0;
-
-bool Acknowledged(std::string_view line) { return line.size() >= 13 && line[12] == 'V'; }
 
 // Today's lines not acknowledged, in list order; nothing when the list is
 // missing or not in the agenda layout.
@@ -52,7 +45,7 @@ bool ReadSeparator(std::string_view text, std::size_t& at) {
 }
 
 bool IsDue(std::string_view line) {
-    const std::string_view hour = LinePart(line, 10, 11);
+    const std::string_view hour = HourDigits(line);
     const TDateTime now = TimeOfDayNow();
     // 24H has no time of day of its own: due for the last five minutes of the day.
     if (hour == "24") return CompareTimeOfDay(now, 1.0 - AlarmLead()) >= 0;
@@ -67,54 +60,9 @@ bool ScanPendingToday(const AgendaList* lines,
                       const std::function<void(const std::string&)>& setTip) {
     const std::vector<std::string> pending = PendingLinesOfToday(lines);
     for (const std::string& line : pending) {
-        if (setTip) setTip(std::string(LinePart(line, 10, 1033)));
+        if (setTip) setTip(std::string(HintText(line)));
     }
     return !pending.empty();
-}
-
-bool FileMayHavePendingToday(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return true;  // the load will say why
-    const std::unique_ptr<const int, void (*)(const int*)> closer(
-        &fd, [](const int* f) { ::close(*f); });
-    const std::string key = DayKey(Today());
-    const std::boyer_moore_horspool_searcher search(key.begin(), key.end());
-    // Read in small chunks: no copy of a big file is ever held. Each round
-    // keeps the byte before a possible line start and the 13 that decide it.
-    constexpr std::size_t kCarry = 14;
-    std::vector<char> chunk(std::size_t{1} << 16);
-    std::string buffer;
-    bool startOfFile = true;
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return true;
-        }
-        buffer.append(chunk.data(), static_cast<std::size_t>(got));
-        std::string_view text = buffer;
-        bool atEnd = got == 0;
-        if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-            text = text.substr(0, nul);  // a NUL ends the text
-            atEnd = true;
-        }
-        for (auto hit = std::search(text.begin(), text.end(), search); hit != text.end();
-             hit = std::search(hit + 1, text.end(), search)) {
-            const auto at = static_cast<std::size_t>(hit - text.begin());
-            const bool lineStart =
-                at == 0 ? startOfFile : text[at - 1] == '\r' || text[at - 1] == '\n';
-            if (!lineStart) continue;
-            std::string_view head = text.substr(at, 13);
-            head = head.substr(0, head.find_first_of("\r\n"));
-            if (head.size() < 13 && at + head.size() == text.size() && !atEnd) break;  // next round
-            if (!Acknowledged(head)) return true;
-        }
-        if (atEnd) return false;
-        if (buffer.size() > kCarry) {
-            buffer.erase(0, buffer.size() - kCarry);
-            startOfFile = false;
-        }
-    }
 }
 
 std::optional<std::string> FindDueAlarm(const AgendaList* lines) {
@@ -147,7 +95,7 @@ int CompareTimeOfDay(TDateTime a, TDateTime b) {
 }
 
 std::string AlarmMessage(std::string_view line) {
-    return "Alarme calendrier:" + std::string(LinePart(line, 14, 1037));
+    return "Alarme calendrier:" + std::string(AlarmText(line));
 }
 
 TDateTime AlarmLead() { return *ReadTimeOfDay("00:05:00"); }

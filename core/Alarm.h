@@ -2,7 +2,6 @@
 // The alarm check: which records of today are pending, which one is due now.
 // Window-side effects (tip, text width, painting) go through AlarmWindowSide.
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,12 +30,6 @@ class AlarmWindowSide {
 // one or one failing the layout test gives false and leaves the tip alone.
 bool ScanPendingToday(const AgendaList* lines,
                       const std::function<void(const std::string&)>& setTip);
-
-// Whether the data file holds a line of today that is not acknowledged, read
-// straight from the file without loading it. False means no list loaded from
-// it has anything pending; true is only a maybe (the layout test and
-// duplicates are not looked at, and a file that cannot be read says true).
-bool FileMayHavePendingToday(const std::filesystem::path& file);
 
 // The first of today's unacknowledged lines whose alarm is due now, or nothing.
 std::optional<std::string> FindDueAlarm(const AgendaList* lines);

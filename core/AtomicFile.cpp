@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #include "AgendaError.h"
 
@@ -50,8 +51,7 @@ std::string TemporaryPrefix(const fs::path& file) {
     return prefix;
 }
 
-std::string RandomSuffix() {
-    static std::mt19937_64 generator{std::random_device{}()};
+std::string RandomSuffix(std::mt19937_64& generator) {
     static const char digits[] = "0123456789abcdef";
     std::string suffix;
     std::uint64_t value = generator();
@@ -118,9 +118,10 @@ fs::path ResolveTarget(const fs::path& file) {
 // RemoveStaleTemporaries of another copy that this file is being written.
 int CreateLockedTemporary(const fs::path& target, fs::path& temporary, int& error) {
     const fs::path folder = FolderOf(target);
+    std::mt19937_64 generator{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary =
-            folder / (TemporaryPrefix(target) + std::to_string(::getpid()) + "-" + RandomSuffix());
+        temporary = folder / (TemporaryPrefix(target) + std::to_string(::getpid()) + "-" +
+                              RandomSuffix(generator));
         int fd = ::open(temporary.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd < 0) {
@@ -143,25 +144,10 @@ int CreateLockedTemporary(const fs::path& target, fs::path& temporary, int& erro
     return -1;
 }
 
-std::string NormalPath(const fs::path& file) {
-    return fs::absolute(file).lexically_normal().string();
-}
-
-struct LastRead {
-    std::string path;
-    FileDigest digest;
-};
-LastRead lastRead;
-
 }  // namespace
 
 FileDigest DigestOf(std::string_view bytes) {
     return {bytes.size(), std::hash<std::string_view>{}(bytes)};
-}
-
-std::optional<FileDigest> LastReadDigest(const fs::path& file) {
-    if (lastRead.path.empty() || lastRead.path != NormalPath(file)) return std::nullopt;
-    return lastRead.digest;
 }
 
 std::string ReadWholeFile(const fs::path& file) {
@@ -186,7 +172,6 @@ std::string ReadWholeFile(const fs::path& file) {
         used += static_cast<std::size_t>(got);
     }
     bytes.resize(used);
-    lastRead = {NormalPath(file), DigestOf(bytes)};
     return bytes;
 }
 
@@ -198,6 +183,30 @@ std::optional<std::string> ReadFileIfPresent(const fs::path& file) {
     }
     if (!S_ISREG(info.st_mode)) return std::nullopt;
     return ReadWholeFile(file);
+}
+
+bool ReadInPieces(const fs::path& file, const std::function<bool(std::string_view)>& take) {
+    // Not blocking: a named pipe in the file's place must not hang the start.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    std::vector<char> piece(std::size_t{1} << 16);
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), piece.data(), piece.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (!take(std::string_view(piece.data(), static_cast<std::size_t>(got))) || got == 0)
+            return true;
+    }
+}
+
+std::optional<fs::path> RunningExecutable() {
+    std::error_code error;
+    fs::path executable = fs::read_symlink("/proc/self/exe", error);
+    if (error || executable.empty()) return std::nullopt;
+    return executable;
 }
 
 void ReplaceFileContents(const fs::path& file, std::string_view bytes) {

@@ -1,8 +1,11 @@
 #pragma once
-// Writing the data file so that a failure never leaves a cut or mixed file.
+// Every raw file system call of the program, so that a port to another system
+// changes this one place: reading, writing so that a failure never leaves a
+// cut or mixed file, the temporaries of killed saves and the lock file.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +25,17 @@ struct FileDigest {
     bool operator==(const FileDigest&) const = default;
 };
 FileDigest DigestOf(std::string_view bytes);
-// The digest of what ReadWholeFile last returned, when that was `file`: what
-// the caller loaded, even if another copy has replaced the file since.
-std::optional<FileDigest> LastReadDigest(const std::filesystem::path& file);
+
+// Hands a regular file's bytes to `take` piece by piece, so that no copy of a
+// big file is held; an empty piece marks the end, and `take` returning false
+// stops the reading. False when the file cannot be opened or read, or is no
+// regular file.
+bool ReadInPieces(const std::filesystem::path& file,
+                  const std::function<bool(std::string_view piece)>& take);
+
+// The running program's file, symbolic links resolved; nothing when the
+// system does not say.
+std::optional<std::filesystem::path> RunningExecutable();
 
 // Replaces the file's content: a temporary file in the same folder, every
 // write checked, flushed and synced, renamed over the file, folder synced;

@@ -22,8 +22,7 @@
 #include "AgendaError.h"
 #include "AgendaFile.h"
 #include "AgendaLines.h"
-#include "AgendaSync.h"
-#include "AtomicFile.h"
+#include "AgendaStore.h"
 
 namespace {
 
@@ -36,18 +35,18 @@ std::string LineOfRound(TDateTime day, int round, const char* who) {
 }
 
 // The day editor's round trip: the day's lines out, all back plus one.
-void EditDay(AgendaList& lines, const std::filesystem::path& file, TDateTime day,
-             const std::string& added) {
+void EditDay(AgendaList& lines, AgendaStore& store, TDateTime day, const std::string& added) {
     std::vector<std::string> taken = TakeDayRecords(lines, day);
     for (const std::string& line : taken) AddAgendaLine(lines, line);
     AddAgendaLine(lines, added);
-    SaveDayEdit(lines, file, day, taken);
+    store.saveDayEdit(lines, day, taken);
 }
 
 int Save(const char* file, int round, bool dryRun) {
     AgendaList lines;
+    AgendaStore store(file);
     try {
-        LoadAgendaFile(lines, file);
+        LoadAgendaFile(lines, store);
     } catch (const AgendaError&) {
         return 2;
     }
@@ -59,7 +58,7 @@ int Save(const char* file, int round, bool dryRun) {
         return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
     }
     try {
-        EditDay(lines, file, day, added);
+        EditDay(lines, store, day, added);
     } catch (const AgendaError&) {
         return 1;
     }
@@ -81,13 +80,14 @@ int Race(const char* file, int rounds, bool sameDay) {
         children[who] = fork();
         if (children[who] != 0) continue;
         AgendaList lines;
-        LoadAgendaFile(lines, file);
+        AgendaStore store(file);
+        LoadAgendaFile(lines, store);
         int failures = 0;
         for (int round = 0; round < rounds; ++round) {
             TDateTime day = DayOfRound(sameDay ? round : 2 * round + who);
             pthread_barrier_wait(barrier);
             try {
-                EditDay(lines, file, day, LineOfRound(day, round, names[who]));
+                EditDay(lines, store, day, LineOfRound(day, round, names[who]));
             } catch (const AgendaError& error) {
                 std::fprintf(stderr, "%s: %s\n", names[who], error.what());
                 ++failures;
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
         return Save(argv[2], std::atoi(argv[3]), true);
     if (argc >= 4 && !std::strcmp(argv[1], "save")) return Save(argv[2], std::atoi(argv[3]), false);
     if (argc >= 3 && !std::strcmp(argv[1], "clean")) {
-        RemoveStaleTemporaries(argv[2]);
+        AgendaStore(argv[2]).removeStaleTemporaries();
         return 0;
     }
     if (argc >= 4 && !std::strcmp(argv[1], "roundtrip")) {

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "AgendaLines.h"
-#include "AgendaSync.h"
-#include "DayEditorText.h"
+#include "AgendaStore.h"
 #include "ErrorReport.h"
 #include "TCalendrier.h"
 #include "TForm1.h"
@@ -53,8 +52,8 @@ std::vector<std::string> FillRows(TFormJour& editor, const std::vector<std::stri
     std::vector<std::string> unshown;
     std::vector<const std::string*> shown(static_cast<std::size_t>(editor.RowCount()), nullptr);
     for (const std::string& line : lines) {
-        const int row = RowOfHour(editor, LinePart(line, 10, 12));
-        const std::string_view action = LinePart(line, 15);
+        const int row = RowOfHour(editor, HourField(line));
+        const std::string_view action = ActionText(line);
         if (row <= 0 || !HoldsActionText(action)) {
             unshown.push_back(line);
             continue;
@@ -63,7 +62,7 @@ std::vector<std::string> FillRows(TFormJour& editor, const std::vector<std::stri
         if (previous != nullptr) unshown.push_back(*previous);
         previous = &line;
         editor.SetCellBytes(TFormJour::kActionCol, row, action);
-        editor.SetCellBytes(TFormJour::kFlagCol, row, LinePart(line, 13, 13));
+        editor.SetCellBytes(TFormJour::kFlagCol, row, DoneFlag(line));
     }
     return unshown;
 }
@@ -107,7 +106,7 @@ void TForm1::MenuInscrireactionClick(QObject*) {
 
     WriteBack(*editor, day, unshown, *AgendaLines);
     try {
-        SaveDayEdit(*AgendaLines, AgendaPath(), day, taken);
+        Store().saveDayEdit(*AgendaLines, day, taken);
     } catch (...) {
         // The list keeps the new lines for the next save; the grid keeps its day.
         ReportCurrentError();

@@ -15,7 +15,6 @@
 
 #include "AgendaFile.h"
 #include "AgendaLines.h"
-#include "AgendaSync.h"
 #include "Alarm.h"
 #include "Calendar.h"
 #include "Clock.h"
@@ -61,7 +60,7 @@ TForm1::TForm1(QWidget* parent)
     : TForm1(RunningAgendaFile(), QCoreApplication::arguments(), parent) {}
 
 TForm1::TForm1(std::filesystem::path agendaFile, QStringList arguments, QWidget* parent)
-    : QWidget(parent), agendaPath_(std::move(agendaFile)), arguments_(std::move(arguments)) {
+    : QWidget(parent), store_(std::move(agendaFile)), arguments_(std::move(arguments)) {
     BuildDesignedContents();
     // A failure here is reported and the rest of the creation skipped; the
     // window exists all the same.
@@ -114,20 +113,7 @@ void TForm1::FormCreate(QObject*) {
     if (AgendaLines != nullptr) return;
     AgendaLines = std::make_unique<AgendaList>();
     LinkGrids(AgendaLines.get());
-    // Argument mode quits at once when nothing is pending: a quick look at the
-    // file settles that for most starts without loading and ordering it.
-    std::error_code error;
-    if (!normalMode_ && std::filesystem::is_regular_file(agendaPath_, error) &&
-        !FileMayHavePendingToday(agendaPath_)) {
-        // The list stays empty: should anything save before the quit is
-        // taken, the save must read the file first rather than overwrite it.
-        NoteAgendaFileRead(agendaPath_, false);
-        AlarmPending = false;
-        quitPosted_ = true;
-        PostQuit(this);
-        return;
-    }
-    if (!LoadAgendaFile(*AgendaLines, agendaPath_)) return;
+    if (!LoadAgendaFile(*AgendaLines, store_)) return;
     AlarmPending = false;
     if (!normalMode_) {
         AlarmPending = ScanPendingToday(AgendaLines.get(), [](const std::string& tip) {

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "AgendaStore.h"
+
 class AgendaList;
 class QAction;
 class QLabel;
@@ -46,7 +48,7 @@ class TForm1 : public QWidget {
     bool FormCloseQuery(QObject* Sender);
 
     // The data file this window loads and the day editor saves to.
-    const std::filesystem::path& AgendaPath() const { return agendaPath_; }
+    AgendaStore& Store() { return store_; }
     // True when no first argument was given (the window is to be shown).
     bool NormalMode() const { return normalMode_; }
     // True when creation posted a quit (argument mode with nothing pending).
@@ -61,7 +63,7 @@ class TForm1 : public QWidget {
     void LayOutMonths(int year);
     void LinkGrids(const AgendaList* lines);
 
-    std::filesystem::path agendaPath_;
+    AgendaStore store_;
     QStringList arguments_;
     bool normalMode_ = false;
     bool quitPosted_ = false;

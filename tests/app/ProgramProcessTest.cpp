@@ -83,6 +83,36 @@ TEST_F(ProgramTest, SessionRestoreIsNormalMode) {
     ExpectKeepsRunning();
 }
 
+// The toolkit's own options, with their values, are no first argument, even
+// though the program decides before the toolkit starts.
+struct ToolkitCase {
+    const char* name;
+    QStringList arguments;
+};
+void PrintTo(const ToolkitCase& c, std::ostream* os) { *os << c.name; }
+
+class ToolkitOptions : public ProgramTest, public ::testing::WithParamInterface<ToolkitCase> {};
+
+TEST_P(ToolkitOptions, AreNormalMode) {
+    WriteAgenda({});
+    Start(GetParam().arguments);
+    ExpectKeepsRunning();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramTest, ToolkitOptions,
+    ::testing::Values(ToolkitCase{"Platform", {"-platform", "offscreen"}},
+                      ToolkitCase{"DoubleDashStyleAndReverse", {"--style", "Fusion", "-reverse"}},
+                      ToolkitCase{"StyleSheetWithEquals", {"-stylesheet=aucun.qss"}},
+                      ToolkitCase{"WindowGeometry", {"-qwindowgeometry", "100x100+0+0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramTest, ToolkitOptionBeforeAnArgumentIsArgumentMode) {
+    WriteAgenda({});
+    Start({"-platform", "offscreen", "x"});
+    ExpectQuitsAtOnce();
+}
+
 TEST_F(ProgramTest, EmptyArgumentIsNormalMode) {
     WriteAgenda({});
     Start({""});

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "AgendaFile.h"
+#include "AgendaStore.h"
 #include "Alarm.h"
 #include "TestClock.h"
 #include "TestFiles.h"
@@ -248,7 +249,7 @@ TEST(PendingInFile, AgreesWithTheLoadedList) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes(file, c.text);
-        EXPECT_EQ(FileMayHavePendingToday(file), c.maybe);
+        EXPECT_EQ(AgendaStore(file).mayHavePendingToday(), c.maybe);
         AgendaList list("fr");
         LoadAgendaText(list, c.text);
         if (ScanPendingToday(&list, nullptr)) {
@@ -256,5 +257,5 @@ TEST(PendingInFile, AgreesWithTheLoadedList) {
         }
     }
     std::filesystem::remove(file);
-    EXPECT_TRUE(FileMayHavePendingToday(file)) << "a missing file is left to the load";
+    EXPECT_TRUE(AgendaStore(file).mayHavePendingToday()) << "a missing file is left to the load";
 }

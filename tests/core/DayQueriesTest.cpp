@@ -47,6 +47,39 @@ TEST(DayKeys, LinePartReadsNothingBeyondTheEnd) {
     EXPECT_EQ(LinePart("", 1, 1), "");
 }
 
+TEST(RecordFields, ReadTheirPositionsAndNothingBeyondTheEnd) {
+    const struct {
+        std::string line, hour, digits, flag, action, hint, alarm;
+        bool acknowledged;
+    } cases[] = {
+        {"03/03/15  9HV Caf\xE9", " 9H", " 9", "V", "Caf\xE9", " 9HV Caf\xE9", " Caf\xE9", true},
+        {"03/03/15 14Hv x", "14H", "14", "v", "x", "14Hv x", " x", false},
+        {"03/03/15 14H", "14H", "14", "", "", "14H", "", false},
+        {"03/03/15 1", "1", "1", "", "", "1", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(HourField(c.line), c.hour);
+        EXPECT_EQ(HourDigits(c.line), c.digits);
+        EXPECT_EQ(DoneFlag(c.line), c.flag);
+        EXPECT_EQ(ActionText(c.line), c.action);
+        EXPECT_EQ(HintText(c.line), c.hint);
+        EXPECT_EQ(AlarmText(c.line), c.alarm);
+        EXPECT_EQ(Acknowledged(c.line), c.acknowledged);
+    }
+    // Hints and alarms show at most 1024 characters.
+    const std::string longLine = "03/03/15 10H  " + std::string(2000, 'x');
+    EXPECT_EQ(HintText(longLine).size(), 1024u);
+    EXPECT_EQ(AlarmText(longLine), " " + std::string(1023, 'x'));
+}
+
+TEST(RecordFields, ActionTextIsWhatRemainsOnceBlanksAndControlsAreTrimmed) {
+    EXPECT_FALSE(HoldsActionText(""));
+    EXPECT_FALSE(HoldsActionText(" \t\r\n\x01 "));
+    EXPECT_TRUE(HoldsActionText("  x "));
+    EXPECT_TRUE(HoldsActionText("\xA0"));  // a no-break space in Windows-1252 is text
+}
+
 TEST(Layout, JudgesTheFirstLineHoldingMoreThanBlanks) {
     const struct {
         Lines lines;

@@ -7,7 +7,7 @@
 #include "AgendaError.h"
 #include "AgendaFile.h"
 #include "AgendaLines.h"
-#include "AgendaSync.h"
+#include "AgendaStore.h"
 #include "SafetyFixture.h"
 
 namespace fs = std::filesystem;
@@ -18,13 +18,14 @@ const TDateTime dayA = BuildDate(2003, 3, 15);
 const TDateTime dayB = BuildDate(2003, 3, 16);
 const TDateTime dayC = BuildDate(2003, 3, 17);
 
-// One running copy of the program: its list, and the path it knows the file by.
+// One running copy of the program: its list and its store of the file.
 struct Copy {
-    explicit Copy(fs::path path) : file(std::move(path)) {}
+    explicit Copy(fs::path path) : file(std::move(path)), store(file) {}
     AgendaList list{"fr"};
     fs::path file;
+    AgendaStore store;
 
-    void load() { LoadAgendaFile(list, file); }
+    void load() { LoadAgendaFile(list, store); }
     // The day editor: the day's lines out, `keep` of them back plus `add`.
     void edit(TDateTime day, const std::vector<std::string>& keep,
               const std::vector<std::string>& add) {
@@ -32,7 +33,7 @@ struct Copy {
         for (const std::string& line : taken)
             if (std::find(keep.begin(), keep.end(), line) != keep.end()) AddAgendaLine(list, line);
         for (const std::string& line : add) AddAgendaLine(list, line);
-        SaveDayEdit(list, file, day, taken);
+        store.saveDayEdit(list, day, taken);
     }
     std::vector<std::string> lines() const { return {list.begin(), list.end()}; }
 };
@@ -45,8 +46,6 @@ std::string Text(const std::vector<std::string>& lines) {
 
 class AgendaSyncTest : public ::testing::Test {
   protected:
-    void SetUp() override { fs::create_directory_symlink(folder.path(), folder.path() / "lien"); }
-
     TempFolder folder;
     fs::path file = folder.path() / "calepin.dat";
     // Windows-1252 text, as in the file.
@@ -55,7 +54,7 @@ class AgendaSyncTest : public ::testing::Test {
                       a4 = "03/03/15 16H  train", b1 = "03/03/16  9H  banque",
                       b2 = "03/03/16  9H  banque et poste", c1 = "03/03/17 12H  d\xE9jeuner";
     Copy first{file};
-    Copy second{folder.path() / "lien" / "calepin.dat"};  // same file, another copy
+    Copy second{file};  // another copy of the program on the same file
 };
 
 TEST_F(AgendaSyncTest, OtherCopysChangesToOtherDaysAreKept) {
@@ -92,7 +91,7 @@ TEST_F(AgendaSyncTest, SameDayKeepsWhatEachCopyChanged) {
 
 TEST_F(AgendaSyncTest, FileUnreadableAtStartIsReadBeforeSaving) {
     WriteBytes(file, Text({a1, b1}));
-    NoteAgendaFileRead(file, false);  // the error box at start; the list stays empty
+    // No load: as after the error box at start, the list is empty.
     first.edit(dayA, {}, {a2});
     EXPECT_EQ(ReadBytes(file), Text({a1, a2, b1}));
     EXPECT_EQ(first.lines(), (std::vector<std::string>{a1, a2, b1}));
@@ -106,7 +105,6 @@ TEST_F(AgendaSyncTest, FileStillUnreadableFailsAndKeepsTheEdits) {
     OpenToEveryone(folder.path());
     std::string message = ErrorOf(
         [&] {
-            NoteAgendaFileRead(file, false);
             try {
                 first.edit(dayA, {}, {a2});
             } catch (const AgendaError&) {
