@@ -15,11 +15,9 @@ class SystemClock : public Clock {
         const auto millis = duration_cast<milliseconds>(point.time_since_epoch()).count() % 1000;
         std::tm local{};
         localtime_r(&seconds, &local);
-        FixedClock clock;
-        clock.set(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec,
-                  static_cast<int>(millis < 0 ? millis + 1000 : millis));
-        return clock.now();
+        return LocalDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                             local.tm_min, local.tm_sec,
+                             static_cast<int>(millis < 0 ? millis + 1000 : millis));
     }
 };
 
@@ -39,10 +37,10 @@ TDateTime TimeOfDayNow() {
     return now - std::trunc(now);
 }
 
-void FixedClock::set(int year, int month, int day, int hour, int minute, int second,
-                     int millisecond) {
+TDateTime LocalDateTime(int year, int month, int day, int hour, int minute, int second,
+                        int millisecond) {
     const long long millis = ((hour * 60LL + minute) * 60LL + second) * 1000LL + millisecond;
-    value_ = BuildDate(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
-                       static_cast<std::uint16_t>(day)) +
-             static_cast<double>(millis) / 86400000.0;
+    return BuildDate(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
+                     static_cast<std::uint16_t>(day)) +
+           static_cast<double>(millis) / 86400000.0;
 }

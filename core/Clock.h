@@ -1,5 +1,5 @@
 #pragma once
-// The one source of "now" in the program; tests install a fixed clock.
+// The one source of "now" in the program; tests install a clock of their own.
 
 #include "Calendar.h"
 
@@ -19,15 +19,6 @@ void SetCurrentClock(const Clock* clock);
 TDateTime Today();
 TDateTime TimeOfDayNow();
 
-class FixedClock : public Clock {
-  public:
-    explicit FixedClock(TDateTime value = 0) : value_(value) {}
-    TDateTime now() const override { return value_; }
-    void set(TDateTime value) { value_ = value; }
-    // Sets the date and the time of day given as hours, minutes, seconds, milliseconds.
-    void set(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-             int millisecond = 0);
-
-  private:
-    TDateTime value_;
-};
+// The date value of a day and a time of day given in hours, minutes, seconds, milliseconds.
+TDateTime LocalDateTime(int year, int month, int day, int hour, int minute, int second,
+                        int millisecond);

@@ -21,6 +21,10 @@ constexpr std::size_t kTipLength = 63;
 
 // Tooltips guess rich text; a word joiner after "<" and "&" keeps a record
 // that looks like markup from being read as markup, and shows nothing.
+// Not the month grid's way (HTML-escaped lines): the tip goes to the
+// notification area's host, and a host that shows it as plain text would
+// show "&lt;" where the grid's hint shows "<". The joiner reads the same
+// whether the host guesses markup or not.
 QString PlainTip(QString tip) {
     tip.replace(QLatin1Char('<'), QStringLiteral("<\u2060"));
     tip.replace(QLatin1Char('&'), QStringLiteral("&\u2060"));

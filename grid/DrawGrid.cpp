@@ -109,7 +109,9 @@ void DrawGrid::setHint(const QString& plainText) {
         }
         return;
     }
-    // Record text is user text: escape it so the tooltip never reads it as rich text.
+    // Record text is user text: escape it so the tooltip never reads it as rich text,
+    // and keep its line breaks and runs of blanks. The tray tip needs another way
+    // (see TIconForm.cpp): its host may not read markup at all.
     QString text = hint_;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));

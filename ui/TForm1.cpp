@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QInputDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -25,14 +24,13 @@
 #include "MainWindowAlarmSide.h"
 #include "TCalendrier.h"
 #include "TIconForm.h"
+#include "YearView.h"
 
 bool ShowAtStart = true;
 
 namespace {
 const QString kProgramTitle = QStringLiteral("Calepin");
 const QString kDesignedCaption = QStringLiteral("Calepin V1.04 (2005)");
-constexpr int kMonthWidth = 180;
-constexpr int kLabelHeight = 18;
 
 std::filesystem::path RunningAgendaFile() {
     const QByteArray exe = QFile::encodeName(QCoreApplication::applicationFilePath());
@@ -127,58 +125,22 @@ void TForm1::FormCreate(QObject*) {
 }
 
 void TForm1::LayOutMonths(int year) {
-    const QLocale locale;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            const int month = i * 4 + j + 1;
-            auto* grid = new TCalendrier(this);
-            MonthGrids[i][j] = grid;
-
-            auto* label = new QLabel(this);
-            MonthLabels[i][j] = label;
-            label->setTextFormat(Qt::PlainText);
-            label->setText(locale.standaloneMonthName(month, QLocale::LongFormat));
-            label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-            label->setAutoFillBackground(true);
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::Window, QColor(0, 0, 255));
-            palette.setColor(QPalette::WindowText, Qt::white);
-            label->setPalette(palette);
-            QFont labelFont = font();
-            labelFont.setPointSize(11);
-            labelFont.setBold(true);
-            label->setFont(labelFont);
-            label->setGeometry(j * kMonthWidth, 0, kMonthWidth, kLabelHeight);
-            label->move(label->x(), (label->height() + MonthGrids[0][0]->height()) * i);
-
-            grid->AgendaLines = AgendaLines.get();
-            connect(grid, &DrawGrid::doubleClicked, this, [this](QObject* sender) {
-                RunReportingErrors([this, sender] { MenuInscrireactionClick(sender); });
-            });
-            connect(grid, &DrawGrid::focusEntered, this, &TForm1::GridEnter);
-            connect(grid, &DrawGrid::focusExited, this, &TForm1::GridEnter);
-            grid->setDay(1);
-            grid->setMonth(month);
-            grid->setYear(year);
-            grid->setObjectName(QStringLiteral("mois%1").arg(month));
-            grid->resize(kMonthWidth, grid->height());
-            grid->setPopupMenu(PopupMenu1);
-            grid->setoptions((grid->options() | goDrawFocusSelected) & ~GridOptions(goRangeSelect));
-            grid->move(j * grid->width(), label->y() + MonthLabels[0][0]->height());
-            grid->setSelection(NoSelection);
-        }
+    Months = new YearView(year, this);
+    Months->setAgendaLines(AgendaLines.get());
+    Months->setPopupMenu(PopupMenu1);
+    for (TCalendrier* grid : Months->grids()) {
+        connect(grid, &DrawGrid::doubleClicked, this, [this](QObject* sender) {
+            RunReportingErrors([this, sender] { MenuInscrireactionClick(sender); });
+        });
+        connect(grid, &DrawGrid::focusEntered, this, &TForm1::GridEnter);
+        connect(grid, &DrawGrid::focusExited, this, &TForm1::GridEnter);
     }
     // The client area is the months' bounding box, and stays so.
-    const QRect months = childrenRect();
-    setFixedSize(months.right() + 1, months.bottom() + 1);
+    setFixedSize(Months->size());
 }
 
 void TForm1::LinkGrids(const AgendaList* lines) {
-    for (auto& row : MonthGrids) {
-        for (TCalendrier* grid : row) {
-            if (grid != nullptr) grid->AgendaLines = lines;
-        }
-    }
+    if (Months != nullptr) Months->setAgendaLines(lines);
 }
 
 void TForm1::GridEnter(QObject* Sender) {
@@ -200,13 +162,11 @@ void TForm1::MEnuChangerAnneeClick(QObject*) {
     if (const std::optional<std::int32_t> number = ReadInteger(typed)) {
         // Years are 16-bit: the number's lowest 16 bits, unsigned.
         const auto year = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*number) & 0xFFFFu);
-        for (auto& row : MonthGrids) {
-            for (TCalendrier* grid : row) {
-                const auto month = static_cast<std::uint16_t>(grid->Month());
-                const auto day = static_cast<std::uint16_t>(grid->Day());
-                grid->setcalendardate(BuildDate(year, month, day));
-                grid->setSelection(NoSelection);
-            }
+        for (TCalendrier* grid : Months->grids()) {
+            const auto month = static_cast<std::uint16_t>(grid->Month());
+            const auto day = static_cast<std::uint16_t>(grid->Day());
+            grid->setcalendardate(BuildDate(year, month, day));
+            grid->setSelection(NoSelection);
         }
     }
     setWindowTitle(kProgramTitle + QLatin1Char(' ') + typed);

@@ -10,10 +10,10 @@
 
 class AgendaList;
 class QAction;
-class QLabel;
 class QMenu;
 class QTimer;
 class TCalendrier;
+class YearView;
 
 // Whether the main window is shown when the event loop starts.
 extern bool ShowAtStart;
@@ -33,9 +33,8 @@ class TForm1 : public QWidget {
     QAction* N1 = nullptr;
     QAction* MEnuChangerAnnee = nullptr;
     QTimer* TimerAlarme = nullptr;
-    // [i][j]: row of months i, column j; grid [i][j] shows month i * 4 + j + 1.
-    TCalendrier* MonthGrids[3][4] = {};
-    QLabel* MonthLabels[3][4] = {};
+    // The twelve month grids and their labels; made at creation.
+    YearView* Months = nullptr;
 
     void FormCreate(QObject* Sender);
     void MenuInscrireactionClick(QObject* Sender);

@@ -13,7 +13,7 @@
 #include "AgendaFile.h"
 #include "Alarm.h"
 #include "AtomicFile.h"
-#include "Clock.h"
+#include "FixedClock.h"
 #include "HeapCounter.h"
 
 namespace fs = std::filesystem;

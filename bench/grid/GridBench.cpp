@@ -20,8 +20,9 @@
 
 #include "AgendaFile.h"
 #include "AgendaLines.h"
-#include "Clock.h"
+#include "FixedClock.h"
 #include "TCalendrier.h"
+#include "YearView.h"
 
 namespace {
 
@@ -46,23 +47,16 @@ fs::path GenerateRecords(int count) {
     return file;
 }
 
-// Twelve grids laid out as in the main window, one per month of kYear.
+// The main window's year view of kYear, shown.
 struct Year {
     QWidget window;
-    std::vector<TCalendrier*> grids;
+    YearView* months = nullptr;
 
     explicit Year(const AgendaList* lines) {
         window.setFont(QFont("MS Sans Serif", 8));
-        for (int month = 1; month <= 12; ++month) {
-            auto* grid = new TCalendrier(&window);
-            grid->AgendaLines = lines;
-            grid->setDay(1);
-            grid->setMonth(month);
-            grid->setYear(kYear);
-            grid->setGeometry(((month - 1) % 4) * 180, ((month - 1) / 4) * 138 + 18, 180, 120);
-            grids.push_back(grid);
-        }
-        window.resize(720, 414);
+        months = new YearView(kYear, &window);
+        months->setAgendaLines(lines);
+        window.resize(months->size());
         window.show();
         QApplication::processEvents();
     }
@@ -73,7 +67,7 @@ void PaintYear(benchmark::State& state) {
     Year year(lines);
     QImage image(180, 120, QImage::Format_RGB32);
     for (auto _ : state) {
-        for (TCalendrier* grid : year.grids) {
+        for (TCalendrier* grid : year.months->grids()) {
             grid->render(&image);
         }
         benchmark::DoNotOptimize(image.constBits());
@@ -84,7 +78,7 @@ BENCHMARK(PaintYear)->Arg(0)->Arg(1)->ArgName("loaded")->Unit(benchmark::kMillis
 
 void HoverBusyDay(benchmark::State& state) {
     Year year(gRecords);
-    TCalendrier* june = year.grids[5];
+    TCalendrier* june = year.months->grid(6);
     const GridCell cell = CellOfDay(15, june->FirstDayShift());
     const QPoint pos = june->CellRect(cell.col, cell.row).center();
     for (auto _ : state) {

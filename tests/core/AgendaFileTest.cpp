@@ -5,15 +5,9 @@
 #include "AgendaError.h"
 #include "AgendaFile.h"
 #include "TestFiles.h"
+#include "TestLists.h"
 
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
-
-namespace {
-
-Lines ListLines(const AgendaList& list) { return Lines(list.begin(), list.end()); }
-
-}  // namespace
 
 TEST(AgendaText, SplitsByTheReadingRules) {
     const struct {

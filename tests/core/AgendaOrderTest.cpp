@@ -6,12 +6,9 @@
 #include <unicode/uloc.h>
 
 #include "AgendaLines.h"
-
-using Lines = std::vector<std::string>;
+#include "TestLists.h"
 
 namespace {
-
-Lines ListLines(const AgendaList& list) { return Lines(list.begin(), list.end()); }
 
 class EveryLocale : public testing::TestWithParam<const char*> {};
 

@@ -5,18 +5,11 @@
 #include "AgendaFile.h"
 #include "AgendaStore.h"
 #include "Alarm.h"
-#include "TestClock.h"
+#include "FixedClock.h"
 #include "TestFiles.h"
-
-using Lines = std::vector<std::string>;
+#include "TestLists.h"
 
 namespace {
-
-AgendaList ListOf(const Lines& lines) {
-    AgendaList list("fr");
-    list.addAll(lines);
-    return list;
-}
 
 // Today is 15 March 2003 in every test below.
 const Lines kToday = {

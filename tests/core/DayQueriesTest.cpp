@@ -3,18 +3,9 @@
 #include <random>
 
 #include "AgendaLines.h"
-
-using Lines = std::vector<std::string>;
+#include "TestLists.h"
 
 namespace {
-
-Lines ListLines(const AgendaList& list) { return Lines(list.begin(), list.end()); }
-
-AgendaList ListOf(const Lines& lines) {
-    AgendaList list("fr");
-    list.addAll(lines);
-    return list;
-}
 
 const TDateTime kDay = BuildDate(2003, 3, 15);
 
@@ -147,43 +138,57 @@ TEST(DayQueries, TakeDoesNothingWhenTheLayoutFails) {
 
 // The day index must answer exactly as one pass over the list does, also
 // after lines come and go, on lines of every odd shape.
-TEST(DayQueries, IndexAnswersEqualOnePassScans) {
-    const auto scanHas = [](const AgendaList& list, TDateTime day) {
-        const std::string key = DayKey(day), compact = CompactDayKey(day);
-        for (const std::string& line : list) {
-            if (line.substr(0, 8) == key || (line.size() >= 9 && line.substr(3, 6) == compact))
-                return true;
-        }
-        return false;
-    };
-    const auto scanText = [](const AgendaList& list, TDateTime day) {
-        std::string text;
-        for (const std::string& line : list) {
-            if (line.substr(0, 8) != DayKey(day)) continue;
-            if (!text.empty()) text += "\r\n";
-            if (line.size() >= 10) text += line.substr(9, 1024);
-        }
-        return text;
-    };
-    const auto scanDay = [](const AgendaList& list, TDateTime day) {
-        Lines lines;
-        for (const std::string& line : list) {
-            if (line.substr(0, 8) == DayKey(day)) lines.push_back(line);
-        }
-        return lines;
-    };
+namespace {
 
-    std::mt19937 random(99);
-    const auto pick = [&](const std::string& choices) {
-        return choices[random() % choices.size()];
-    };
-    const auto randomLine = [&](TDateTime day) {
+// Reference answers: one plain pass over the list, no index.
+bool ScanHas(const AgendaList& list, TDateTime day) {
+    const std::string key = DayKey(day), compact = CompactDayKey(day);
+    for (const std::string& line : list) {
+        if (line.substr(0, 8) == key || (line.size() >= 9 && line.substr(3, 6) == compact))
+            return true;
+    }
+    return false;
+}
+
+std::string ScanText(const AgendaList& list, TDateTime day) {
+    std::string text;
+    for (const std::string& line : list) {
+        if (line.substr(0, 8) != DayKey(day)) continue;
+        if (!text.empty()) text += "\r\n";
+        if (line.size() >= 10) text += line.substr(9, 1024);
+    }
+    return text;
+}
+
+Lines ScanDay(const AgendaList& list, TDateTime day) {
+    Lines lines;
+    for (const std::string& line : list) {
+        if (line.substr(0, 8) == DayKey(day)) lines.push_back(line);
+    }
+    return lines;
+}
+
+// Lines for a few days, most well formed, some short, with control bytes or
+// in another layout.
+class RandomLines {
+  public:
+    RandomLines() {
+        for (int d = 1; d <= 9; ++d)
+            days.push_back(BuildDate(2003, 3, static_cast<std::uint16_t>(d)));
+        days.push_back(BuildDate(1903, 3, 4));
+    }
+
+    std::size_t below(std::size_t n) { return random_() % n; }
+    TDateTime anyDay() { return days[below(days.size())]; }
+
+    std::string line() {
+        const TDateTime day = anyDay();
         std::string key = DayKey(day);
-        switch (random() % 8) {
+        switch (random_() % 8) {
             case 0:
-                return key.substr(0, random() % 9);  // short lines
+                return key.substr(0, random_() % 9);  // short lines
             case 1:
-                key[random() % 8] = pick(std::string("\x01\x1F\t", 3));
+                key[random_() % 8] = pick(std::string("\x01\x1F\t", 3));
                 break;  // control bytes
             case 2:
                 return "xx " + CompactDayKey(day) + " autre";
@@ -192,47 +197,76 @@ TEST(DayQueries, IndexAnswersEqualOnePassScans) {
             default:
                 break;
         }
-        std::string line = key + (random() % 2 ? "  " : " 1") + std::string(1, pick("0123456789")) +
-                           "H" + std::string(1, pick(" V")) + " ";
-        for (int k = static_cast<int>(random() % 6); k > 0; --k) line += pick("aAbB\xE9\xC9 \x01");
+        std::string line = key + (random_() % 2 ? "  " : " 1") +
+                           std::string(1, pick("0123456789")) + "H" + std::string(1, pick(" V")) +
+                           " ";
+        for (int k = static_cast<int>(random_() % 6); k > 0; --k) line += pick("aAbB\xE9\xC9 \x01");
         return line;
-    };
-    std::vector<TDateTime> days;
-    for (int d = 1; d <= 9; ++d) days.push_back(BuildDate(2003, 3, static_cast<std::uint16_t>(d)));
-    days.push_back(BuildDate(1903, 3, 4));
+    }
 
+    std::vector<TDateTime> days;
+
+  private:
+    char pick(const std::string& choices) { return choices[random_() % choices.size()]; }
+    std::mt19937 random_{99};
+};
+
+// 300 random lines, added one by one or all at once; every fourth round
+// already in list order with a repeated neighbour (the load's path that
+// keeps the lines where they are).
+AgendaList RandomList(RandomLines& random, int round) {
+    Lines input;
+    for (int i = 0; i < 300; ++i) input.push_back(random.line());
+    if (round % 4 == 1) {
+        input = ListLines(ListOf(input));
+        const std::size_t twin = random.below(input.size());
+        input.insert(input.begin() + static_cast<std::ptrdiff_t>(twin), input[twin]);
+    }
+    AgendaList list("fr");
+    if (round % 2) {
+        list.addAll(input);
+    } else {
+        for (const std::string& line : input) list.add(line);
+    }
+    return list;
+}
+
+::testing::AssertionResult IndexMatchesScans(const AgendaList& list,
+                                             const std::vector<TDateTime>& days) {
+    for (const TDateTime day : days) {
+        if (DayHasRecords(list, day) != ScanHas(list, day))
+            return ::testing::AssertionFailure() << "has records " << DayKey(day);
+        if (DayRecordsText(list, day) != ScanText(list, day))
+            return ::testing::AssertionFailure() << "records text " << DayKey(day);
+        if (list.linesOfDay(DayKey(day)) != ScanDay(list, day))
+            return ::testing::AssertionFailure() << "lines of " << DayKey(day);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Takes a day's lines out, adds 20 lines and removes one.
+::testing::AssertionResult ChangeList(AgendaList& list, RandomLines& random) {
+    const TDateTime day = random.anyDay();
+    const std::size_t before = list.size();
+    const Lines expected = ScanDay(list, day);
+    if (list.takeLinesOfDay(DayKey(day)) != expected)
+        return ::testing::AssertionFailure() << "taken lines of " << DayKey(day);
+    if (list.size() != before - expected.size())
+        return ::testing::AssertionFailure() << "size after taking " << DayKey(day);
+    for (int i = 0; i < 20; ++i) list.add(random.line());
+    if (!list.empty()) list.removeExact(list[random.below(list.size())]);
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(DayQueries, IndexAnswersEqualOnePassScans) {
+    RandomLines random;
     for (int round = 0; round < 30; ++round) {
-        AgendaList list("fr");
-        Lines input;
-        for (int i = 0; i < 300; ++i) input.push_back(randomLine(days[random() % days.size()]));
-        if (round % 4 == 1) {
-            // Lines already in list order, with a repeated neighbour: the
-            // load's path that keeps the lines where they are.
-            AgendaList ordered("fr");
-            ordered.addAll(input);
-            input = ListLines(ordered);
-            const std::size_t twin = random() % input.size();
-            input.insert(input.begin() + static_cast<std::ptrdiff_t>(twin), input[twin]);
-        }
-        if (round % 2) {
-            list.addAll(input);
-        } else {
-            for (const std::string& line : input) list.add(line);
-        }
+        AgendaList list = RandomList(random, round);
         for (int step = 0; step < 4; ++step) {
-            for (const TDateTime day : days) {
-                ASSERT_EQ(DayHasRecords(list, day), scanHas(list, day));
-                ASSERT_EQ(DayRecordsText(list, day), scanText(list, day));
-                ASSERT_EQ(list.linesOfDay(DayKey(day)), scanDay(list, day));
-            }
-            // Change the list and check again.
-            const TDateTime day = days[random() % days.size()];
-            const Lines before = ListLines(list);
-            const Lines expected = scanDay(list, day);
-            ASSERT_EQ(list.takeLinesOfDay(DayKey(day)), expected);
-            ASSERT_EQ(list.size(), before.size() - expected.size());
-            for (int i = 0; i < 20; ++i) list.add(randomLine(days[random() % days.size()]));
-            if (!list.empty()) list.removeExact(list[random() % list.size()]);
+            ASSERT_TRUE(IndexMatchesScans(list, random.days)) << "round " << round;
+            ASSERT_TRUE(ChangeList(list, random)) << "round " << round;
         }
     }
 }

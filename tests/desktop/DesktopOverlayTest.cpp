@@ -8,15 +8,9 @@
 
 #include "DesktopMessage.h"
 #include "DesktopOverlay.h"
+#include "OverlayFinder.h"
 
 namespace {
-DesktopOverlay* Overlay() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* overlay = qobject_cast<DesktopOverlay*>(w)) return overlay;
-    }
-    return nullptr;
-}
-
 class OverlayTest : public ::testing::Test {
   protected:
     void TearDown() override { ClearDesktopMessage(); }

@@ -13,10 +13,10 @@
 #include <map>
 
 #include "AgendaLines.h"
-#include "DayCommandFixture.h"
 #include "DayEditorGrid.h"
 #include "DesktopMessage.h"
 #include "EditorDriver.h"
+#include "MainWindowFixture.h"
 #include "ModalWatch.h"
 #include "TCalendrier.h"
 #include "TFormJour.h"
@@ -24,6 +24,15 @@
 namespace {
 
 const std::string kOtherDay = "26/12/14 15H  la veille";
+
+// Today is Tuesday 15 December 2026.
+class DayCommand : public MainWindowFixture {
+  protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        clock.set(2026, 12, 15, 10);
+    }
+};
 
 struct Row {
     std::string flag;
@@ -54,14 +63,14 @@ struct FillCase {
 
 void PrintTo(const FillCase& c, std::ostream* out) { *out << c.name; }
 
-class DayFilling : public DayCommandFixture, public ::testing::WithParamInterface<FillCase> {};
+class DayFilling : public DayCommand, public ::testing::WithParamInterface<FillCase> {};
 
 TEST_P(DayFilling, ShowsWhatItCanAndLosesNothingOnClose) {
     const FillCase& c = GetParam();
     std::vector<std::string> file = c.dayLines;
     file.push_back(kOtherDay);
     WriteAgenda(file);
-    Open();
+    OpenShown();
     ClickDay(12, 15);
 
     std::map<int, Row> shown;
@@ -85,7 +94,7 @@ TEST_P(DayFilling, ShowsWhatItCanAndLosesNothingOnClose) {
     std::vector<std::string> expected = c.afterClose;
     expected.push_back(kOtherDay);
     EXPECT_EQ(AgendaFileLines(), Sorted(expected));
-    EXPECT_EQ(ListLines(), Sorted(expected));
+    EXPECT_EQ(SortedListLines(), Sorted(expected));
 }
 
 // Far longer than any hint or tip shows.
@@ -128,11 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                                {kLong, "26/12/15 10H  \x81\x8D\x9D"}}),
     [](const ::testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DayCommandFixture, WritesBackEveryRowThatHoldsText) {
+TEST_F(DayCommand, WritesBackEveryRowThatHoldsText) {
     WriteAgenda({"26/12/15  7H  au r\xE9veil", "26/12/15  8H  ancien", "26/12/15  9HV acquitt\xE9",
                  "26/12/15 10H  \xE0 effacer", "26/12/15 11H  blancs",
                  "26/12/15 12H  \xE0 acquitter", "26/12/15 13HV \xE0 rouvrir", kOtherDay});
-    Open();
+    OpenShown();
     ClickDay(12, 15);
     ASSERT_TRUE(UseEditor([](TFormJour& editor) {
         // The first row's text came after the current cell was set.
@@ -159,16 +168,16 @@ TEST_F(DayCommandFixture, WritesBackEveryRowThatHoldsText) {
          "26/12/15 12HV \xE0 acquitter", "26/12/15 13H  \xE0 rouvrir", "26/12/15 15H  Caf\xE9 ?",
          "26/12/15 16H    entour\xE9  ", "26/12/15 17H  en cours", kOtherDay});
     EXPECT_EQ(AgendaFileLines(), expected);
-    EXPECT_EQ(ListLines(), expected);
+    EXPECT_EQ(SortedListLines(), expected);
     EXPECT_EQ(Grid(12)->selection(), NoSelection);
 }
 
-TEST_F(DayCommandFixture, SavesAfterEveryUseEvenWithoutChange) {
-    Open();
+TEST_F(DayCommand, SavesAfterEveryUseEvenWithoutChange) {
+    OpenShown();
     TCalendrier* grid = ClickDay(12, 15);
-    ASSERT_FALSE(std::filesystem::exists(DataPath()));
+    ASSERT_FALSE(std::filesystem::exists(AgendaPath()));
     ASSERT_TRUE(UseEditor());
-    ASSERT_TRUE(std::filesystem::exists(DataPath()));
+    ASSERT_TRUE(std::filesystem::exists(AgendaPath()));
     EXPECT_EQ(ReadAgenda(), "");
     EXPECT_EQ(grid->selection(), NoSelection);
 
@@ -180,19 +189,19 @@ TEST_F(DayCommandFixture, SavesAfterEveryUseEvenWithoutChange) {
     window.reset();
     AgendaLines.reset();
     {
-        std::ofstream out(DataPath(), std::ios::binary);
+        std::ofstream out(AgendaPath(), std::ios::binary);
         out << "26/12/15 15H  Dentiste\n26/12/14 15H  la veille";
     }
-    Open();
+    OpenShown();
     ClickDay(12, 16);
     ASSERT_TRUE(UseEditor());
     EXPECT_EQ(ReadAgenda(), "26/12/14 15H  la veille\r\n26/12/15 15H  Dentiste\r\n");
 }
 
-TEST_F(DayCommandFixture, FailedSaveShowsTheErrorAndKeepsTheEdit) {
+TEST_F(DayCommand, FailedSaveShowsTheErrorAndKeepsTheEdit) {
     const std::filesystem::path missingFolder =
         std::filesystem::path(folder.path().toStdString()) / "absent";
-    Open(missingFolder / "calepin.dat");
+    OpenShown(missingFolder / "calepin.dat");
     TCalendrier* grid = ClickDay(12, 15);
     const GridRect highlighted = grid->selection();
     ASSERT_GE(highlighted.left, 0);
@@ -205,7 +214,7 @@ TEST_F(DayCommandFixture, FailedSaveShowsTheErrorAndKeepsTheEdit) {
     EXPECT_TRUE(error.startsWith(QStringLiteral("Impossible de cr\u00e9er le fichier")))
         << error.toStdString();
     EXPECT_EQ(grid->selection(), highlighted);
-    EXPECT_EQ(ListLines(), std::vector<std::string>{"26/12/15 15H  Dentiste"});
+    EXPECT_EQ(SortedListLines(), std::vector<std::string>{"26/12/15 15H  Dentiste"});
 
     // The next save that works writes the kept line.
     std::filesystem::create_directory(missingFolder);
@@ -215,35 +224,25 @@ TEST_F(DayCommandFixture, FailedSaveShowsTheErrorAndKeepsTheEdit) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "26/12/15 15H  Dentiste\r\n");
 }
 
-TEST_F(DayCommandFixture, AsksForADayWhenTheGridHasNoHighlight) {
-    Open();
+TEST_F(DayCommand, AsksForADayWhenTheGridHasNoHighlight) {
+    OpenShown();
     TCalendrier* grid = Grid(3);
     grid->setFocus();  // entering clears the highlight
     QApplication::processEvents();
     ASSERT_LT(grid->selection().left, 0);
 
-    QString caption, text;
-    QStringList buttons;
-    bool wasEditor = false;
-    AnswerNextModal([&](QWidget* modal) {
-        wasEditor = qobject_cast<TFormJour*>(modal) != nullptr;
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            caption = box->windowTitle();
-            text = box->text();
-            for (QAbstractButton* button : box->buttons()) buttons << button->text();
-        }
-        modal->close();
-    });
+    MessageBoxSeen seen;
+    AnswerMessageBox("OK", &seen);
     window->MenuInscrireactionClick(nullptr);
-    EXPECT_FALSE(wasEditor);
-    EXPECT_EQ(caption, QCoreApplication::applicationName());
-    EXPECT_EQ(text, QStringLiteral("Cliquer d'abord (s\u00e9lectionner) sur un jour "));
-    EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
-    EXPECT_FALSE(std::filesystem::exists(DataPath()));
+    EXPECT_TRUE(seen.shown);  // a message box, not the editor
+    EXPECT_EQ(seen.caption, QCoreApplication::applicationName());
+    EXPECT_EQ(seen.text, QStringLiteral("Cliquer d'abord (s\u00e9lectionner) sur un jour "));
+    EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_FALSE(std::filesystem::exists(AgendaPath()));
 }
 
-TEST_F(DayCommandFixture, DoesNothingWithoutAGridInFocus) {
-    Open();
+TEST_F(DayCommand, DoesNothingWithoutAGridInFocus) {
+    OpenShown();
     if (QWidget* focused = window->focusWidget()) focused->clearFocus();
     bool sawModal = false;
     AnswerNextModal(
@@ -255,12 +254,12 @@ TEST_F(DayCommandFixture, DoesNothingWithoutAGridInFocus) {
     window->MenuInscrireactionClick(nullptr);
     QTest::qWait(300);
     EXPECT_FALSE(sawModal);
-    EXPECT_FALSE(std::filesystem::exists(DataPath()));
+    EXPECT_FALSE(std::filesystem::exists(AgendaPath()));
 }
 
-TEST_F(DayCommandFixture, DoubleClickOpensTheDayClicked) {
+TEST_F(DayCommand, DoubleClickOpensTheDayClicked) {
     WriteAgenda({"26/03/04 9H  x", "26/03/04 15H  Dentiste"});
-    Open();
+    OpenShown();
     TCalendrier* grid = Grid(3);
     const GridCell cell = CellOfDay(4, grid->FirstDayShift());
     QString caption;

@@ -15,6 +15,7 @@
 #include "DayEditorGrid.h"
 #include "DesktopMessage.h"
 #include "EditorDriver.h"
+#include "OverlayFinder.h"
 #include "TFormJour.h"
 
 namespace {
@@ -38,14 +39,6 @@ class EditorWindow : public ::testing::Test {
 
     std::unique_ptr<TFormJour> editor;
 };
-
-int OverlayCount() {
-    int count = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->inherits("DesktopOverlay") && widget->isVisible()) ++count;
-    }
-    return count;
-}
 
 TEST_F(EditorWindow, OpensAsDesigned) {
     Show();
@@ -164,12 +157,12 @@ TEST_F(EditorWindow, ButtonTogglesTheCurrentRowAndErasesTheAlarmText) {
     editor->SetCell(2, 4, QStringLiteral("Dentiste"));
     Show();
     ShowDesktopMessage(10, 10, QStringLiteral("Alarme calendrier: Dentiste"));
-    ASSERT_EQ(OverlayCount(), 1);
+    ASSERT_EQ(ShownOverlayCount(), 1);
 
     ClickCell(*editor, 2, 4);
     QTest::mouseClick(editor->ButtonAcquiter, Qt::LeftButton);
     EXPECT_EQ(editor->Cell(0, 4), QStringLiteral("V"));
-    EXPECT_EQ(OverlayCount(), 0);
+    EXPECT_EQ(ShownOverlayCount(), 0);
     QTest::mouseClick(editor->ButtonAcquiter, Qt::LeftButton);
     EXPECT_EQ(editor->Cell(0, 4), QStringLiteral(" "));
 
@@ -181,7 +174,7 @@ TEST_F(EditorWindow, ButtonTogglesTheCurrentRowAndErasesTheAlarmText) {
     QTest::mouseClick(editor->ButtonAcquiter, Qt::LeftButton);
     EXPECT_EQ(editor->Cell(0, 6), QStringLiteral("V"));
     EXPECT_EQ(editor->Cell(0, 4), QStringLiteral(" "));
-    EXPECT_EQ(OverlayCount(), 0);
+    EXPECT_EQ(ShownOverlayCount(), 0);
 }
 
 TEST_F(EditorWindow, TypedTextReachesTheCellWithEveryKeystroke) {

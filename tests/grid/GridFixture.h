@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "AgendaLines.h"
-#include "Clock.h"
+#include "FixedClock.h"
 #include "TCalendrier.h"
 
 class GridFixture : public ::testing::Test {

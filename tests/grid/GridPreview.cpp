@@ -1,8 +1,6 @@
-// Twelve month grids of this year with a few records, laid out as in the main
-// window, to look at under a real X server. Not a test.
+// The year view of this year with a few records, as the main window shows it,
+// to look at under a real X server. Not a test.
 #include <QApplication>
-#include <QLabel>
-#include <QLocale>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include "AgendaLines.h"
 #include "Clock.h"
 #include "TCalendrier.h"
+#include "YearView.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -25,34 +24,15 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowTitle("grid preview");
     window.setFont(QFont("MS Sans Serif", 8));
-    const QLocale locale;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            const int month = i * 4 + j + 1;
-            auto* label = new QLabel(locale.standaloneMonthName(month), &window);
-            label->setAlignment(Qt::AlignHCenter);
-            label->setAutoFillBackground(true);
-            label->setStyleSheet("background: rgb(0,0,255); color: white; font: bold 11pt;");
-            label->setGeometry(j * 180, i * 138, 180, 18);
-            auto* grid = new TCalendrier(&window);
-            grid->AgendaLines = &lines;
-            grid->setDay(1);
-            grid->setMonth(month);
-            grid->setYear(now.year);
-            grid->resize(180, 120);
-            grid->move(j * 180, i * 138 + 18);
-            GridOptions options = grid->options();
-            options.setFlag(goDrawFocusSelected);
-            options.setFlag(goRangeSelect, false);
-            grid->setoptions(options);
-            grid->setSelection(NoSelection);
-            QObject::connect(grid, &DrawGrid::focusEntered, grid,
-                             [grid] { grid->setSelection(NoSelection); });
-            QObject::connect(grid, &DrawGrid::focusExited, grid,
-                             [grid] { grid->setSelection(NoSelection); });
-        }
+    auto* months = new YearView(now.year, &window);
+    months->setAgendaLines(&lines);
+    for (TCalendrier* grid : months->grids()) {
+        QObject::connect(grid, &DrawGrid::focusEntered, grid,
+                         [grid] { grid->setSelection(NoSelection); });
+        QObject::connect(grid, &DrawGrid::focusExited, grid,
+                         [grid] { grid->setSelection(NoSelection); });
     }
-    window.setFixedSize(720, 414);
+    window.setFixedSize(months->size());
     window.show();
     window.activateWindow();  // tooltips show for the active window only
     // An optional number of seconds after which the preview quits by itself.

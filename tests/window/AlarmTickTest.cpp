@@ -7,22 +7,15 @@
 
 #include "Alarm.h"
 #include "DesktopOverlay.h"
+#include "MainWindowFixture.h"
+#include "OverlayFinder.h"
 #include "TIconForm.h"
-#include "WindowFixture.h"
 
 namespace {
-DesktopOverlay* ShownOverlay() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* overlay = qobject_cast<DesktopOverlay*>(w); overlay && overlay->isVisible())
-            return overlay;
-    }
-    return nullptr;
-}
-
-class AlarmTick : public WindowFixture {
+class AlarmTick : public MainWindowFixture {
   protected:
     void SetUp() override {
-        WindowFixture::SetUp();
+        MainWindowFixture::SetUp();
         WriteAgenda(
             {"26/03/10  9H  Dentiste", "26/03/10 14H  R\xE9union", "26/03/10 11HV Pharmacie"});
     }

@@ -6,9 +6,9 @@
 
 #include "Calendar.h"
 #include "IntegerText.h"
+#include "MainWindowFixture.h"
 #include "ModalWatch.h"
 #include "TCalendrier.h"
-#include "WindowFixture.h"
 
 namespace {
 // Types `text` into the next input box and presses `button`; reports the box's settings.
@@ -49,14 +49,13 @@ struct YearCase {
 };
 void PrintTo(const YearCase& c, std::ostream* os) { *os << c.name; }
 
-
-class ChangeYear : public WindowFixture, public ::testing::WithParamInterface<YearCase> {};
+class ChangeYear : public MainWindowFixture, public ::testing::WithParamInterface<YearCase> {};
 
 TEST_P(ChangeYear, ReadsTheNumberAndSetsTheCaption) {
     const YearCase& c = GetParam();
     TForm1& form = Open();
-    Grid(form, 1)->setDay(31);
-    Grid(form, 5)->setSelection(GridRect{2, 2, 2, 2});
+    Grid(1)->setDay(31);
+    Grid(5)->setSelection(GridRect{2, 2, 2, 2});
     InputBoxSeen seen;
     AnswerYearBox(QString::fromUtf8(c.typed), "OK", &seen);
     form.MEnuChangerAnnee->trigger();
@@ -70,11 +69,11 @@ TEST_P(ChangeYear, ReadsTheNumberAndSetsTheCaption) {
     const int year = c.year == 0 ? 2026 : c.year;
     for (int month = 1; month <= 12; ++month) {
         SCOPED_TRACE(month);
-        EXPECT_EQ(Grid(form, month)->Year(), year);
-        EXPECT_EQ(Grid(form, month)->Month(), month);
-        EXPECT_EQ(Grid(form, month)->Day(), month == 1 ? 31 : 1);
+        EXPECT_EQ(Grid(month)->Year(), year);
+        EXPECT_EQ(Grid(month)->Month(), month);
+        EXPECT_EQ(Grid(month)->Day(), month == 1 ? 31 : 1);
     }
-    EXPECT_EQ(Grid(form, 5)->selection(), c.year == 0 ? (GridRect{2, 2, 2, 2}) : NoSelection);
+    EXPECT_EQ(Grid(5)->selection(), c.year == 0 ? (GridRect{2, 2, 2, 2}) : NoSelection);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,13 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                       YearCase{"Beyond32Bits", "4294969300", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WindowFixture, CancelChangesNothing) {
+TEST_F(MainWindowFixture, CancelChangesNothing) {
     TForm1& form = Open();
     InputBoxSeen seen;
     AnswerYearBox("2004", "Annuler", &seen);
     form.MEnuChangerAnnee->trigger();
     EXPECT_EQ(form.windowTitle(), "Calepin V1.04 (2026)");
-    EXPECT_EQ(Grid(form, 1)->Year(), 2026);
+    EXPECT_EQ(Grid(1)->Year(), 2026);
 }
 
 // The error part-way through: grids before the failing one keep the new year.
@@ -106,12 +105,12 @@ struct FailCase {
 };
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
-class ChangeYearFails : public WindowFixture, public ::testing::WithParamInterface<FailCase> {};
+class ChangeYearFails : public MainWindowFixture, public ::testing::WithParamInterface<FailCase> {};
 
 TEST_P(ChangeYearFails, StopsAtTheFailingGrid) {
     const FailCase& c = GetParam();
     TForm1& form = Open();
-    Grid(form, 2)->setcalendardate(BuildDate(2024, 2, 29));
+    Grid(2)->setcalendardate(BuildDate(2024, 2, 29));
     const QString caption = form.windowTitle();
     InputBoxSeen seen;
     QString error;
@@ -134,7 +133,7 @@ TEST_P(ChangeYearFails, StopsAtTheFailingGrid) {
     for (int month = 1; month <= 12; ++month) {
         SCOPED_TRACE(month);
         const int before = month == 2 ? 2024 : 2026;
-        EXPECT_EQ(Grid(form, month)->Year(), month < c.failingMonth ? c.year : before);
+        EXPECT_EQ(Grid(month)->Year(), month < c.failingMonth ? c.year : before);
     }
 }
 

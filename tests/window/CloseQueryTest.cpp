@@ -8,71 +8,33 @@
 
 #include "AgendaLines.h"
 #include "Alarm.h"
+#include "MainWindowFixture.h"
 #include "ModalWatch.h"
 #include "TCalendrier.h"
 #include "TIconForm.h"
-#include "WindowFixture.h"
+#include "YearView.h"
 
 namespace {
-struct WarningSeen {
-    QString caption, text, defaultButton, escapeButton;
-    QStringList buttons;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    Qt::TextFormat format = Qt::AutoText;
-};
-
-void AnswerWarning(const QString& button, WarningSeen* seen) {
-    AnswerNextModal([button, seen](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        if (box == nullptr) {
-            modal->close();
-            return;
-        }
-        seen->caption = box->windowTitle();
-        seen->text = box->text();
-        seen->icon = box->icon();
-        seen->format = box->textFormat();
-        seen->defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-        seen->escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
-        // Left to right as shown.
-        QList<QAbstractButton*> shown = box->buttons();
-        std::sort(shown.begin(), shown.end(), [](QAbstractButton* a, QAbstractButton* b) {
-            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
-        });
-        for (QAbstractButton* b : shown) seen->buttons << b->text();
-        for (QAbstractButton* b : box->buttons()) {
-            if (b->text().remove('&') == button) {
-                b->click();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no button " << button.toStdString();
-        box->close();
-    });
-}
-
-TEST_F(WindowFixture, ClosesWithoutAskingWhenNothingIsPending) {
+TEST_F(MainWindowFixture, ClosesWithoutAskingWhenNothingIsPending) {
     TForm1& form = Open();
     form.show();
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(AgendaLines, nullptr);
-    for (auto& row : form.MonthGrids) {
-        for (TCalendrier* grid : row) EXPECT_EQ(grid->AgendaLines, nullptr);
-    }
+    for (TCalendrier* grid : form.Months->grids()) EXPECT_EQ(grid->AgendaLines, nullptr);
     // A tick after the release finds no list and nothing pending.
     form.TimerAlarmeTimer(form.TimerAlarme);
     EXPECT_FALSE(AlarmPending);
 }
 
-TEST_F(WindowFixture, PendingAlarmAsksFirst) {
+TEST_F(MainWindowFixture, PendingAlarmAsksFirst) {
     WriteAgenda({"26/03/10 15H  <b>R\xE9union</b> & co"});
     TForm1& form = Open({"x"});
     ASSERT_TRUE(AlarmPending);
     form.show();
 
-    WarningSeen seen;
-    AnswerWarning("Annuler", &seen);
+    MessageBoxSeen seen;
+    AnswerMessageBox("Annuler", &seen);
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
     EXPECT_NE(AgendaLines, nullptr);
@@ -85,25 +47,25 @@ TEST_F(WindowFixture, PendingAlarmAsksFirst) {
     EXPECT_EQ(seen.defaultButton, "&Oui");
     EXPECT_EQ(seen.escapeButton, "Annuler");
 
-    AnswerWarning("Oui", &seen);
+    AnswerMessageBox("Oui", &seen);
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(AgendaLines, nullptr);
 }
 
-TEST_F(WindowFixture, WarningShowsTheWholeTipText) {
+TEST_F(MainWindowFixture, WarningShowsTheWholeTipText) {
     const std::string action(100, 'a');
     WriteAgenda({"26/03/10 15H  " + action});
     TForm1& form = Open({"x"});
-    WarningSeen seen;
-    AnswerWarning("Annuler", &seen);
+    MessageBoxSeen seen;
+    AnswerMessageBox("Annuler", &seen);
     EXPECT_FALSE(form.FormCloseQuery(&form));
     EXPECT_TRUE(seen.text.contains(QString::fromStdString("15H  " + action + "\n")));
 }
 }  // namespace
 
 namespace {
-TEST_F(WindowFixture, MinimizingHidesIntoTheTrayOnlyWhenThereIsOne) {
+TEST_F(MainWindowFixture, MinimizingHidesIntoTheTrayOnlyWhenThereIsOne) {
     TForm1& form = Open();
     form.show();
     form.showMinimized();

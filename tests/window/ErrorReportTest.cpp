@@ -5,8 +5,8 @@
 
 #include "AgendaError.h"
 #include "ErrorReport.h"
+#include "MainWindowFixture.h"
 #include "ModalWatch.h"
-#include "WindowFixture.h"
 
 namespace {
 TEST(ErrorReportText, FullStopAfterCharactersAboveIt) {
@@ -28,34 +28,19 @@ TEST(ErrorReportText, FullStopAfterCharactersAboveIt) {
 
 TEST(ErrorReport, HandlerErrorShowsTheBoxAndKeepsWhatWasDone) {
     int done = 0;
-    QString caption, text;
-    QStringList buttons;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    Qt::TextFormat format = Qt::AutoText;
-    AnswerNextModal([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        if (box == nullptr) {
-            ADD_FAILURE() << "not a message box";
-            modal->close();  // never leave a modal open: the test would hang
-            return;
-        }
-        caption = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        format = box->textFormat();
-        for (QAbstractButton* b : box->buttons()) buttons << b->text();
-        box->buttons().first()->click();
-    });
+    MessageBoxSeen seen;
+    AnswerMessageBox("OK", &seen);
     RunReportingErrors([&] {
         ++done;
         throw AgendaError("<b>Échec</b> de la sauvegarde");
         ++done;
     });
     EXPECT_EQ(done, 1);
-    EXPECT_EQ(caption, QCoreApplication::applicationName());
-    EXPECT_EQ(text, "<b>Échec</b> de la sauvegarde.");
-    EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_EQ(format, Qt::PlainText);
-    EXPECT_EQ(buttons, QStringList{"OK"});
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.caption, QCoreApplication::applicationName());
+    EXPECT_EQ(seen.text, "<b>Échec</b> de la sauvegarde.");
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_EQ(seen.buttons, QStringList{"OK"});
 }
 }  // namespace

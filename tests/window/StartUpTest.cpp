@@ -6,10 +6,11 @@
 
 #include "AgendaLines.h"
 #include "Alarm.h"
+#include "MainWindowFixture.h"
 #include "ModalWatch.h"
 #include "TCalendrier.h"
 #include "TIconForm.h"
-#include "WindowFixture.h"
+#include "YearView.h"
 
 namespace {
 const std::string kToday9 = "26/03/10  9H  Dentiste";
@@ -29,8 +30,7 @@ struct StartCase {
 };
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
-
-class StartUp : public WindowFixture, public ::testing::WithParamInterface<StartCase> {};
+class StartUp : public MainWindowFixture, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(StartUp, DecidesModeAndQuit) {
     const StartCase& c = GetParam();
@@ -53,8 +53,8 @@ TEST_P(StartUp, DecidesModeAndQuit) {
     EXPECT_EQ(form.NormalMode(), c.normalMode);
     EXPECT_EQ(ShowAtStart, c.normalMode);
     ASSERT_NE(AgendaLines, nullptr);
-    for (auto& row : form.MonthGrids) {
-        for (TCalendrier* grid : row) EXPECT_EQ(grid->AgendaLines, AgendaLines.get());
+    for (TCalendrier* grid : form.Months->grids()) {
+        EXPECT_EQ(grid->AgendaLines, AgendaLines.get());
     }
     if (c.pending) {
         // The last pending line of today, from its hour field on.
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"NormalNoFile", File::Missing, {}, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WindowFixture, UnreadableFileIsReportedAndStartUpGoesOn) {
+TEST_F(MainWindowFixture, UnreadableFileIsReportedAndStartUpGoesOn) {
     // Opening succeeds but reading fails: the file is there and cannot be read.
     std::filesystem::create_symlink("/proc/self/mem", AgendaPath());
     AlarmPending = true;  // shows that the rest of the creation was skipped
@@ -92,7 +92,7 @@ TEST_F(WindowFixture, UnreadableFileIsReportedAndStartUpGoesOn) {
     EXPECT_TRUE(AgendaLines->empty());
 }
 
-TEST_F(WindowFixture, WindowAsDesigned) {
+TEST_F(MainWindowFixture, WindowAsDesigned) {
     TForm1& form = Open();
     EXPECT_EQ(form.windowTitle(), "Calepin V1.04 (2026)");
     EXPECT_EQ(form.size(), QSize(720, 414));
@@ -109,8 +109,8 @@ TEST_F(WindowFixture, WindowAsDesigned) {
         for (int j = 0; j < 4; ++j) {
             const int month = i * 4 + j + 1;
             SCOPED_TRACE(month);
-            QLabel* label = form.MonthLabels[i][j];
-            TCalendrier* grid = form.MonthGrids[i][j];
+            QLabel* label = form.Months->label(month);
+            TCalendrier* grid = form.Months->grid(month);
             EXPECT_EQ(label->text(), months[month - 1]);
             EXPECT_EQ(label->geometry(), QRect(j * 180, i * 138, 180, 18));
             EXPECT_EQ(label->palette().color(QPalette::Window), QColor(0, 0, 255));
@@ -146,14 +146,14 @@ TEST_F(WindowFixture, WindowAsDesigned) {
     EXPECT_TRUE(form.TimerAlarme->isActive());
 }
 
-TEST_F(WindowFixture, CaptionTakesTheCurrentYear) {
+TEST_F(MainWindowFixture, CaptionTakesTheCurrentYear) {
     clock.set(1999, 12, 31, 23, 59, 59);
     EXPECT_EQ(Open().windowTitle(), "Calepin V1.04 (1999)");
 }
 
-TEST_F(WindowFixture, GridEnterClearsTheHighlight) {
-    TForm1& form = Open();
-    TCalendrier* march = Grid(form, 3);
+TEST_F(MainWindowFixture, GridEnterClearsTheHighlight) {
+    Open();
+    TCalendrier* march = Grid(3);
     for (auto signal : {&DrawGrid::focusEntered, &DrawGrid::focusExited}) {
         march->setSelection(GridRect{2, 3, 2, 3});
         emit(march->*signal)(march);
@@ -161,13 +161,13 @@ TEST_F(WindowFixture, GridEnterClearsTheHighlight) {
     }
 }
 
-TEST_F(WindowFixture, FocusMovingBetweenGridsLeavesNoHighlight) {
+TEST_F(MainWindowFixture, FocusMovingBetweenGridsLeavesNoHighlight) {
     TForm1& form = Open();
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    TCalendrier* january = Grid(form, 1);
-    TCalendrier* june = Grid(form, 6);
+    TCalendrier* january = Grid(1);
+    TCalendrier* june = Grid(6);
     january->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return january->hasFocus(); }));
     january->setSelection(GridRect{3, 2, 3, 2});

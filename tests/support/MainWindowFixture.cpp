@@ -1,62 +1,64 @@
-#include "DayCommandFixture.h"
+#include "MainWindowFixture.h"
 
 #include <QTest>
-#include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <memory>
 
 #include "AgendaFile.h"
 #include "AgendaLines.h"
+#include "Alarm.h"
 #include "DesktopMessage.h"
 #include "ModalWatch.h"
 #include "TCalendrier.h"
 #include "TFormJour.h"
+#include "TIconForm.h"
+#include "YearView.h"
 
-std::vector<std::string> Sorted(std::vector<std::string> lines) {
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
-void DayCommandFixture::SetUp() {
+void MainWindowFixture::SetUp() {
     ASSERT_TRUE(folder.isValid());
-    clock.set(2026, 12, 15, 10, 0, 0);
-    SetCurrentClock(&clock);
     AgendaLines.reset();
+    AlarmPending = false;
+    ShowAtStart = false;
+    TrayIcon = new TIconForm(nullptr);
+    TrayIcon->ForceTrayAvailable(true);
 }
 
-void DayCommandFixture::TearDown() {
+void MainWindowFixture::TearDown() {
     window.reset();
+    delete TrayIcon;
+    TrayIcon = nullptr;
     AgendaLines.reset();
     ClearDesktopMessage();
-    SetCurrentClock(nullptr);
 }
 
-std::filesystem::path DayCommandFixture::DataPath() const {
+std::filesystem::path MainWindowFixture::AgendaPath() const {
     return std::filesystem::path(folder.path().toStdString()) / "calepin.dat";
 }
 
-void DayCommandFixture::WriteAgenda(const std::vector<std::string>& lines) {
-    std::ofstream out(DataPath(), std::ios::binary);
+void MainWindowFixture::WriteAgenda(const Lines& lines) {
+    std::ofstream out(AgendaPath(), std::ios::binary);
     for (const std::string& line : lines) out << line << "\r\n";
 }
 
-std::string DayCommandFixture::ReadAgenda() const {
-    std::ifstream in(DataPath(), std::ios::binary);
+std::string MainWindowFixture::ReadAgenda() const {
+    std::ifstream in(AgendaPath(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<std::string> DayCommandFixture::AgendaFileLines() const {
-    return Sorted(SplitAgendaText(ReadAgenda()));
-}
+Lines MainWindowFixture::AgendaFileLines() const { return Sorted(SplitAgendaText(ReadAgenda())); }
 
-std::vector<std::string> DayCommandFixture::ListLines() {
+Lines MainWindowFixture::SortedListLines() {
     if (AgendaLines == nullptr) return {};
-    return Sorted(std::vector<std::string>(AgendaLines->begin(), AgendaLines->end()));
+    return Sorted(ListLines(*AgendaLines));
 }
 
-TForm1& DayCommandFixture::Open(std::filesystem::path file) {
-    if (file.empty()) file = DataPath();
+TForm1& MainWindowFixture::Open(const QStringList& arguments) {
+    window = std::make_unique<TForm1>(AgendaPath(), QStringList{"calepin"} + arguments);
+    return *window;
+}
+
+TForm1& MainWindowFixture::OpenShown(std::filesystem::path file) {
+    if (file.empty()) file = AgendaPath();
     window = std::make_unique<TForm1>(file, QStringList{"calepin"});
     window->show();
     window->activateWindow();
@@ -64,18 +66,16 @@ TForm1& DayCommandFixture::Open(std::filesystem::path file) {
     return *window;
 }
 
-TCalendrier* DayCommandFixture::Grid(int month) const {
-    return window->MonthGrids[(month - 1) / 4][(month - 1) % 4];
-}
+TCalendrier* MainWindowFixture::Grid(int month) const { return window->Months->grid(month); }
 
-TCalendrier* DayCommandFixture::ClickDay(int month, int day) {
+TCalendrier* MainWindowFixture::ClickDay(int month, int day) {
     TCalendrier* grid = Grid(month);
     const GridCell cell = CellOfDay(day, grid->FirstDayShift());
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(cell.col, cell.row).center());
     return grid;
 }
 
-bool DayCommandFixture::UseEditor(const std::function<void(TFormJour&)>& use) {
+bool MainWindowFixture::UseEditor(const std::function<void(TFormJour&)>& use) {
     // The watch outlives this call when no box opens: it must hold nothing of this frame.
     auto opened = std::make_shared<bool>(false);
     AnswerNextModal([opened, use](QWidget* modal) {

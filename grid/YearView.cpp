@@ -1,0 +1,61 @@
+#include "YearView.h"
+
+#include <QLabel>
+#include <QLocale>
+
+#include "TCalendrier.h"
+
+namespace {
+
+QLabel* MakeMonthLabel(int month, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(QLocale().standaloneMonthName(month, QLocale::LongFormat));
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 255));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    QFont font = parent->font();
+    font.setPointSize(11);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+}  // namespace
+
+YearView::YearView(int year, QWidget* parent) : QWidget(parent) {
+    for (int month = 1; month <= 12; ++month) {
+        const int row = (month - 1) / 4;
+        const int col = (month - 1) % 4;
+        const auto index = static_cast<std::size_t>(month - 1);
+        auto* grid = new TCalendrier(this);
+        grids_[index] = grid;
+        QLabel* label = MakeMonthLabel(month, this);
+        labels_[index] = label;
+        label->setGeometry(col * kMonthWidth, (kLabelHeight + grid->height()) * row, kMonthWidth,
+                           kLabelHeight);
+
+        grid->setDay(1);
+        grid->setMonth(month);
+        grid->setYear(year);
+        grid->setObjectName(QStringLiteral("mois%1").arg(month));
+        grid->resize(kMonthWidth, grid->height());
+        grid->setoptions((grid->options() | goDrawFocusSelected) & ~GridOptions(goRangeSelect));
+        grid->move(col * kMonthWidth, label->y() + kLabelHeight);
+        grid->setSelection(NoSelection);
+    }
+    // Sized to the months once and for all.
+    const QRect months = childrenRect();
+    setFixedSize(months.right() + 1, months.bottom() + 1);
+}
+
+void YearView::setAgendaLines(const AgendaList* lines) {
+    for (TCalendrier* grid : grids_) grid->AgendaLines = lines;
+}
+
+void YearView::setPopupMenu(QMenu* menu) {
+    for (TCalendrier* grid : grids_) grid->setPopupMenu(menu);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A main window on a data file in a temporary folder, a fixed clock (Tuesday
+// 10 March 2026, 10:00, until a test sets another) and a tray icon that acts
+// as if a notification area were there.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "FixedClock.h"
+#include "TForm1.h"
+#include "TestLists.h"
+
+class TCalendrier;
+class TFormJour;
+
+class MainWindowFixture : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path AgendaPath() const;
+    // Writes the data file: each line followed by CR LF.
+    void WriteAgenda(const Lines& lines);
+    std::string ReadAgenda() const;
+    // The data file's lines, sorted byte-wise.
+    Lines AgendaFileLines() const;
+    // The list in memory, sorted byte-wise.
+    static Lines SortedListLines();
+
+    // Creates the window with these arguments after the program's name.
+    TForm1& Open(const QStringList& arguments = {});
+    // Creates, shows and activates the window on `file` (the fixture's data
+    // file by default), with no arguments.
+    TForm1& OpenShown(std::filesystem::path file = {});
+    // The grid showing month 1..12.
+    TCalendrier* Grid(int month) const;
+    // Left click on a day of the shown year; returns its grid.
+    TCalendrier* ClickDay(int month, int day);
+    // Runs the day command. `use` acts on the editor while it is open, then the
+    // editor is closed as the user would close it. Returns whether it opened.
+    bool UseEditor(const std::function<void(TFormJour&)>& use = {});
+
+    TestClock clock{2026, 3, 10, 10};
+    QTemporaryDir folder;
+    std::unique_ptr<TForm1> window;
+};
