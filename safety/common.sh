@@ -1,20 +1,15 @@
-# Shared by the safety scripts: builds the core library and the save driver.
+# shellcheck shell=bash
+# Shared by the safety scripts: builds the save driver with CMake.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${CALEPIN_SAFETY_BUILD:-$root/build-safety}
+# shellcheck disable=SC2034  # used by the scripts that source this file
 driver=$build/safety/save_driver
 
 build_driver() {
     cmake -S "$root" -B "$build" -G Ninja -DCALEPIN_BUILD_GUI=OFF -DCALEPIN_BUILD_BENCH=OFF \
-          >/dev/null
-    cmake --build "$build" --target calepin_core >/dev/null
-    mkdir -p "$build/safety"
-    if [[ ! -x $driver || $driver -ot $root/safety/save_driver.cpp ||
-          $driver -ot $build/core/libcalepin_core.a ]]; then
-        c++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -I"$root/core" \
-            "$root/safety/save_driver.cpp" "$build/core/libcalepin_core.a" \
-            $(pkg-config --libs icu-i18n icu-uc) -pthread -o "$driver.new"
-        mv -f "$driver.new" "$driver"  # a script running meanwhile keeps its copy
-    fi
+          -DCALEPIN_BUILD_TESTS=OFF >/dev/null
+    # The linker writes a new file, so a script running meanwhile keeps its copy.
+    cmake --build "$build" --target save_driver >/dev/null
 }
 
 # A starting agenda of about 200 records.

@@ -7,13 +7,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CALEPIN_FUZZ_BUILD:-$root/build-fuzz}
 seconds=${1:-60}
 jobs=${2:-1}
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCALEPIN_BUILD_FUZZER=ON -DCALEPIN_SANITIZE=ON \
+      -DCALEPIN_BUILD_GUI=OFF -DCALEPIN_BUILD_TESTS=OFF -DCALEPIN_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target agenda_fuzz >/dev/null
+fuzzer=$build/safety/agenda_fuzz
 mkdir -p "$build/corpus"
-fuzzer=$build/agenda_fuzz
-if [[ ! -x $fuzzer ]] || [[ -n $(find "$root/core" "$root/safety/fuzz" -newer "$fuzzer" -name '*.[ch]*') ]]; then
-    clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-            -I"$root/core" "$root/safety/fuzz/agenda_fuzz.cpp" "$root"/core/*.cpp \
-            $(pkg-config --libs icu-i18n icu-uc) -o "$fuzzer"
-fi
 cd "$build"
 # New inputs go to the build's corpus; the seeds in the repository stay as they are.
 rm -f fuzz.log fuzz-*.log

@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-asan}
 start=$(date +%s)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCALEPIN_SANITIZE=ON -DCALEPIN_BUILD_BENCH=OFF
+      -DCALEPIN_SANITIZE=ON -DCALEPIN_WERROR=ON -DCALEPIN_BUILD_BENCH=OFF
 cmake --build "$build"
 built=$(date +%s)
 # Leaks in Qt's and fontconfig's process-lifetime caches are not ours.

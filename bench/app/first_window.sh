@@ -9,6 +9,8 @@ runs=${3:-5}
 work=$(mktemp -d)
 cp "$bin" "$work/calepin"
 cp "$data" "$work/calepin.dat"
+# The inner shell expands the quoted script; its arguments come after it.
+# shellcheck disable=SC2016
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   cd "$0"
   for run in $(seq "$1"); do

@@ -10,6 +10,8 @@ work=$(mktemp -d)
 cp "$bin" "$work/calepin"
 # A record for today at 23H: pending, due only from 22:55.
 printf '%s 23H  Rappel\r\n' "$(date +%y/%m/%d)" > "$work/calepin.dat"
+# The inner shell expands the quoted script; its arguments come after it.
+# shellcheck disable=SC2016
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   cd "$0"
   ./calepin --tray 2>/dev/null &

@@ -15,6 +15,8 @@ printf '%s\r\n' \
   "26/12/15 18H  Appeler Marie" \
   "26/12/24 20H  R$(printf '\xe9')veillon" > "$work/calepin.dat"
 
+# The inner shell expands the quoted script; its arguments come after it.
+# shellcheck disable=SC2016
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -u
   cd "$0"
