@@ -8,6 +8,7 @@
 #include "AgendaFile.h"
 #include "AtomicFile.h"
 #include "CalepinApplication.h"
+#include "DisplayCheck.h"
 #include "ErrorReport.h"
 #include "TForm1.h"
 #include "TIconForm.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", std::getenv("WAYLAND_DISPLAY") != nullptr ? "xcb;wayland" : "xcb",
                1);
     }
+    if (!DisplayReachable(argc, argv)) return 1;
     CalepinApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QTranslator qtTexts;
