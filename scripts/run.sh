@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Calepin and installs it for the user who runs it (not root; the Debian
-# packages come first from `sudo bash scripts/packages.sh`), then starts it:
+# Builds Calepin and installs it for the user who runs it (as yourself, not
+# through sudo; the Debian packages come first from `sudo bash scripts/packages.sh`),
+# then starts it:
 #   $CALEPIN_HOME (default ~/Calepin)  the program, and its data file calepin.dat
 #   ~/.local/bin/calepin               a link to the program
 #   ~/.local/share/...                 launcher, theme icons, AppStream metainfo
@@ -16,9 +17,6 @@ fi
 home=$(realpath -ms -- "${CALEPIN_HOME:-$HOME/Calepin}")
 prefix=$HOME/.local
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/running.sh
-. scripts/running.sh
-
 bash scripts/packages.sh
 
 build=${RUN_BUILD_DIR:-build-run}
@@ -44,12 +42,12 @@ fi
 echo "Calepin installed in $home (data file: $home/calepin.dat); 'calepin' runs it."
 case ":$PATH:" in
   *":$prefix/bin:"*) ;;
-  *) echo "$prefix/bin is not on your PATH yet: it is after your next log-on." ;;
+  *) echo "$prefix/bin is not on your PATH yet (Debian's ~/.profile adds it at your next log-on)." ;;
 esac
 if [ "${CALEPIN_NO_START:-0}" = 1 ]; then
   exit 0
 fi
-pids=$(CalepinRunningFrom "$home" || true)
+pids=$(bash scripts/running.sh "$home" || true)
 if [ -n "$pids" ]; then
   echo "Calepin is already running from $home (process ${pids//$'\n'/, })." \
        "Not starting a second copy: quit it and start it again for the new build."

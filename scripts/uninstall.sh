@@ -14,11 +14,8 @@ case "${1:-}" in
 esac
 home=$(realpath -ms -- "${CALEPIN_HOME:-$HOME/Calepin}")
 prefix=$HOME/.local
-# shellcheck source=scripts/running.sh
-. "$(dirname "$0")/running.sh"
-
 # A running copy would write its data file again, and its lock file.
-pids=$(CalepinRunningFrom "$home" || true)
+pids=$(bash "$(dirname "$0")/running.sh" "$home" || true)
 if [ -n "$pids" ]; then
   echo "Calepin is running from $home (process ${pids//$'\n'/, }): quit it first." >&2
   exit 1

@@ -19,9 +19,6 @@ fail() {
   exit 1
 }
 
-# shellcheck source=scripts/running.sh
-. "$source_dir/scripts/running.sh"
-
 export HOME=$root/home
 mkdir -p "$HOME"
 unset DISPLAY WAYLAND_DISPLAY SUDO_USER XDG_CONFIG_HOME XDG_DATA_HOME
@@ -64,7 +61,7 @@ QT_QPA_PLATFORM=offscreen timeout 20 "$link" x || fail "the link did not use the
 # second copy.
 QT_QPA_PLATFORM=offscreen gio launch "$launcher"
 for _ in $(seq 100); do
-  pid=$(CalepinRunningFrom "$CALEPIN_HOME" || true)
+  pid=$(bash "$source_dir/scripts/running.sh" "$CALEPIN_HOME" || true)
   [ -z "$pid" ] || break
   sleep 0.1
 done
