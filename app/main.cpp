@@ -11,6 +11,7 @@
 #include "AgendaStore.h"
 #include "AtomicFile.h"
 #include "CalepinApplication.h"
+#include "DisplayCheck.h"
 #include "TForm1.h"
 #include "TIconForm.h"
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", std::getenv("WAYLAND_DISPLAY") != nullptr ? "xcb;wayland" : "xcb",
                1);
     }
+    if (!DisplayReachable(argc, argv)) return 1;
     CalepinApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QTranslator qtTexts;

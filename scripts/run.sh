@@ -1,59 +1,68 @@
 #!/usr/bin/env bash
-# Installs what Calepin needs (Debian 12, as root), builds it, puts the program
-# into $CALEPIN_HOME (default: ~/Calepin, where calepin.dat lives beside it),
-# installs a desktop launcher (and, with CALEPIN_AUTOSTART=1, a log-on entry)
-# and starts Calepin in normal mode.
+# Builds Calepin and installs it for the user who runs it (as yourself, not
+# through sudo; the Debian packages come first from `sudo bash scripts/packages.sh`),
+# then starts it:
+#   $CALEPIN_HOME (default ~/Calepin)  the program, and its data file calepin.dat
+#   ~/.local/bin/calepin               a link to the program
+#   ~/.local/share/...                 launcher, theme icons, AppStream metainfo
+#   CALEPIN_AUTOSTART=1                also a log-on entry in ~/.config/autostart
+#   CALEPIN_NO_START=1                 install only
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake ninja-build qt6-base-dev libicu-dev libgtest-dev libgmock-dev
-          libbenchmark-dev fonts-liberation qt6-translations-l10n
-          libqt6widgets6 qt6-qpa-plugins libxcb-cursor0)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages: ${missing[*]} (run this script as root once)" >&2
-    exit 1
-  fi
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ]; then
+  echo "Run this as $SUDO_USER, without sudo: only scripts/packages.sh needs root." >&2
+  exit 1
 fi
+# Made absolute before leaving the caller's folder.
+home=$(realpath -ms -- "${CALEPIN_HOME:-$HOME/Calepin}")
+prefix=$HOME/.local
+cd "$(dirname "$0")/.."
+bash scripts/packages.sh
 
 build=${RUN_BUILD_DIR:-build-run}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCALEPIN_BUILD_TESTS=OFF -DCALEPIN_BUILD_BENCH=OFF >/dev/null
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCALEPIN_BUILD_TESTS=OFF -DCALEPIN_BUILD_BENCH=OFF >/dev/null
+fi
 cmake --build "$build" --target calepin
+# The program is replaced by a rename: a running copy goes on with its own file.
+CALEPIN_HOME=$home cmake --install "$build" --prefix "$prefix" >/dev/null
+rm -f -- "$home/calepin.png"  # left by earlier installs
 
-# The program keeps its data beside itself: install it outside the build tree
-# so a rebuild or a removed build folder never takes calepin.dat with it.
-home=${CALEPIN_HOME:-$HOME/Calepin}
-mkdir -p "$home"
-install -m 755 "$build/app/calepin" "$home/calepin.new"
-mv -f "$home/calepin.new" "$home/calepin"
-install -m 644 desktop/resources/calepin.png "$home/calepin.png"
-
-apps=${XDG_DATA_HOME:-$HOME/.local/share}/applications
-mkdir -p "$apps"
-sed -e "s|@EXEC@|\"$home/calepin\"|" -e "s|@ICON@|$home/calepin.png|" app/calepin.desktop \
-    > "$apps/calepin.desktop"
-
-# CALEPIN_AUTOSTART=1: also start Calepin at log-on in argument mode (tray only,
-# quits at once when nothing is pending today).
+launcher=$prefix/share/applications/calepin.desktop
+autostart=${XDG_CONFIG_HOME:-$HOME/.config}/autostart
 if [ "${CALEPIN_AUTOSTART:-0}" = 1 ]; then
-  autostart=${XDG_CONFIG_HOME:-$HOME/.config}/autostart
+  # The launcher with one argument: tray only, quits at once when nothing is
+  # pending today.
   mkdir -p "$autostart"
-  sed -e "s|@EXEC@|\"$home/calepin\" --tray|" -e "s|@ICON@|$home/calepin.png|" app/calepin.desktop \
-      > "$autostart/calepin.desktop"
+  sed 's/^Exec=.*/& --tray/' "$launcher" > "$autostart/calepin.desktop.new"
+  mv -f -- "$autostart/calepin.desktop.new" "$autostart/calepin.desktop"
 fi
 
-echo "Calepin installed in $home (data file: $home/calepin.dat)"
+echo "Calepin installed in $home (data file: $home/calepin.dat); 'calepin' runs it."
+case ":$PATH:" in
+  *":$prefix/bin:"*) ;;
+  *) echo "$prefix/bin is not on your PATH yet (Debian's ~/.profile adds it at your next log-on)." ;;
+esac
+if [ "${CALEPIN_NO_START:-0}" = 1 ]; then
+  exit 0
+fi
+pids=$(bash scripts/running.sh "$home" || true)
+if [ -n "$pids" ]; then
+  echo "Calepin is already running from $home (process ${pids//$'\n'/, })." \
+       "Not starting a second copy: quit it and start it again for the new build."
+  exit 0
+fi
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "No graphical session here: start $home/calepin from your desktop." >&2
+  echo "No graphical session here: start Calepin from your desktop's menu." >&2
   exit 0
 fi
 cd "$home"
 nohup "$home/calepin" >/dev/null 2>&1 &
-echo "Started (process $!)."
+pid=$!
+sleep 1
+if ! kill -0 "$pid" 2>/dev/null; then
+  echo "Calepin stopped at once: run 'calepin' in a terminal to see why." >&2
+  exit 1
+fi
+echo "Started (process $pid)."

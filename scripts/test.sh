@@ -1,18 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Debian 12, as root), builds and runs every test.
+# Installs what the build and the tests need (Debian 12, as root), builds and
+# runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake ninja-build qt6-base-dev libicu-dev libgtest-dev libgmock-dev
-          libbenchmark-dev fonts-liberation qt6-translations-l10n)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-fi
+# Beyond the program's own: the test libraries; for the install test, the
+# launcher and metainfo validators and gio, which starts a launcher as a desktop does.
+bash scripts/packages.sh libgtest-dev libgmock-dev libbenchmark-dev \
+     desktop-file-utils appstream libglib2.0-bin
 
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALEPIN_WERROR=ON

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Removes every file scripts/run.sh put in place. The data file calepin.dat
+# stays unless --purge is given. Honours CALEPIN_HOME as run.sh does.
+set -euo pipefail
+
+purge=0
+case "${1:-}" in
+  "") ;;
+  --purge) purge=1 ;;
+  *)
+    echo "Usage: bash scripts/uninstall.sh [--purge]  (--purge also deletes calepin.dat)" >&2
+    exit 2
+    ;;
+esac
+home=$(realpath -ms -- "${CALEPIN_HOME:-$HOME/Calepin}")
+prefix=$HOME/.local
+# A running copy would write its data file again, and its lock file.
+pids=$(bash "$(dirname "$0")/running.sh" "$home" || true)
+if [ -n "$pids" ]; then
+  echo "Calepin is running from $home (process ${pids//$'\n'/, }): quit it first." >&2
+  exit 1
+fi
+
+rm -f -- "$prefix/share/applications/calepin.desktop" \
+         "${XDG_CONFIG_HOME:-$HOME/.config}/autostart/calepin.desktop" \
+         "$prefix/share/metainfo/org.calepin.Calepin.metainfo.xml" \
+         "$prefix"/share/icons/hicolor/*/apps/calepin.png \
+         "$prefix/share/icons/hicolor/scalable/apps/calepin.svg"
+# The PATH link only when it leads to this program.
+if [ -L "$prefix/bin/calepin" ] && [ "$(readlink -- "$prefix/bin/calepin")" = "$home/calepin" ]; then
+  rm -f -- "$prefix/bin/calepin"
+fi
+# The program, what an interrupted install or save left, the lock file, and the
+# icon copy of earlier installs.
+rm -f -- "$home/calepin" "$home/calepin.new" "$home/calepin.png" "$home/calepin.dat.lock" \
+         "$home"/.calepin.dat.tmp-*
+if [ "$purge" = 1 ]; then
+  rm -f -- "$home/calepin.dat"
+fi
+rmdir -- "$home" 2>/dev/null || true
+
+if [ -e "$home/calepin.dat" ]; then
+  echo "Calepin removed. Your records stay in $home/calepin.dat" \
+       "(bash scripts/uninstall.sh --purge deletes them)."
+else
+  echo "Calepin removed."
+fi
