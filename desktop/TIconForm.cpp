@@ -49,8 +49,7 @@ TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
     // icon's own embedded window, and "Restaurer" removes the icon, which
     // destroys that window. Run from that handler, the menu's nested loop would
     // destroy the window while its handler is still on the stack.
-    connect(icon_, &QSystemTrayIcon::activated, this, &TIconForm::Activated,
-            Qt::QueuedConnection);
+    connect(icon_, &QSystemTrayIcon::activated, this, &TIconForm::Activated, Qt::QueuedConnection);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TIconForm::CommitData,
             Qt::DirectConnection);
 }

@@ -169,8 +169,8 @@ void TCalendrier::UpdateDayHint(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shi
     const int n = PositiveNumber(QString::fromStdString(t));
     if (n > 0 && cell.x() < 7 && AgendaLines != nullptr && !AgendaLines->empty()) {
         try {
-            hint = QString::fromStdString(
-                Cp1252ToUtf8(DayRecordsText(*AgendaLines, DayOfMonth(n))));
+            hint =
+                QString::fromStdString(Cp1252ToUtf8(DayRecordsText(*AgendaLines, DayOfMonth(n))));
         } catch (...) {
             // A hint is a convenience: whatever went wrong, show none.
             hint.clear();
