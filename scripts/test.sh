@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build qt6-base-dev libicu-dev libgtest-dev libgmock-dev
-          libbenchmark-dev fonts-liberation qt6-translations-l10n)
+          libbenchmark-dev fonts-liberation qt6-translations-l10n
+          xvfb openbox trayer xdotool x11-utils imagemagick faketime libsm-dev libice-dev python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
