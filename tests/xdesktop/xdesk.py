@@ -170,8 +170,9 @@ class Desktop:
         self.Run(["xdotool", "key", "--delay", "50"] + list(keys), check=True)
 
     def Click(self, x, y, button):
-        self.Run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
-        self.Run(["xdotool", "click", str(button)], check=True)
+        # Not "mousemove --sync": it waits for a motion that never comes when
+        # the pointer is already there.
+        self.Run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], check=True)
 
     def Windows(self, pid):
         return [int(w) for w in self.Run(["xdotool", "search", "--pid", str(pid)]).split()]
