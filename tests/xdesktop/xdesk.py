@@ -301,7 +301,8 @@ class Calepin:
         return not self.desktop.Info(main["id"])["viewable"] and self.desktop.WmState(main["id"]) is None
 
     def MainMinimized(self):
-        return self.desktop.WmState(self.MainWindow()["id"]) == "Iconic"
+        main = self.FindMainWindow()
+        return main is not None and self.desktop.WmState(main["id"]) == "Iconic"
 
     def TrayIcon(self):
         """The icon's window, when it is docked and shown."""
