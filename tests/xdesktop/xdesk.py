@@ -272,6 +272,9 @@ class Calepin:
             raise AssertionError("Calepin did not end within %d s" % timeout)
 
     def Windows(self):
+        code = self.process.poll()
+        if code is not None and code < 0:
+            raise AssertionError("Calepin died of signal %d" % -code)
         found = []
         for window in self.desktop.Windows(self.process.pid):
             info = self.desktop.Info(window)
