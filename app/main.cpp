@@ -88,8 +88,9 @@ int main(int argc, char** argv) {
     if (ShowAtStart) {
         window->show();
     } else if (!window->QuitPosted() && !TrayIcon->TrayAvailable()) {
-        // Nothing to click on to bring the window back: leave it minimized instead.
-        window->showMinimized();
+        // No notification area yet: wait for one. Only if none comes is there
+        // nothing to click on to bring the window back: leave it minimized then.
+        TrayIcon->WaitForTray(kTrayWait, [window] { window->showMinimized(); });
     }
     QApplication::exec();
 

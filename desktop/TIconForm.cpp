@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QSessionManager>
+#include <QTimer>
 #include <QWidget>
 
 #include "Encoding.h"
@@ -18,6 +20,7 @@ static void LoadIconResource() { Q_INIT_RESOURCE(calepin); }
 
 namespace {
 constexpr std::size_t kTipLength = 63;
+constexpr std::chrono::milliseconds kTrayPoll{250};
 
 // Tooltips guess rich text; a word joiner after "<" and "&" keeps a record
 // that looks like markup from being read as markup, and shows nothing.
@@ -75,6 +78,27 @@ void TIconForm::ShowTip(const QString& tip) { icon_->setToolTip(PlainTip(tip.lef
 bool TIconForm::TrayAvailable() const {
     return forcedAvailable_.value_or(QSystemTrayIcon::isSystemTrayAvailable());
 }
+
+void TIconForm::WaitForTray(std::chrono::milliseconds limit, std::function<void()> noTray) {
+    delete trayWatch_;
+    trayWatch_ = nullptr;
+    if (TrayAvailable()) return;
+    // Polled: a notification area may come through the X selection or over
+    // D-Bus, and Qt tells about neither.
+    trayWatch_ = new QTimer(this);
+    trayWatch_->setInterval(kTrayPoll);
+    connect(trayWatch_, &QTimer::timeout, this,
+            [this, deadline = QDeadlineTimer(limit), noTray = std::move(noTray)] {
+                const bool arrived = TrayAvailable();
+                if (!arrived && !deadline.hasExpired()) return;
+                trayWatch_->deleteLater();
+                trayWatch_ = nullptr;
+                if (!arrived && noTray) noTray();
+            });
+    trayWatch_->start();
+}
+
+bool TIconForm::WaitingForTray() const { return trayWatch_ != nullptr; }
 
 void TIconForm::SetMainWindow(QWidget* window, std::function<bool()> closeQuery) {
     mainWindow_ = window;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,7 +13,12 @@
 class QAction;
 class QMenu;
 class QSessionManager;
+class QTimer;
 class QWidget;
+
+// How long a start without a notification area waits for one: at log-on the
+// panel often comes after the programs it starts.
+inline constexpr std::chrono::milliseconds kTrayWait{30000};
 
 class TIconForm : public QObject {
     Q_OBJECT
@@ -46,6 +52,10 @@ class TIconForm : public QObject {
     // Whether a notification area is there to hide into; tests may force it.
     bool TrayAvailable() const;
     void ForceTrayAvailable(std::optional<bool> available) { forcedAvailable_ = available; }
+    // Without a notification area, watches for one for `limit`; `noTray` runs
+    // only if none came by then. The icon, already shown, docks by itself.
+    void WaitForTray(std::chrono::milliseconds limit, std::function<void()> noTray);
+    bool WaitingForTray() const;
 
     QSystemTrayIcon* Icon() const { return icon_; }
     // The tip the icon carries: at most 63 characters, never read as rich text.
@@ -65,6 +75,7 @@ class TIconForm : public QObject {
     QPointer<QWidget> mainWindow_;
     std::function<bool()> closeQuery_;
     std::optional<bool> forcedAvailable_;
+    QTimer* trayWatch_ = nullptr;
 };
 
 // The one icon, created before the main window and destroyed after it.

@@ -5,9 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Beyond the program's own: the test libraries; for the install test, the
-# launcher and metainfo validators and gio, which starts a launcher as a desktop does.
+# launcher and metainfo validators and gio, which starts a launcher as a desktop
+# does; for the desktop tests, an X server, a window manager, a notification
+# area, input and screen tools, a fixed clock and the session-manager libraries.
 bash scripts/packages.sh libgtest-dev libgmock-dev libbenchmark-dev \
-     desktop-file-utils appstream libglib2.0-bin
+     desktop-file-utils appstream libglib2.0-bin \
+     xvfb openbox trayer xdotool x11-utils imagemagick faketime libsm-dev libice-dev python3
 
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALEPIN_WERROR=ON

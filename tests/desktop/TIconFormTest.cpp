@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMenu>
 #include <QTest>
@@ -96,6 +97,35 @@ TEST_F(TrayTest, WithoutANotificationAreaTheWindowIsNeverHidden) {
     TrayIcon->HideToTray();
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isMinimized());
+}
+
+TEST_F(TrayTest, ALateNotificationAreaIsWaitedFor) {
+    using namespace std::chrono_literals;
+    int givenUp = 0;
+    // One there at start: nothing to wait for.
+    TrayIcon->WaitForTray(300ms, [&] { ++givenUp; });
+    EXPECT_FALSE(TrayIcon->WaitingForTray());
+
+    // One that comes within the wait: the no-tray step never runs.
+    TrayIcon->ForceTrayAvailable(false);
+    TrayIcon->WaitForTray(1000ms, [&] { ++givenUp; });
+    EXPECT_TRUE(TrayIcon->WaitingForTray());
+    QTest::qWait(300);
+    TrayIcon->ForceTrayAvailable(true);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !TrayIcon->WaitingForTray(); }, 1000));
+    QTest::qWait(1000);
+    EXPECT_EQ(givenUp, 0);
+
+    // None at all: the no-tray step runs once, when the wait is over.
+    TrayIcon->ForceTrayAvailable(false);
+    QElapsedTimer clock;
+    clock.start();
+    TrayIcon->WaitForTray(500ms, [&] { ++givenUp; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return givenUp > 0; }, 2000));
+    EXPECT_GE(clock.elapsed(), 500);
+    QTest::qWait(500);
+    EXPECT_EQ(givenUp, 1);
+    EXPECT_FALSE(TrayIcon->WaitingForTray());
 }
 
 TEST_F(TrayTest, RightClickOpensTheMenuAtTheCursor) {

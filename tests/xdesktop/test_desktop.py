@@ -1,0 +1,234 @@
+"""Calepin on a real X server: the tray icon and its menu, a notification area
+that comes late or never, the alarm text above other windows, and log-off."""
+import os
+import subprocess
+import time
+import unittest
+
+from xdesk import (BOX_TITLE, OVERLAY_TITLE, SESSION_MANAGER, Calepin, Desktop, Holds, WaitFor)
+
+# A fixed day: argument mode has something pending, the 15H alarm is due.
+NOW = "2026-12-15 14:56:30"
+PENDING = ["26/12/15 15H  R\u00e9union budget", "26/12/15 18H  Appeler Marie"]
+MENU = ["Fermer menu", "Restaurer", "Quitter"]
+
+
+class DesktopCase(unittest.TestCase):
+    tray = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        try:
+            cls.desktop.Start(tray=cls.tray)
+        except BaseException:
+            cls.desktop.Stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.Stop()
+
+    def Start(self, argument_mode, **kwargs):
+        app = Calepin(self.desktop, ["--tray"] if argument_mode else [],
+                      records=kwargs.pop("records", PENDING), now=kwargs.pop("now", NOW), **kwargs)
+        self.addCleanup(app.Stop)
+        return app
+
+
+class TrayMenu(DesktopCase):
+    def ChooseFromMenu(self, app, entry, by_keyboard):
+        app.ClickIcon(3)
+        menu = WaitFor(app.Menu, 10, "the tray menu")
+        if by_keyboard:
+            self.desktop.Key(*(["Down"] * (MENU.index(entry) + 1) + ["Return"]))
+        else:
+            x, y, width, height = menu["geometry"]
+            row = height // len(MENU)
+            self.desktop.Click(x + width // 2, y + row * MENU.index(entry) + row // 2, 1)
+
+    def test_each_entry_in_both_modes_by_mouse_and_keyboard(self):
+        for argument_mode in (False, True):
+            for by_keyboard in (False, True):
+                for entry in MENU:
+                    with self.subTest(argument_mode=argument_mode, keyboard=by_keyboard,
+                                      entry=entry):
+                        app = self.Start(argument_mode)
+                        WaitFor(app.TrayIcon, 10, "the tray icon")
+                        WaitFor(app.MainHidden if argument_mode else app.MainShown, 10,
+                                "the start-up window state")
+                        self.ChooseFromMenu(app, entry, by_keyboard)
+                        if entry == "Quitter":
+                            self.assertEqual(app.WaitExit(), 0)
+                            continue
+                        WaitFor(lambda: app.Menu() is None, 10, "the menu to close")
+                        if entry == "Restaurer":
+                            WaitFor(app.MainShown, 10, "the restored window")
+                            WaitFor(lambda: app.TrayIcon() is None, 10, "the icon to go")
+                        else:
+                            self.assertTrue(app.TrayIcon())
+                            self.assertTrue(app.MainHidden() if argument_mode else app.MainShown())
+                        # Still alive a moment later: the crash came after the restore.
+                        self.assertTrue(Holds(app.Running, 0.5))
+                        app.Stop()
+
+    def test_left_click_restores_and_minimize_hides_again(self):
+        app = self.Start(argument_mode=True)
+        app.ClickIcon(1)
+        WaitFor(app.MainShown, 10, "the window after a left click")
+        WaitFor(lambda: app.TrayIcon() is None, 10, "the icon to go")
+        focus = WaitFor(self.desktop.Focus, 5, "a focus")
+        self.assertEqual(focus, app.MainWindow()["id"])
+
+        self.desktop.Run(["xdotool", "windowminimize", str(app.MainWindow()["id"])], check=True)
+        WaitFor(app.MainHidden, 10, "the window hidden into the tray")
+        WaitFor(app.TrayIcon, 10, "the icon back")
+        app.ClickIcon(1)
+        WaitFor(app.MainShown, 10, "the window back")
+
+    def test_panel_restart_gets_the_icon_back(self):
+        app = self.Start(argument_mode=True)
+        WaitFor(app.TrayIcon, 10, "the tray icon")
+        self.desktop.StopTray()
+        WaitFor(lambda: app.TrayIcon() is None, 10, "the icon to leave with the panel")
+        self.desktop.StartTray()
+        WaitFor(app.TrayIcon, 10, "the icon in the new panel")
+        self.assertTrue(app.MainHidden())
+        app.ClickIcon(1)
+        WaitFor(app.MainShown, 10, "the window")
+
+
+class LateTray(DesktopCase):
+    tray = False
+
+    def tearDown(self):
+        if self.desktop.tray is not None:
+            self.desktop.StopTray()
+
+    def test_tray_five_seconds_after_calepin(self):
+        hidden = self.Start(argument_mode=True)
+        shown = self.Start(argument_mode=False)
+        WaitFor(shown.MainShown, 10, "the normal start's window")
+        # No notification area yet: the argument mode window waits, unseen.
+        self.assertTrue(Holds(lambda: hidden.MainHidden() and hidden.Running(), 5))
+        self.desktop.StartTray()
+        WaitFor(hidden.TrayIcon, 10, "the argument mode icon docked")
+        WaitFor(shown.TrayIcon, 10, "the normal start's icon docked")
+        self.assertTrue(Holds(lambda: hidden.MainHidden() and shown.MainShown(), 1))
+        # From now on minimizing hides into the tray, as with a tray at start.
+        self.desktop.Run(["xdotool", "windowminimize", str(shown.MainWindow()["id"])], check=True)
+        WaitFor(shown.MainHidden, 10, "the window hidden into the tray")
+
+    def test_nothing_pending_quits_at_once_without_waiting(self):
+        app = self.Start(argument_mode=True, records=["26/12/15 15HV Fait"])
+        started = time.monotonic()
+        self.assertEqual(app.WaitExit(10), 0)
+        self.assertLess(time.monotonic() - started, 5)
+
+    def test_no_tray_at_all_leaves_the_window_reachable(self):
+        waiting = self.Start(argument_mode=True)
+        shown = self.Start(argument_mode=False)
+        WaitFor(shown.MainShown, 10, "the normal start's window")
+        # Minimizing without a tray minimizes: the window manager can bring it back.
+        self.desktop.Run(["xdotool", "windowminimize", str(shown.MainWindow()["id"])], check=True)
+        WaitFor(shown.MainMinimized, 10, "the window minimized, not hidden")
+        self.assertTrue(Holds(shown.MainMinimized, 1))
+        self.desktop.Run(["xdotool", "windowactivate", "--sync", str(shown.MainWindow()["id"])],
+                         check=True)
+        WaitFor(shown.MainShown, 10, "the window back")
+        # After the wait, argument mode with something pending gives a minimized window.
+        self.assertTrue(waiting.MainHidden())
+        WaitFor(waiting.MainMinimized, 40, "the minimized window once the wait is over")
+
+
+class Alarm(DesktopCase):
+    def test_alarm_text_above_another_window_without_the_focus(self):
+        app = self.Start(argument_mode=False)
+        WaitFor(app.MainShown, 10, "the main window")
+        # Another program's window, in front, with the keyboard focus.
+        other = self.desktop.Spawn(["xmessage", "-geometry", "1000x700+0+0", "Autre fenetre"])
+        self.addCleanup(self.desktop.StopProcess, other)
+        window = WaitFor(lambda: self.desktop.Windows(other.pid) or
+                         [int(w) for w in self.desktop.Run(["xdotool", "search", "--class",
+                                                            "Xmessage"]).split()], 10,
+                         "the other window")[0]
+        self.desktop.Run(["xdotool", "windowactivate", "--sync", str(window)], check=True)
+        focus = WaitFor(self.desktop.Focus, 5, "a focus")
+        # The first tick comes 10 s after start.
+        overlay = WaitFor(lambda: app.Named(OVERLAY_TITLE), 20, "the alarm text")
+        self.assertEqual(self.desktop.Focus(), focus)
+        self.assertNotIn(self.desktop.Focus(), [w["id"] for w in app.Windows()])
+        stacking = self.desktop.Stacking()
+        self.assertIn(overlay["id"], stacking)
+        self.assertEqual(stacking[-1], overlay["id"], "the alarm text is not on top")
+        x, y, width, height = overlay["geometry"]
+        pixels = self.desktop.Pixels(x, y, width, height)
+        # Red letters on a white box.
+        red = pixels.count((255, 0, 0))
+        white = pixels.count((255, 255, 255))
+        self.assertGreater(red, 200, "red pixels in the alarm box")
+        self.assertGreater(white, len(pixels) // 2, "white pixels in the alarm box")
+        self.desktop.Screenshot("alarm")
+
+
+@unittest.skipUnless(SESSION_MANAGER, "no session manager built")
+class LogOff(DesktopCase):
+    def StartSession(self):
+        manager = self.desktop.Spawn([SESSION_MANAGER], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, text=True)
+        line = manager.stdout.readline().strip()
+        self.assertTrue(line.startswith("SESSION_MANAGER="), line)
+        self.addCleanup(manager.stdout.close)
+        self.addCleanup(manager.stdin.close)
+        self.addCleanup(self.desktop.StopProcess, manager)
+        return manager, {"SESSION_MANAGER": line.split("=", 1)[1]}
+
+    def Expect(self, manager, wanted):
+        # The manager prints one line per event; a dead client ends the stream.
+        for line in manager.stdout:
+            if line.strip() == wanted:
+                return
+        self.fail("the session manager never said " + wanted)
+
+    def LogOff(self, manager):
+        manager.stdin.write("shutdown\n")
+        manager.stdin.flush()
+
+    def Answer(self, app, key):
+        box = WaitFor(lambda: app.Named(BOX_TITLE), 10, "the close warning")
+        self.desktop.Run(["xdotool", "windowactivate", "--sync", str(box["id"])], check=True)
+        self.desktop.Key(key)
+
+    def test_pending_alarm_asks_cancel_keeps_yes_ends(self):
+        manager, session = self.StartSession()
+        app = self.Start(argument_mode=True, extra_env=session)
+        self.Expect(manager, "registered")
+
+        self.LogOff(manager)
+        self.Expect(manager, "interact-request")
+        self.Answer(app, "Escape")  # "Annuler"
+        self.Expect(manager, "interact-done cancel=1")
+        self.Expect(manager, "shutdown-cancelled")
+        self.assertTrue(Holds(app.Running, 1))
+        self.assertTrue(app.TrayIcon())
+
+        self.LogOff(manager)
+        self.Expect(manager, "interact-request")
+        self.Answer(app, "Return")  # "Oui", the default button
+        self.Expect(manager, "interact-done cancel=0")
+        self.Expect(manager, "die")
+        self.assertEqual(app.WaitExit(10), 0)
+
+    def test_nothing_pending_ends_without_asking(self):
+        manager, session = self.StartSession()
+        app = self.Start(argument_mode=False, records=None, extra_env=session)
+        WaitFor(app.MainShown, 10, "the main window")
+        self.Expect(manager, "registered")
+        self.LogOff(manager)
+        self.Expect(manager, "save-done success=1")
+        self.Expect(manager, "die")
+        self.assertEqual(app.WaitExit(10), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

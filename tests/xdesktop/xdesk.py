@@ -1,0 +1,329 @@
+"""A private X desktop for the tests: Xvfb, openbox, trayer and Calepin as
+processes, driven with xdotool and read with xwininfo, xprop and import.
+
+Every process started here is recorded and stopped by its own id.
+"""
+import ctypes
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+PROGRAM = os.environ.get("CALEPIN_PROGRAM", "")
+SESSION_MANAGER = os.environ.get("CALEPIN_SESSION_MANAGER", "")
+TITLE = "Calepin V1.04 ("
+BOX_TITLE = "Avertissement"
+OVERLAY_TITLE = "Alarme calendrier"
+SCREEN = (1024, 768)
+
+
+def WaitFor(condition, timeout, what):
+    """Polls condition until it returns something true; fails after timeout s."""
+    end = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(0.05)
+
+
+def Holds(condition, duration):
+    """Whether condition stays true for duration s."""
+    end = time.monotonic() + duration
+    while time.monotonic() < end:
+        if not condition():
+            return False
+        time.sleep(0.1)
+    return True
+
+
+class _X11:
+    """The few Xlib calls no command-line tool answers: who owns a selection."""
+
+    def __init__(self, display):
+        self.lib = ctypes.CDLL("libX11.so.6")
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XInternAtom.restype = ctypes.c_ulong
+        self.lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.lib.XGetSelectionOwner.restype = ctypes.c_ulong
+        self.lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.handle = self.lib.XOpenDisplay(display.encode())
+        if not self.handle:
+            raise RuntimeError("cannot open display " + display)
+
+    def SelectionOwner(self, name):
+        atom = self.lib.XInternAtom(self.handle, name.encode(), 0)
+        return self.lib.XGetSelectionOwner(self.handle, atom)
+
+    def Close(self):
+        self.lib.XCloseDisplay(self.handle)
+
+
+class Desktop:
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="calepin-xdesk-")
+        self.processes = []
+        self.tray = None
+        self.display = None
+        self.x11 = None
+        self.runs = 0
+
+    # --- processes -------------------------------------------------------
+
+    def Spawn(self, argv, env=None, **kwargs):
+        log = open(os.path.join(self.folder, "log-%d.txt" % len(self.processes)), "wb")
+        with log:
+            process = subprocess.Popen(argv, env=env or self.Environment(),
+                                       stdout=kwargs.pop("stdout", log), stderr=log, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def StopProcess(self, process, grace=3):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(grace)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        if process in self.processes:
+            self.processes.remove(process)
+
+    def Environment(self, extra=None):
+        run = os.path.join(self.folder, "run")
+        os.makedirs(run, mode=0o700, exist_ok=True)
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.folder,
+            "LC_ALL": "C.UTF-8",
+            "XDG_RUNTIME_DIR": run,
+            "ICEAUTHORITY": os.path.join(self.folder, "iceauthority"),
+        }
+        if self.display:
+            env["DISPLAY"] = self.display
+        env.update(extra or {})
+        return env
+
+    def Start(self, tray=True):
+        read, write = os.pipe()
+        server = self.Spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
+                             "-nolisten", "tcp"],
+                            pass_fds=(write,))
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(read)
+        self.display = ":" + number.decode().strip()
+        self.x11 = _X11(self.display)
+        # openbox runs its start-up command once it manages windows; a window
+        # mapped before that may never be mapped at all.
+        ready = os.path.join(self.folder, "openbox-ready")
+        self.Spawn(["openbox", "--startup", "touch " + ready])
+        WaitFor(lambda: os.path.exists(ready), 10, "openbox")
+        if tray:
+            self.StartTray()
+        assert server.poll() is None
+
+    def StartTray(self):
+        self.tray = self.Spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                "request", "--height", "24", "--transparent", "false"])
+        WaitFor(self.TrayPresent, 10, "the notification area")
+        WaitFor(lambda: self.Run(["xdotool", "search", "--onlyvisible", "--class", "trayer"]), 10,
+                "the panel")
+
+    def StopTray(self):
+        self.StopProcess(self.tray)
+        self.tray = None
+        WaitFor(lambda: not self.TrayPresent(), 10, "the notification area to go")
+
+    def TrayPresent(self):
+        return self.x11.SelectionOwner("_NET_SYSTEM_TRAY_S0") != 0
+
+    def Stop(self):
+        if self.x11:
+            self.x11.Close()
+        for process in reversed(list(self.processes)):
+            self.StopProcess(process)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    # --- reading and driving the screen ----------------------------------
+
+    def Run(self, argv, check=False):
+        result = subprocess.run(argv, env=self.Environment(), capture_output=True, text=True,
+                                timeout=20)
+        if check and result.returncode != 0:
+            raise RuntimeError("%s: %s" % (" ".join(argv), result.stderr))
+        return result.stdout
+
+    def Key(self, *keys):
+        self.Run(["xdotool", "key", "--delay", "50"] + list(keys), check=True)
+
+    def Click(self, x, y, button):
+        # Not "mousemove --sync": it waits for a motion that never comes when
+        # the pointer is already there.
+        self.Run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], check=True)
+
+    def Windows(self, pid):
+        return [int(w) for w in self.Run(["xdotool", "search", "--pid", str(pid)]).split()]
+
+    def Info(self, window):
+        """Name, geometry (x, y, width, height) and whether it is viewable."""
+        text = self.Run(["xwininfo", "-id", str(window)])
+        fields = {}
+        for line in text.splitlines():
+            key, _, value = line.strip().partition(":")
+            fields[key] = value.strip()
+        if "Width" not in fields:
+            return None
+        name = self.Run(["xdotool", "getwindowname", str(window)]).strip()
+        geometry = tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                                   "Width", "Height"))
+        return {"id": window, "name": name, "geometry": geometry,
+                "viewable": fields.get("Map State") == "IsViewable"}
+
+    def WmState(self, window):
+        """"Normal", "Iconic", or None for a withdrawn window."""
+        text = self.Run(["xprop", "-id", str(window), "WM_STATE"])
+        for line in text.splitlines():
+            if "window state:" in line:
+                return line.split(":", 1)[1].strip()
+        return None
+
+    def Focus(self):
+        return int(self.Run(["xdotool", "getwindowfocus", "-f"]).strip() or 0)
+
+    def Stacking(self):
+        """The root's children, bottom first."""
+        ids = []
+        for line in self.Run(["xwininfo", "-root", "-children"]).splitlines():
+            line = line.strip()
+            if line.startswith("0x"):
+                ids.append(int(line.split()[0], 16))
+        # xwininfo lists the top window first.
+        return ids[::-1]
+
+    def Pixels(self, x, y, width, height):
+        """RGB triples of a screen rectangle, row by row."""
+        data = subprocess.run(["import", "-window", "root", "-crop",
+                               "%dx%d+%d+%d" % (width, height, x, y), "-depth", "8", "ppm:-"],
+                              env=self.Environment(), capture_output=True, timeout=20).stdout
+        # P6 header: magic, width, height, maximum, then the bytes.
+        parts = data.split(maxsplit=4)
+        raw = parts[4]
+        return [tuple(raw[i:i + 3]) for i in range(0, len(raw) - len(raw) % 3, 3)]
+
+    def Screenshot(self, name):
+        path = os.path.join(os.environ.get("CALEPIN_XDESK_SHOTS", self.folder), name + ".png")
+        subprocess.run(["import", "-window", "root", path], env=self.Environment(), timeout=20)
+        return path
+
+
+def FakeTimeEnvironment(moment):
+    """Preloads libfaketime so the program's clock starts at moment."""
+    library = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+    if not library:
+        raise RuntimeError("libfaketime not found (Debian package faketime)")
+    # The monotonic clock is faked too: with it left alone, libfaketime 0.9.10
+    # keeps a Qt program from ever mapping its first window.
+    return {"LD_PRELOAD": library[0], "FAKETIME": "@" + moment}
+
+
+class Calepin:
+    """The built program, copied with its data file into a folder of its own."""
+
+    def __init__(self, desktop, arguments=(), records=None, now=None, extra_env=None):
+        desktop.runs += 1
+        self.desktop = desktop
+        self.folder = os.path.join(desktop.folder, "calepin-%d" % desktop.runs)
+        os.makedirs(self.folder)
+        self.program = os.path.join(self.folder, "calepin")
+        shutil.copy(PROGRAM, self.program)
+        if records is not None:
+            with open(os.path.join(self.folder, "calepin.dat"), "wb") as data:
+                data.write(b"".join(r.encode("cp1252") + b"\r\n" for r in records))
+        extra = {"QT_QPA_PLATFORM": "xcb"}
+        if now:
+            extra.update(FakeTimeEnvironment(now))
+        extra.update(extra_env or {})
+        self.process = desktop.Spawn([self.program] + list(arguments),
+                                     env=desktop.Environment(extra), cwd=self.folder)
+
+    def Stop(self):
+        self.desktop.StopProcess(self.process)
+
+    def Running(self):
+        return self.process.poll() is None
+
+    def WaitExit(self, timeout=10):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("Calepin did not end within %d s" % timeout)
+
+    def Windows(self):
+        code = self.process.poll()
+        if code is not None and code < 0:
+            raise AssertionError("Calepin died of signal %d" % -code)
+        found = []
+        for window in self.desktop.Windows(self.process.pid):
+            info = self.desktop.Info(window)
+            if info:
+                found.append(info)
+        return found
+
+    def MainWindow(self, wait=10):
+        return WaitFor(lambda: next((w for w in self.Windows() if w["name"].startswith(TITLE)), None),
+                       wait, "the main window")
+
+    def FindMainWindow(self):
+        """None while the window was never shown: Qt creates it on the first show."""
+        return next((w for w in self.Windows() if w["name"].startswith(TITLE)), None)
+
+    def Named(self, name):
+        return next((w for w in self.Windows() if w["name"] == name and w["viewable"]), None)
+
+    def MainShown(self):
+        main = self.MainWindow()
+        return self.desktop.Info(main["id"])["viewable"] and self.desktop.WmState(main["id"]) == "Normal"
+
+    def MainHidden(self):
+        main = self.FindMainWindow()
+        if main is None:
+            return self.Running()
+        return not self.desktop.Info(main["id"])["viewable"] and self.desktop.WmState(main["id"]) is None
+
+    def MainMinimized(self):
+        main = self.FindMainWindow()
+        return main is not None and self.desktop.WmState(main["id"]) == "Iconic"
+
+    def TrayIcon(self):
+        """The icon's window, when it is docked and shown."""
+        for w in self.Windows():
+            x, y, width, height = w["geometry"]
+            if w["viewable"] and width <= 48 and height <= 48 and not w["name"].startswith(TITLE):
+                return w
+        return None
+
+    def Menu(self):
+        for w in self.Windows():
+            x, y, width, height = w["geometry"]
+            if (w["viewable"] and height > 48 and not w["name"].startswith(TITLE)
+                    and w["name"] not in (BOX_TITLE, OVERLAY_TITLE)):
+                return w
+        return None
+
+    def ClickIcon(self, button):
+        icon = WaitFor(self.TrayIcon, 10, "the tray icon")
+        x, y, width, height = icon["geometry"]
+        self.desktop.Click(x + width // 2, y + height // 2, button)
