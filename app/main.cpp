@@ -46,34 +46,45 @@ bool SurelyArgumentMode(int argc, char** argv) {
     return firstArgument;
 }
 
-}  // namespace
+// Argument mode with nothing pending today only reads the file and quits:
+// decided before the toolkit starts, which would cost most of the time.
+bool NothingToDoInArgumentMode(int argc, char** argv) {
+    if (!SurelyArgumentMode(argc, argv)) return false;
+    const std::optional<std::filesystem::path> executable = RunningExecutable();
+    if (!executable) return false;
+    AgendaStore store(AgendaFile(*executable));
+    if (store.mayHavePendingToday()) return false;
+    store.removeStaleTemporaries();
+    return true;
+}
 
-int main(int argc, char** argv) {
-    // Argument mode with nothing pending today only reads the file and quits:
-    // decided before the toolkit starts, which would cost most of the time.
-    if (SurelyArgumentMode(argc, argv)) {
-        if (const std::optional<std::filesystem::path> executable = RunningExecutable()) {
-            AgendaStore store(AgendaFile(*executable));
-            if (!store.mayHavePendingToday()) {
-                store.removeStaleTemporaries();
-                return 0;
-            }
-        }
-    }
-    // Under Wayland no ordinary window stays above the others: use X11 when it
-    // is there, falling back to Wayland when the X display cannot be reached.
+// Under Wayland no ordinary window stays above the others: use X11 when it
+// is there, falling back to Wayland when the X display cannot be reached.
+void PreferX11() {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") != nullptr) {
         setenv("QT_QPA_PLATFORM", std::getenv("WAYLAND_DISPLAY") != nullptr ? "xcb;wayland" : "xcb",
                1);
     }
+}
+
+// Qt's own texts (standard buttons, input boxes) in the user's language.
+void LoadQtTranslations(QTranslator& translator) {
+    if (translator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&translator);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (NothingToDoInArgumentMode(argc, argv)) return 0;
+    PreferX11();
     if (!DisplayReachable(argc, argv)) return 1;
     CalepinApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(&qtTexts);
-    }
+    LoadQtTranslations(qtTexts);
     // The title of every box and the icon's first tip. Not the display name,
     // which the window system would append to the main window's caption.
     const std::filesystem::path executable =
