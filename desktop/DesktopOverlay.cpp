@@ -1,5 +1,7 @@
 #include "DesktopOverlay.h"
 
+#include "AlarmAnnouncement.h"
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -13,6 +15,7 @@ DesktopOverlay::DesktopOverlay()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint |
                            Qt::WindowDoesNotAcceptFocus) {
+    InstallAlarmAccessibility();
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("DesktopOverlay"));
@@ -46,6 +49,7 @@ QRect DesktopOverlay::TextBox(int x, int y, const QString& text) {
 }
 
 void DesktopOverlay::showText(int x, int y, const QString& text) {
+    const bool changed = text != text_;
     text_ = text;
     origin_ = QPoint(x, y);
     QRect box = TextBox(x, y, text);
@@ -63,6 +67,7 @@ void DesktopOverlay::showText(int x, int y, const QString& text) {
     raise();
     repaint();
     QGuiApplication::sync();
+    if (changed) AnnounceAlarmText(*this, text);
 }
 
 void DesktopOverlay::paintEvent(QPaintEvent*) {

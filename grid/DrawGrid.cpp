@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "GridCanvas.h"
+#include "MonthGridAccessible.h"
 
 GridRect NoSelection{-1, -1, -1, -1};
 
@@ -73,12 +74,14 @@ void DrawGrid::setSelection(GridRect rect) {
     anchor_ = QPoint(rect.left, rect.top);
     current_ = QPoint(rect.right, rect.bottom);
     update();
+    AnnounceCurrentCell(this, current_.x(), current_.y());
 }
 
 void DrawGrid::MoveCurrent(int col, int row, bool moveAnchor) {
     current_ = QPoint(col, row);
     if (moveAnchor) anchor_ = current_;
     update();
+    AnnounceCurrentCell(this, col, row);
 }
 
 QRect DrawGrid::CellRect(int col, int row) const {
@@ -275,6 +278,7 @@ void DrawGrid::focusInEvent(QFocusEvent* event) {
         emit focusEntered(this);
     }
     update();
+    AnnounceCurrentCell(this, col(), row());
 }
 
 void DrawGrid::focusOutEvent(QFocusEvent* event) {

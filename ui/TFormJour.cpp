@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "DayEditorAccessible.h"
 #include "DayEditorDelegate.h"
 #include "DayEditorGlyph.h"
 #include "DayEditorGrid.h"
@@ -117,7 +118,7 @@ void TFormJour::BuildGrid() {
     for (int col = 0; col < StringGrid1->columnCount(); ++col) {
         StringGrid1->setHorizontalHeaderItem(col, new QTableWidgetItem);
         for (int row = 0; row < StringGrid1->rowCount(); ++row) {
-            auto* item = new QTableWidgetItem;
+            auto* item = new DayEditorItem;
             Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
             if (col == kActionCol) flags |= Qt::ItemIsEditable;
             item->setFlags(flags);

@@ -1,0 +1,41 @@
+#include "DayEditorAccessible.h"
+
+#include <QStringList>
+
+#include "TFormJour.h"
+
+namespace {
+
+QString CellText(const QTableWidget& table, int row, int col) {
+    const QTableWidgetItem* item = table.item(row, col);
+    return item != nullptr ? item->text() : QString();
+}
+
+// As the painting decides: any flag but a blank shows the tick.
+bool Ticked(const QTableWidget& table, int row) {
+    return CellText(table, row, TFormJour::kFlagCol) != QStringLiteral(" ");
+}
+
+}  // namespace
+
+QString DayEditorRowName(const QTableWidget& table, int row) {
+    QStringList parts{CellText(table, row, TFormJour::kHourCol).trimmed()};
+    if (Ticked(table, row)) parts << QStringLiteral("acquitté");
+    const QString action = CellText(table, row, TFormJour::kActionCol).trimmed();
+    if (!action.isEmpty()) parts << action;
+    return parts.join(QStringLiteral(", "));
+}
+
+QVariant DayEditorItem::data(int role) const {
+    const QTableWidget* table = tableWidget();
+    if (role != Qt::AccessibleTextRole || table == nullptr) return QTableWidgetItem::data(role);
+    switch (column()) {
+        case TFormJour::kFlagCol:
+            return Ticked(*table, row()) ? QStringLiteral("acquitté")
+                                         : QStringLiteral("non acquitté");
+        case TFormJour::kHourCol:
+            return text().trimmed();
+        default:
+            return DayEditorRowName(*table, row());
+    }
+}
