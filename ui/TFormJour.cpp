@@ -2,10 +2,12 @@
 
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,6 +24,8 @@ namespace {
 
 // The bytes a cell was filled from, kept to give them back unchanged.
 constexpr int kOriginalBytesRole = Qt::UserRole + 1;
+// Set on an action cell emptied with the Delete key.
+constexpr int kClearedRole = Qt::UserRole + 2;
 
 QString FromCp1252(std::string_view bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
 
@@ -77,7 +81,7 @@ void TFormJour::BuildPanel() {
 }
 
 void TFormJour::BuildGrid() {
-    StringGrid1 = new DayEditorGrid(RowCount() - 1, 3, this);
+    StringGrid1 = new DayEditorGrid(kHourRows, 3, this);
     StringGrid1->setSelectCellHandler([this](int col, int row) {
         bool canSelect = false;
         StringGrid1SelectCell(StringGrid1, col, row, canSelect);
@@ -116,16 +120,64 @@ void TFormJour::BuildGrid() {
 
     for (int col = 0; col < StringGrid1->columnCount(); ++col) {
         StringGrid1->setHorizontalHeaderItem(col, new QTableWidgetItem);
-        for (int row = 0; row < StringGrid1->rowCount(); ++row) {
-            auto* item = new QTableWidgetItem;
-            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-            if (col == kActionCol) flags |= Qt::ItemIsEditable;
-            item->setFlags(flags);
-            StringGrid1->setItem(row, col, item);
-        }
     }
+    for (int row = 0; row < StringGrid1->rowCount(); ++row) CreateRowItems(row);
     connect(StringGrid1, &DayEditorGrid::viewportResized, this, [this]() { FormResize(this); });
+    StringGrid1->installEventFilter(this);
     StringGrid1->setFocus();
+}
+
+void TFormJour::CreateRowItems(int gridRow) {
+    for (int col = 0; col < StringGrid1->columnCount(); ++col) {
+        auto* item = new QTableWidgetItem;
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (col == kActionCol) flags |= Qt::ItemIsEditable;
+        item->setFlags(flags);
+        StringGrid1->setItem(gridRow, col, item);
+    }
+}
+
+int TFormJour::RowCount() const { return StringGrid1->rowCount() + 1; }
+
+int TFormJour::AddRow() {
+    const int gridRow = StringGrid1->rowCount();
+    StringGrid1->insertRow(gridRow);
+    CreateRowItems(gridRow);
+    SetCell(kFlagCol, gridRow + 1, QStringLiteral(" "));
+    // Grow by the new row while the window stays on the screen; past that the grid scrolls.
+    const int step = StringGrid1->rowHeight(gridRow);
+    const QScreen* shown = screen();
+    const int room = shown != nullptr ? shown->availableGeometry().bottom() - y() - 40 : 0;
+    if (height() + step <= room) resize(width(), height() + step);
+    return gridRow + 1;
+}
+
+void TFormJour::ClearRow(int row) {
+    QTableWidgetItem* item = CellItem(kActionCol, row);
+    if (row <= 0 || item == nullptr) return;
+    item->setText(QString());
+    item->setData(kClearedRole, true);
+    if (StringGrid1->currentRow() + 1 == row) {
+        bool canSelect = false;
+        StringGrid1SelectCell(StringGrid1, kActionCol, row, canSelect);
+    }
+}
+
+bool TFormJour::RowCleared(int row) const {
+    const QTableWidgetItem* item = row > 0 ? CellItem(kActionCol, row) : nullptr;
+    return item != nullptr && item->data(kClearedRole).toBool() && !HoldsActionText(item->text());
+}
+
+bool TFormJour::eventFilter(QObject* watched, QEvent* event) {
+    // Keys reach the grid itself only while no cell editor is open: the open
+    // editor takes Delete for its own text.
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        StringGrid1->currentColumn() == kActionCol) {
+        ClearRow(StringGrid1->currentRow() + 1);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFormJour::FormCreate(QObject*) {
@@ -146,7 +198,9 @@ void TFormJour::resizeEvent(QResizeEvent* event) {
 }
 
 void TFormJour::StringGrid1SelectCell(QObject*, int ACol, int ARow, bool& CanSelect) {
-    ButtonAcquiter->setEnabled(HoldsActionText(Cell(kActionCol, ARow)));
+    // An added row holds a line even without text (a pending alarm to stop), until cleared.
+    ButtonAcquiter->setEnabled(HoldsActionText(Cell(kActionCol, ARow)) ||
+                               (IsAddedRow(ARow) && !RowCleared(ARow)));
     CanSelect = ACol == kActionCol && ARow > 0;
 }
 
@@ -182,6 +236,7 @@ void TFormJour::SetCell(int col, int row, const QString& text) {
     QTableWidgetItem* item = CellItem(col, row);
     if (item == nullptr) return;
     item->setData(kOriginalBytesRole, QVariant());
+    item->setData(kClearedRole, QVariant());
     item->setText(text);
 }
 
