@@ -21,6 +21,7 @@
 #include "Encoding.h"
 #include "ErrorReport.h"
 #include "IntegerText.h"
+#include "LayoutFont.h"
 #include "MainWindowAlarmSide.h"
 #include "TCalendrier.h"
 #include "TIconForm.h"
@@ -77,7 +78,7 @@ TForm1::~TForm1() {
 
 void TForm1::BuildDesignedContents() {
     setWindowTitle(kDesignedCaption);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(LayoutFont());
     move(-1, 112);
 
     PopupMenu1 = new QMenu(this);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -19,6 +20,7 @@
 #include "DesktopMessage.h"
 #include "Encoding.h"
 #include "ErrorReport.h"
+#include "LayoutFont.h"
 
 namespace {
 
@@ -29,6 +31,17 @@ constexpr int kClearedRole = Qt::UserRole + 2;
 
 QString FromCp1252(std::string_view bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
 
+// The header's text keeps one pixel from each edge, not the style's usual
+// margins, so "Heure" fits whole in its 32-pixel column.
+class NarrowHeaderStyle : public QProxyStyle {
+  public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_HeaderMargin) return 1;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 }  // namespace
 
 TFormJour::TFormJour(QWidget* parent) : QDialog(parent) {
@@ -37,7 +50,7 @@ TFormJour::TFormJour(QWidget* parent) : QDialog(parent) {
 }
 
 void TFormJour::BuildDesignedContents() {
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(LayoutFont());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -114,6 +127,9 @@ void TFormJour::BuildGrid() {
     columns->setHighlightSections(false);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setSectionResizeMode(QHeaderView::Fixed);
+    auto* headerStyle = new NarrowHeaderStyle;
+    headerStyle->setParent(columns);
+    columns->setStyle(headerStyle);
     StringGrid1->setColumnWidth(0, 16);
     StringGrid1->setColumnWidth(1, 32);
     StringGrid1->setColumnWidth(2, 333);
