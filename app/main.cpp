@@ -12,6 +12,7 @@
 #include "AtomicFile.h"
 #include "CalepinApplication.h"
 #include "DisplayCheck.h"
+#include "LayoutFont.h"
 #include "TForm1.h"
 #include "TIconForm.h"
 
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     PreferX11();
     if (!DisplayReachable(argc, argv)) return 1;
     CalepinApplication app(argc, argv);
+    MapLayoutFont();
     QApplication::setQuitOnLastWindowClosed(false);
     QTranslator qtTexts;
     LoadQtTranslations(qtTexts);

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <algorithm>
 #include <string_view>
 
 #include "DayEditorText.h"
@@ -37,36 +38,77 @@ void SetUpRows(TFormJour& editor, TDateTime day) {
     }
 }
 
+// The flag a row shows for a line: a blank when the line is too short to have one.
+std::string FlagOf(std::string_view line) {
+    const std::string_view flag = DoneFlag(line);
+    return flag.empty() ? std::string(" ") : std::string(flag);
+}
+
+// The hour cell of a line too short for a whole hour field, padded so the
+// flag lands where every reader looks for it.
+std::string WholeHourField(std::string hour) {
+    hour.resize(std::max<std::size_t>(hour.size(), 3), ' ');
+    return hour;
+}
+
 }  // namespace
 
 std::vector<std::string> FillDayEditor(TFormJour& editor, TDateTime day,
                                        const std::vector<std::string>& dayLines) {
     SetUpRows(editor, day);
-    std::vector<std::string> unshown;
-    std::vector<const std::string*> shown(static_cast<std::size_t>(editor.RowCount()), nullptr);
-    for (const std::string& line : dayLines) {
-        const int row = RowOfHour(editor, HourField(line));
-        const std::string_view action = ActionText(line);
-        if (row <= 0 || !HoldsActionText(action)) {
-            unshown.push_back(line);
-            continue;
+    // Which line each hour row shows: the last one in list order with text.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> shown(static_cast<std::size_t>(editor.RowCount()), kNone);
+    for (std::size_t i = 0; i < dayLines.size(); ++i) {
+        const int row = RowOfHour(editor, HourField(dayLines[i]));
+        if (row > 0 && HoldsActionText(ActionText(dayLines[i]))) {
+            shown[static_cast<std::size_t>(row)] = i;
         }
-        const std::string*& previous = shown[static_cast<std::size_t>(row)];
-        if (previous != nullptr) unshown.push_back(*previous);
-        previous = &line;
-        editor.SetCellBytes(TFormJour::kActionCol, row, action);
-        editor.SetCellBytes(TFormJour::kFlagCol, row, DoneFlag(line));
     }
-    return unshown;
+    std::vector<bool> placed(dayLines.size(), false);
+    for (int row = 1; row < editor.RowCount(); ++row) {
+        const std::size_t i = shown[static_cast<std::size_t>(row)];
+        if (i == kNone) continue;
+        placed[i] = true;
+        editor.SetCellBytes(TFormJour::kActionCol, row, ActionText(dayLines[i]));
+        editor.SetCellBytes(TFormJour::kFlagCol, row, FlagOf(dayLines[i]));
+    }
+    std::vector<std::string> added;
+    for (std::size_t i = 0; i < dayLines.size(); ++i) {
+        if (placed[i]) continue;
+        const std::string& line = dayLines[i];
+        const int row = editor.AddRow();
+        editor.SetCellBytes(TFormJour::kHourCol, row, HourField(line));
+        editor.SetCellBytes(TFormJour::kFlagCol, row, FlagOf(line));
+        editor.SetCellBytes(TFormJour::kActionCol, row, ActionText(line));
+        added.push_back(line);
+    }
+    return added;
 }
 
 void WriteDayEditorBack(const TFormJour& editor, TDateTime day,
-                        const std::vector<std::string>& unshown, AgendaList& lines) {
-    for (int row = 1; row < editor.RowCount(); ++row) {
+                        const std::vector<std::string>& addedLines, AgendaList& lines) {
+    for (int row = 1; row <= TFormJour::kHourRows; ++row) {
         const std::string action = editor.CellBytes(TFormJour::kActionCol, row);
         if (!HoldsActionText(action)) continue;
         AddAgendaLine(lines, ComposeAgendaLine(day, editor.CellBytes(TFormJour::kHourCol, row),
                                                editor.CellBytes(TFormJour::kFlagCol, row), action));
     }
-    for (const std::string& line : unshown) AddAgendaLine(lines, line);
+    int row = TFormJour::kHourRows;
+    for (const std::string& line : addedLines) {
+        ++row;
+        const std::string action = editor.CellBytes(TFormJour::kActionCol, row);
+        const std::string flag = editor.CellBytes(TFormJour::kFlagCol, row);
+        if (!HoldsActionText(action) &&
+            (HoldsActionText(ActionText(line)) || editor.RowCleared(row))) {
+            continue;
+        }
+        if (action == ActionText(line) && flag == FlagOf(line)) {
+            AddAgendaLine(lines, line);
+            continue;
+        }
+        AddAgendaLine(lines, ComposeAgendaLine(
+                                 day, WholeHourField(editor.CellBytes(TFormJour::kHourCol, row)),
+                                 flag, action));
+    }
 }

@@ -11,13 +11,18 @@
 class TFormJour;
 
 // Sets the editor's caption, header and hour rows for `day`, then places the
-// day's lines in the rows. Returns the lines it cannot show (no row for their
-// hour, no action text, or pushed out by a later line for the same row), so
-// that they go back unchanged instead of being lost.
+// day's lines. A line with action text goes to the row of its hour, the later
+// one winning when two share an hour; every other line (no row for its hour,
+// no action text, or pushed out of its row) gets an added row after 24H with
+// its hour text, flag and action text as the line has them. Returns the lines
+// of the added rows, in row order.
 std::vector<std::string> FillDayEditor(TFormJour& editor, TDateTime day,
                                        const std::vector<std::string>& dayLines);
 
-// Adds a line to `lines` for every row that holds action text, then the lines
-// the editor could not show.
+// Adds a line to `lines` for every hour row that holds action text, then one
+// for every added row that was not cleared: its own line when the user left
+// flag and text alone, else a line built from the row. An added row is cleared
+// when its text was emptied, or, for a line that had none, when the user
+// cleared the row (ClearRow).
 void WriteDayEditorBack(const TFormJour& editor, TDateTime day,
-                        const std::vector<std::string>& unshown, AgendaList& lines);
+                        const std::vector<std::string>& addedLines, AgendaList& lines);

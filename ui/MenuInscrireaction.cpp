@@ -41,10 +41,10 @@ void TForm1::MenuInscrireactionClick(QObject*) {
 
     auto editor = std::make_unique<TFormJour>(this);
     const std::vector<std::string> taken = TakeDayRecords(*AgendaLines, day);
-    const std::vector<std::string> unshown = FillDayEditor(*editor, day, taken);
+    const std::vector<std::string> added = FillDayEditor(*editor, day, taken);
     editor->exec();
 
-    WriteDayEditorBack(*editor, day, unshown, *AgendaLines);
+    WriteDayEditorBack(*editor, day, added, *AgendaLines);
     try {
         Store().saveDayEdit(*AgendaLines, day, taken);
     } catch (...) {

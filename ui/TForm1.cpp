@@ -4,13 +4,16 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 
 #include "AgendaFile.h"
 #include "AgendaLines.h"
@@ -21,6 +24,7 @@
 #include "Encoding.h"
 #include "ErrorReport.h"
 #include "IntegerText.h"
+#include "LayoutFont.h"
 #include "MainWindowAlarmSide.h"
 #include "TCalendrier.h"
 #include "TIconForm.h"
@@ -77,7 +81,7 @@ TForm1::~TForm1() {
 
 void TForm1::BuildDesignedContents() {
     setWindowTitle(kDesignedCaption);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(LayoutFont());
     move(-1, 112);
 
     PopupMenu1 = new QMenu(this);
@@ -147,6 +151,24 @@ void TForm1::GridEnter(QObject* Sender) {
     if (auto* grid = qobject_cast<TCalendrier*>(Sender)) grid->setSelection(NoSelection);
 }
 
+namespace {
+
+// A box narrower than its caption gets it cut in the title bar
+// ("Chang…année"). The window manager draws it, usually in bold, beside an
+// icon and up to three buttons, or centred between them.
+void FitTitle(QInputDialog& box) {
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int caption = QFontMetrics(bold).horizontalAdvance(box.windowTitle());
+    const int button = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    // The layout keeps the minimum at what the field and buttons need; a size
+    // set before showing is kept.
+    const QSize hint = box.sizeHint();
+    box.resize(std::max(hint.width(), caption + 6 * button), hint.height());
+}
+
+}  // namespace
+
 void TForm1::MEnuChangerAnneeClick(QObject*) {
     QInputDialog box(nullptr);
     box.setWindowTitle(QStringLiteral("Changer l'année"));
@@ -156,6 +178,7 @@ void TForm1::MEnuChangerAnneeClick(QObject*) {
     box.setOkButtonText(QStringLiteral("OK"));
     box.setCancelButtonText(QStringLiteral("Annuler"));
     if (auto* edit = box.findChild<QLineEdit*>()) edit->setMaxLength(255);
+    FitTitle(box);
     if (box.exec() != QDialog::Accepted) return;
     const QString typed = box.textValue();
 

@@ -2,10 +2,13 @@
 
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -18,13 +21,27 @@
 #include "DesktopMessage.h"
 #include "Encoding.h"
 #include "ErrorReport.h"
+#include "LayoutFont.h"
 
 namespace {
 
 // The bytes a cell was filled from, kept to give them back unchanged.
 constexpr int kOriginalBytesRole = Qt::UserRole + 1;
+// Set on an action cell emptied with the Delete key.
+constexpr int kClearedRole = Qt::UserRole + 2;
 
 QString FromCp1252(std::string_view bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
+
+// The header's text keeps one pixel from each edge, not the style's usual
+// margins, so "Heure" fits whole in its 32-pixel column.
+class NarrowHeaderStyle : public QProxyStyle {
+  public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_HeaderMargin) return 1;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 }  // namespace
 
@@ -34,7 +51,7 @@ TFormJour::TFormJour(QWidget* parent) : QDialog(parent) {
 }
 
 void TFormJour::BuildDesignedContents() {
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(LayoutFont());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +95,7 @@ void TFormJour::BuildPanel() {
 }
 
 void TFormJour::BuildGrid() {
-    StringGrid1 = new DayEditorGrid(RowCount() - 1, 3, this);
+    StringGrid1 = new DayEditorGrid(kHourRows, 3, this);
     StringGrid1->setSelectCellHandler([this](int col, int row) {
         bool canSelect = false;
         StringGrid1SelectCell(StringGrid1, col, row, canSelect);
@@ -111,22 +128,73 @@ void TFormJour::BuildGrid() {
     columns->setHighlightSections(false);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setSectionResizeMode(QHeaderView::Fixed);
+    auto* headerStyle = new NarrowHeaderStyle;
+    headerStyle->setParent(columns);
+    columns->setStyle(headerStyle);
     StringGrid1->setColumnWidth(0, 16);
     StringGrid1->setColumnWidth(1, 32);
     StringGrid1->setColumnWidth(2, 333);
 
     for (int col = 0; col < StringGrid1->columnCount(); ++col) {
         StringGrid1->setHorizontalHeaderItem(col, new QTableWidgetItem);
-        for (int row = 0; row < StringGrid1->rowCount(); ++row) {
-            auto* item = new DayEditorItem;
-            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-            if (col == kActionCol) flags |= Qt::ItemIsEditable;
-            item->setFlags(flags);
-            StringGrid1->setItem(row, col, item);
-        }
     }
+    for (int row = 0; row < StringGrid1->rowCount(); ++row) CreateRowItems(row);
     connect(StringGrid1, &DayEditorGrid::viewportResized, this, [this]() { FormResize(this); });
+    StringGrid1->installEventFilter(this);
     StringGrid1->setFocus();
+}
+
+void TFormJour::CreateRowItems(int gridRow) {
+    for (int col = 0; col < StringGrid1->columnCount(); ++col) {
+        auto* item = new DayEditorItem;
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (col == kActionCol) flags |= Qt::ItemIsEditable;
+        item->setFlags(flags);
+        StringGrid1->setItem(gridRow, col, item);
+    }
+}
+
+int TFormJour::RowCount() const { return StringGrid1->rowCount() + 1; }
+
+int TFormJour::AddRow() {
+    const int gridRow = StringGrid1->rowCount();
+    StringGrid1->insertRow(gridRow);
+    CreateRowItems(gridRow);
+    SetCell(kFlagCol, gridRow + 1, QStringLiteral(" "));
+    // Grow by the new row while the window stays on the screen; past that the grid scrolls.
+    const int step = StringGrid1->rowHeight(gridRow);
+    const QScreen* shown = screen();
+    const int room = shown != nullptr ? shown->availableGeometry().bottom() - y() - 40 : 0;
+    if (height() + step <= room) resize(width(), height() + step);
+    return gridRow + 1;
+}
+
+void TFormJour::ClearRow(int row) {
+    QTableWidgetItem* item = CellItem(kActionCol, row);
+    if (row <= 0 || item == nullptr) return;
+    item->setText(QString());
+    item->setData(kClearedRole, true);
+    if (StringGrid1->currentRow() + 1 == row) {
+        bool canSelect = false;
+        StringGrid1SelectCell(StringGrid1, kActionCol, row, canSelect);
+    }
+}
+
+bool TFormJour::RowCleared(int row) const {
+    const QTableWidgetItem* item = row > 0 ? CellItem(kActionCol, row) : nullptr;
+    return item != nullptr && item->data(kClearedRole).toBool() && !HoldsActionText(item->text());
+}
+
+bool TFormJour::eventFilter(QObject* watched, QEvent* event) {
+    // Keys reach the grid itself only while no cell editor is open: the open
+    // editor takes Delete for its own text.
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        StringGrid1->currentColumn() == kActionCol) {
+        ClearRow(StringGrid1->currentRow() + 1);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFormJour::FormCreate(QObject*) {
@@ -147,7 +215,9 @@ void TFormJour::resizeEvent(QResizeEvent* event) {
 }
 
 void TFormJour::StringGrid1SelectCell(QObject*, int ACol, int ARow, bool& CanSelect) {
-    ButtonAcquiter->setEnabled(HoldsActionText(Cell(kActionCol, ARow)));
+    // An added row holds a line even without text (a pending alarm to stop), until cleared.
+    ButtonAcquiter->setEnabled(HoldsActionText(Cell(kActionCol, ARow)) ||
+                               (IsAddedRow(ARow) && !RowCleared(ARow)));
     CanSelect = ACol == kActionCol && ARow > 0;
 }
 
@@ -183,6 +253,7 @@ void TFormJour::SetCell(int col, int row, const QString& text) {
     QTableWidgetItem* item = CellItem(col, row);
     if (item == nullptr) return;
     item->setData(kOriginalBytesRole, QVariant());
+    item->setData(kClearedRole, QVariant());
     item->setText(text);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The day editor: one row per hour from 7H to 24H, each with an acknowledge
-// flag, the hour and an action text. Created, filled, shown modally and
+// flag, the hour and an action text, then a row of its own for every line of
+// the day that no hour row can hold. Created, filled, shown modally and
 // written back by the main window's day command.
 
 #include <QDialog>
@@ -44,8 +45,18 @@ class TFormJour : public QDialog {
     static constexpr int kHourCol = 1;
     static constexpr int kActionCol = 2;
 
-    // Rows as the user sees them: row 0 is the header, rows 1..18 the hours.
-    int RowCount() const { return 19; }
+    // Rows as the user sees them: row 0 is the header, rows 1..18 the hours,
+    // then the added rows.
+    static constexpr int kHourRows = 18;
+    int RowCount() const;
+    // Appends a row after the last one, growing the window while the screen
+    // has room; returns its number.
+    int AddRow();
+    bool IsAddedRow(int row) const { return row > kHourRows && row < RowCount(); }
+    // Empties the row's action cell as the Delete key does. An added row
+    // cleared this way leaves the file even when its line had no text.
+    void ClearRow(int row);
+    bool RowCleared(int row) const;
     QString Cell(int col, int row) const;
     void SetCell(int col, int row, const QString& text);
     // Cells as Windows-1252 bytes. A cell filled from bytes and not changed
@@ -57,11 +68,13 @@ class TFormJour : public QDialog {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildDesignedContents();
     void BuildPanel();
     void BuildGrid();
+    void CreateRowItems(int gridRow);
     // The item behind a cell: the header's for row 0, null outside the grid.
     QTableWidgetItem* CellItem(int col, int row) const;
 };

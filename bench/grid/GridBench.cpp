@@ -21,6 +21,7 @@
 #include "AgendaFile.h"
 #include "AgendaLines.h"
 #include "FixedClock.h"
+#include "LayoutFont.h"
 #include "TCalendrier.h"
 #include "YearView.h"
 
@@ -53,7 +54,7 @@ struct Year {
     YearView* months = nullptr;
 
     explicit Year(const AgendaList* lines) {
-        window.setFont(QFont("MS Sans Serif", 8));
+        window.setFont(LayoutFont());
         months = new YearView(kYear, &window);
         months->setAgendaLines(lines);
         window.resize(months->size());
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     QApplication app(argc, argv);
+    MapLayoutFont();
     benchmark::Initialize(&argc, argv);
     const fs::path file = argc > 1 ? fs::path(argv[1]) : GenerateRecords(100000);
 

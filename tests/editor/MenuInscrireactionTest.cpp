@@ -7,17 +7,20 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 
 #include "AgendaLines.h"
+#include "Alarm.h"
 #include "DayEditorGrid.h"
 #include "DesktopMessage.h"
 #include "EditorDriver.h"
 #include "MainWindowFixture.h"
 #include "ModalWatch.h"
+#include "OverlayFinder.h"
 #include "TCalendrier.h"
 #include "TFormJour.h"
 
@@ -37,18 +40,20 @@ class DayCommand : public MainWindowFixture {
 struct Row {
     std::string flag;
     std::string action;
+    std::string hour = {};  // only for the rows added after 24H
     bool operator==(const Row&) const = default;
 };
 void PrintTo(const Row& row, std::ostream* out) {
-    *out << "[" << row.flag << "|" << row.action << "]";
+    *out << "[" << row.hour << "|" << row.flag << "|" << row.action << "]";
 }
 
-// Rows that hold something, by row number, as bytes.
+// Hour rows that hold something and every added row, by row number, as bytes.
 std::map<int, Row> FilledRows(const TFormJour& editor) {
     std::map<int, Row> rows;
     for (int row = 1; row < editor.RowCount(); ++row) {
         Row cells{editor.CellBytes(0, row), editor.CellBytes(2, row)};
-        if (cells != Row{" ", ""}) rows[row] = cells;
+        if (editor.IsAddedRow(row)) cells.hour = editor.CellBytes(1, row);
+        if (editor.IsAddedRow(row) || cells != Row{" ", ""}) rows[row] = cells;
     }
     return rows;
 }
@@ -65,7 +70,7 @@ void PrintTo(const FillCase& c, std::ostream* out) { *out << c.name; }
 
 class DayFilling : public DayCommand, public ::testing::WithParamInterface<FillCase> {};
 
-TEST_P(DayFilling, ShowsWhatItCanAndLosesNothingOnClose) {
+TEST_P(DayFilling, ShowsEveryLineAndLosesNothingOnClose) {
     const FillCase& c = GetParam();
     std::vector<std::string> file = c.dayLines;
     file.push_back(kOtherDay);
@@ -111,20 +116,27 @@ INSTANTIATE_TEST_SUITE_P(
                                {"26/12/15  8HV Lev\xE9", "26/12/15 24Hx Minuit"},
                                {{2, {"V", "Lev\xE9"}}, {18, {"x", "Minuit"}}},
                                {"26/12/15  8HV Lev\xE9", "26/12/15 24Hx Minuit"}},
-                      FillCase{"ShortLinesKeptUnshown",
+                      FillCase{"ShortLinesInAddedRows",
                                {"26/12/15", "26/12/15 1", "26/12/15 15H", "26/12/15 16HV",
                                 "26/12/15 17H  ", "26/12/15 18H  \t "},
-                               {},
+                               {{19, {" ", "", ""}},
+                                {20, {" ", "", "1"}},
+                                {21, {" ", "", "15H"}},
+                                {22, {"V", "", "16H"}},
+                                {23, {" ", "", "17H"}},
+                                {24, {" ", "\t ", "18H"}}},
                                {"26/12/15", "26/12/15 1", "26/12/15 15H", "26/12/15 16HV",
                                 "26/12/15 17H  ", "26/12/15 18H  \t "}},
-                      FillCase{"SameHourTwiceShowsTheLaterKeepsBoth",
+                      FillCase{"SameHourTwiceShowsTheLaterInItsRow",
                                {"26/12/15 15H  avant", "26/12/15 15H  apr\xE8s"},
-                               {{9, {" ", "avant"}}},
+                               {{9, {" ", "avant"}}, {19, {" ", "apr\xE8s", "15H"}}},
                                {"26/12/15 15H  avant", "26/12/15 15H  apr\xE8s"}},
                       FillCase{
-                          "UnmatchedHoursKept",
+                          "UnmatchedHoursInAddedRows",
                           {"26/12/15  6H  t\xF4t", "26/12/15 25H  tard", "26/12/15 1OH  lettre"},
-                          {},
+                          {{19, {" ", "t\xF4t", " 6H"}},
+                           {20, {" ", "lettre", "1OH"}},
+                           {21, {" ", "tard", "25H"}}},
                           {"26/12/15  6H  t\xF4t", "26/12/15 25H  tard", "26/12/15 1OH  lettre"}},
                       FillCase{"FailedLayoutTestTakesNothing",
                                {"000 autre format", "26/12/15 15H  R\xE9union"},
@@ -136,6 +148,87 @@ INSTANTIATE_TEST_SUITE_P(
                                {{14, {" ", kLong.substr(14)}}, {4, {" ", "\x81\x8D\x9D"}}},
                                {kLong, "26/12/15 10H  \x81\x8D\x9D"}}),
     [](const ::testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
+
+// A line of today that no hour row can hold, pending at 10:00, in the one
+// row added after 24H (row 19).
+struct StrayCase {
+    const char* name;
+    std::string stray;
+    std::string acknowledged;       // the stray line once acknowledged
+    std::vector<std::string> kept;  // the day's other lines, unchanged either way
+    bool painted;                   // a 25H line is pending but never due
+};
+
+void PrintTo(const StrayCase& c, std::ostream* out) { *out << c.name; }
+
+class StrayLine : public DayCommand, public ::testing::WithParamInterface<StrayCase> {
+  protected:
+    void OpenWithAlarm() {
+        std::vector<std::string> file = GetParam().kept;
+        file.push_back(GetParam().stray);
+        file.push_back(kOtherDay);
+        WriteAgenda(file);
+        OpenShown();
+        Tick();
+        ASSERT_TRUE(AlarmPending);
+        ASSERT_EQ(ShownOverlay() != nullptr, GetParam().painted);
+        ClickDay(12, 15);
+    }
+    void Tick() { window->TimerAlarmeTimer(window->TimerAlarme); }
+    std::vector<std::string> FileWith(const std::vector<std::string>& dayLines) const {
+        std::vector<std::string> file = GetParam().kept;
+        file.insert(file.end(), dayLines.begin(), dayLines.end());
+        file.push_back(kOtherDay);
+        return Sorted(file);
+    }
+};
+
+TEST_P(StrayLine, AcknowledgedStopsTheAlarm) {
+    OpenWithAlarm();
+    ASSERT_TRUE(UseEditor([](TFormJour& editor) {
+        ASSERT_EQ(editor.RowCount(), 20);
+        ClickCell(editor, 2, 19);
+        EXPECT_TRUE(editor.ButtonAcquiter->isEnabled());
+        QTest::mouseClick(editor.ButtonAcquiter, Qt::LeftButton);
+        EXPECT_EQ(editor.Cell(0, 19), QStringLiteral("V"));
+    }));
+    EXPECT_EQ(ShownOverlay(), nullptr);
+    Tick();
+    EXPECT_FALSE(AlarmPending);
+    EXPECT_EQ(ShownOverlay(), nullptr);
+    EXPECT_EQ(AgendaFileLines(), FileWith({GetParam().acknowledged}));
+}
+
+TEST_P(StrayLine, ClearedLeavesTheFile) {
+    OpenWithAlarm();
+    ASSERT_TRUE(UseEditor([](TFormJour& editor) {
+        ClickCell(editor, 2, 19);
+        QTest::keyClick(editor.StringGrid1, Qt::Key_Delete);
+        EXPECT_EQ(editor.Cell(2, 19), QString());
+        EXPECT_FALSE(editor.ButtonAcquiter->isEnabled());
+    }));
+    Tick();
+    EXPECT_FALSE(AlarmPending);
+    EXPECT_EQ(AgendaFileLines(), FileWith({}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, StrayLine,
+    ::testing::Values(
+        StrayCase{"BeforeTheFirstHour",
+                  "26/12/15  6H  Trop t\xF4t",
+                  "26/12/15  6HV Trop t\xF4t",
+                  {},
+                  true},
+        StrayCase{
+            "AfterTheLastHour", "26/12/15 25H  Trop tard", "26/12/15 25HV Trop tard", {}, false},
+        StrayCase{"SecondLineOfAnHour",
+                  "26/12/15 10H  Trop t\xF4t",
+                  "26/12/15 10HV Trop t\xF4t",
+                  {"26/12/15 10HV D\xE9j\xE0 vu"},
+                  true},
+        StrayCase{"TooShortForAnHour", "26/12/15 9", "26/12/15 9  V ", {}, true}),
+    [](const ::testing::TestParamInfo<StrayCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DayCommand, WritesBackEveryRowThatHoldsText) {
     WriteAgenda({"26/12/15  7H  au r\xE9veil", "26/12/15  8H  ancien", "26/12/15  9HV acquitt\xE9",
@@ -275,7 +368,8 @@ TEST_F(DayCommand, DoubleClickOpensTheDayClicked) {
     QTest::mouseDClick(grid, Qt::LeftButton, {}, grid->CellRect(cell.col, cell.row).center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !caption.isEmpty(); }));
     EXPECT_EQ(caption, QStringLiteral("mercredi 4 mars 2026"));
-    EXPECT_EQ(shown, (std::map<int, Row>{{9, {" ", "Dentiste"}}}));
+    // "9H" without its blank is no hour field: its line gets a row of its own.
+    EXPECT_EQ(shown, (std::map<int, Row>{{9, {" ", "Dentiste"}}, {19, {" ", "", "9H "}}}));
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QTest>
 #include <memory>
 
@@ -62,6 +65,23 @@ TEST_F(EditorWindow, OpensAsDesigned) {
     EXPECT_TRUE(grid->hasFocus());
     EXPECT_EQ(CurrentRow(), 1);
     EXPECT_EQ(CurrentCol(), 2);
+}
+
+TEST_F(EditorWindow, HourTitleWholeInItsColumn) {
+    editor->SetCell(1, 0, QStringLiteral("Heure"));
+    Show();
+    QHeaderView* header = editor->StringGrid1->horizontalHeader();
+    ASSERT_EQ(header->sectionSize(1), 32);
+    // The room the header's style leaves for the text; wider text is clipped
+    // ("Heur" in a wider face or with the style's usual margins).
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.rect = QRect(header->sectionViewportPosition(1), 0, 32, header->height());
+    option.section = 1;
+    option.text = QStringLiteral("Heure");
+    const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+    EXPECT_EQ(QFontInfo(header->font()).family(), QStringLiteral("Liberation Sans"));
+    EXPECT_LE(QFontMetrics(header->font()).horizontalAdvance(option.text), label.width());
 }
 
 TEST_F(EditorWindow, DrawsTheTickOverAnyFlagButABlank) {

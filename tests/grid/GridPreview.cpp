@@ -7,11 +7,13 @@
 
 #include "AgendaLines.h"
 #include "Clock.h"
+#include "LayoutFont.h"
 #include "TCalendrier.h"
 #include "YearView.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    MapLayoutFont();
     AgendaList lines;
     const TDateTime today = Today();
     const DateParts now = SplitDate(today);
@@ -23,7 +25,7 @@ int main(int argc, char** argv) {
 
     QWidget window;
     window.setWindowTitle("grid preview");
-    window.setFont(QFont("MS Sans Serif", 8));
+    window.setFont(LayoutFont());
     auto* months = new YearView(now.year, &window);
     months->setAgendaLines(&lines);
     for (TCalendrier* grid : months->grids()) {

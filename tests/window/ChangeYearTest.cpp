@@ -1,5 +1,6 @@
 // The change-year command driven through its input box.
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -94,6 +95,23 @@ TEST_F(MainWindowFixture, CancelChangesNothing) {
     form.MEnuChangerAnnee->trigger();
     EXPECT_EQ(form.windowTitle(), "Calepin V1.04 (2026)");
     EXPECT_EQ(Grid(1)->Year(), 2026);
+}
+
+TEST_F(MainWindowFixture, YearBoxWideEnoughForItsTitle) {
+    TForm1& form = Open();
+    int width = 0;
+    int caption = 0;
+    AnswerNextModal([&](QWidget* box) {
+        QFont bold = box->font();
+        bold.setBold(true);
+        caption = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+        width = box->width();
+        box->close();
+    });
+    form.MEnuChangerAnnee->trigger();
+    ASSERT_GT(caption, 0);
+    // The caption in bold beside an icon and three title-bar buttons of 24 pixels.
+    EXPECT_GE(width, caption + 4 * 24);
 }
 
 // The error part-way through: grids before the failing one keep the new year.
