@@ -15,7 +15,12 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/safety/lsan.supp:print_su
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+# The desktop, screen-reader and install tests check what a user sees and
+# installs, not memory; they run in the normal build (scripts/test.sh). Under
+# the sanitizers the fixed clock's preload and the leak check at exit would
+# stand in their way.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" \
+      -E '^(xdesktop|atspi)\.|^install_round_trip$' || status=$?
 end=$(date +%s)
 echo "sanitizer build: $((built - start)) s, tests: $((end - built)) s"
 exit $status
