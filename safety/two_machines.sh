@@ -71,6 +71,7 @@ write_config() {
         <localAnnounceEnabled>false</localAnnounceEnabled>
         <relaysEnabled>false</relaysEnabled>
         <natEnabled>false</natEnabled>
+        <reconnectionIntervalS>1</reconnectionIntervalS>
         <urAccepted>-1</urAccepted>
         <crashReportingEnabled>false</crashReportingEnabled>
         <autoUpgradeIntervalH>0</autoUpgradeIntervalH>
@@ -103,15 +104,17 @@ wait_for() {
     return 1
 }
 both_up() { api A GET system/ping >/dev/null && api B GET system/ping >/dev/null; }
+# Reads one value out of a JSON answer: json_value 'expression of j' < answer.
+json_value() { python3 -c "import json, sys; j = json.load(sys.stdin); print($1)"; }
 connected() {
-    api A GET system/connections | grep -A3 "\"${id[B]}\"" | grep -q '"connected": *true'
+    [ "$(api A GET system/connections | json_value "j['connections']['${id[B]}']['connected']")" = True ]
 }
 # Both sides idle and holding the same files: names and bytes.
 settled() {
     local side
     for side in "${sides[@]}"; do
-        api "$side" GET "db/status?folder=calepin" | grep -q '"state": *"idle"' || return 1
-        api "$side" GET "db/status?folder=calepin" | grep -q '"needTotalItems": *0' || return 1
+        [ "$(api "$side" GET "db/status?folder=calepin" |
+             json_value "j['state'] + str(j['needTotalItems'])")" = idle0 ] || return 1
     done
     diff -r -x .stfolder "${folder[A]}" "${folder[B]}" >/dev/null
 }
@@ -130,8 +133,11 @@ for ((round = 1; round <= rounds; round++)); do
         api "$side" POST "system/pause?device=${id[$(other_of "$side")]}" >/dev/null
     done
     sleep 0.5
-    # Apart from each other: each machine adds a record and saves.
-    for side in "${sides[@]}"; do
+    # Apart from each other: each machine adds a record and saves, the first
+    # one to save (the older file, which the engine sets aside) taking turns.
+    order=(A B)
+    ((round % 2 == 0)) && order=(B A)
+    for side in "${order[@]}"; do
         "$driver" save "${folder[$side]}/calepin.dat" "$round" "machine$side" || echo "save failed on $side"
         added=$((added + 1))
         sleep 0.3
@@ -149,9 +155,9 @@ for ((round = 1; round <= rounds; round++)); do
         grep -q "machine$side tour $round " "${folder[A]}/calepin.dat" || hidden=$((hidden + 1))
     done
 
-    # One save, on the side that lost this time if there is one.
-    saver=A
-    grep -q "machineB tour $round " "${folder[B]}/calepin.dat" || saver=B
+    # One save, on either side in turn.
+    saver=${order[1]}
+    ((round % 4 >= 2)) && saver=${order[0]}
     "$driver" resave "${folder[$saver]}/calepin.dat" || echo "resave failed on $saver"
     api "$saver" POST "db/scan?folder=calepin" >/dev/null
     wait_for 60 steady || echo "round $round: did not settle after the save"
