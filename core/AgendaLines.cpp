@@ -158,6 +158,20 @@ void AgendaList::addAll(std::vector<std::string> input) {
     }
 }
 
+bool AgendaList::contains(std::string_view line) const {
+    const std::size_t place = impl_->lowerBound(line);
+    return place < impl_->lines.size() && impl_->collator.compare(impl_->lines[place], line) == 0;
+}
+
+bool AgendaList::removeEqual(std::string_view line) {
+    const std::size_t place = impl_->lowerBound(line);
+    if (place >= impl_->lines.size() || impl_->collator.compare(impl_->lines[place], line) != 0)
+        return false;
+    impl_->index.remove(impl_->lines[place]);
+    impl_->lines.erase(impl_->lines.begin() + static_cast<std::ptrdiff_t>(place));
+    return true;
+}
+
 bool AgendaList::removeExact(std::string_view line) {
     const std::size_t place = impl_->lowerBound(line);
     if (place >= impl_->lines.size() || impl_->lines[place] != line) return false;

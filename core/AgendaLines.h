@@ -39,6 +39,10 @@ class AgendaList {
     bool add(std::string line);
     // Adds lines given in file order; of equal lines the first one stays.
     void addAll(std::vector<std::string> lines);
+    // Whether a line equal to `line` under the list's collation is there.
+    bool contains(std::string_view line) const;
+    // Removes the line equal to `line` under the collation; false when none.
+    bool removeEqual(std::string_view line);
     // Removes the line that is byte for byte equal to `line`; false when none.
     bool removeExact(std::string_view line);
     void clear();

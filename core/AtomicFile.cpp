@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <system_error>
@@ -44,11 +46,38 @@ fs::path FolderOf(const fs::path& file) {
     return folder.empty() ? fs::path(".") : folder;
 }
 
-std::string TemporaryPrefix(const fs::path& file) {
-    std::string prefix = ".";
-    prefix += file.filename().string();
-    prefix += ".tmp-";
-    return prefix;
+// "~calepin.dat.<pid>-<random>.tmp": engines skip "~*.tmp" by default.
+std::string TemporaryPrefix(const fs::path& file) { return "~" + file.filename().string() + "."; }
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// The name earlier versions gave: ".calepin.dat.tmp-<pid>-<random>".
+std::string OldTemporaryPrefix(const fs::path& file) {
+    return "." + file.filename().string() + ".tmp-";
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+FileStamp StampFrom(const struct stat& info) {
+    FileStamp stamp;
+    stamp.present = S_ISREG(info.st_mode);
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modifiedNs = std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = std::int64_t{info.st_ctim.tv_sec} * 1'000'000'000 + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+// FNV-1a: the same value in every build, unlike std::hash.
+std::uint64_t StableHash(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
 }
 
 std::string RandomSuffix(std::mt19937_64& generator) {
@@ -98,11 +127,8 @@ bool SyncFolder(const fs::path& folder, int& error) {
     return true;
 }
 
-mode_t DefaultFileMode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
+// A personal agenda is nobody else's business.
+constexpr mode_t kNewFileMode = 0600;
 
 // A symbolic link stays a link: the file it points to is the one replaced.
 fs::path ResolveTarget(const fs::path& file) {
@@ -121,7 +147,7 @@ int CreateLockedTemporary(const fs::path& target, fs::path& temporary, int& erro
     std::mt19937_64 generator{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = folder / (TemporaryPrefix(target) + std::to_string(::getpid()) + "-" +
-                              RandomSuffix(generator));
+                              RandomSuffix(generator) + std::string(kTemporarySuffix));
         int fd = ::open(temporary.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd < 0) {
@@ -150,7 +176,13 @@ FileDigest DigestOf(std::string_view bytes) {
     return {bytes.size(), std::hash<std::string_view>{}(bytes)};
 }
 
-std::string ReadWholeFile(const fs::path& file) {
+FileStamp StampOf(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return {};
+    return StampFrom(info);
+}
+
+std::string ReadWholeFile(const fs::path& file, FileStamp* stamp) {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) throw FileOpenError(file, errno);
     // Read straight into the text: no second copy of a big file. The size is
@@ -158,7 +190,9 @@ std::string ReadWholeFile(const fs::path& file) {
     std::string bytes;
     struct stat info {};
     std::size_t capacity = 1 << 16;
-    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    const bool known = ::fstat(fd.get(), &info) == 0;
+    if (stamp != nullptr) *stamp = known ? StampFrom(info) : FileStamp{};
+    if (known && S_ISREG(info.st_mode) && info.st_size > 0)
         capacity = static_cast<std::size_t>(info.st_size) + 1;  // + 1 to see the end at once
     std::size_t used = 0;
     for (;;) {
@@ -175,14 +209,47 @@ std::string ReadWholeFile(const fs::path& file) {
     return bytes;
 }
 
-std::optional<std::string> ReadFileIfPresent(const fs::path& file) {
+std::optional<std::string> ReadFileIfPresent(const fs::path& file, FileStamp* stamp) {
+    if (stamp != nullptr) *stamp = {};
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         throw FileOpenError(file, errno);
     }
     if (!S_ISREG(info.st_mode)) return std::nullopt;
-    return ReadWholeFile(file);
+    return ReadWholeFile(file, stamp);
+}
+
+std::vector<std::string> RegularFilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && !it->is_symlink(typeError))
+            names.push_back(it->path().filename().string());
+    }
+    return names;
+}
+
+bool MoveIntoSubfolder(const fs::path& file, const std::string& subfolder) {
+    const fs::path into = FolderOf(file) / subfolder;
+    if (::mkdir(into.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    const std::string stem = file.stem().string(), extension = file.extension().string();
+    for (int number = 1; number < 1000; ++number) {
+        const fs::path target =
+            into / (number == 1 ? file.filename().string()
+                                : stem + " (" + std::to_string(number) + ")" + extension);
+        // Never over a file already there, even one that appears meanwhile.
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        // A file system without that kind of rename: look first.
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) == 0) continue;
+        return ::rename(file.c_str(), target.c_str()) == 0;
+    }
+    return false;
 }
 
 bool ReadInPieces(const fs::path& file, const std::function<bool(std::string_view)>& take) {
@@ -209,7 +276,7 @@ std::optional<fs::path> RunningExecutable() {
     return executable;
 }
 
-void ReplaceFileContents(const fs::path& file, std::string_view bytes) {
+FileStamp ReplaceFileContents(const fs::path& file, std::string_view bytes) {
     const fs::path target = ResolveTarget(file);
 
     // A file we may not write is refused even where the folder would let a
@@ -234,7 +301,7 @@ void ReplaceFileContents(const fs::path& file, std::string_view bytes) {
         ::unlink(temporary.c_str());
         throw failure;
     };
-    const mode_t mode = exists ? (old.st_mode & 07777) : DefaultFileMode();
+    const mode_t mode = exists ? (old.st_mode & 07777) : kNewFileMode;
     if (exists) (void)::fchown(fd.get(), old.st_uid, old.st_gid);  // only root can; fine if not
     if (::fchmod(fd.get(), mode) != 0) fail(FileCreateError(file, errno));
     if (!WriteAll(fd.get(), bytes, error)) fail(StreamWriteError());
@@ -243,19 +310,30 @@ void ReplaceFileContents(const fs::path& file, std::string_view bytes) {
     }
     // The lock stays until the rename, so no cleaner takes the file before.
     if (::rename(temporary.c_str(), target.c_str()) != 0) fail(FileCreateError(file, errno));
+    // Of the file as renamed, so a file put in its place later is told apart.
+    struct stat written {};
+    const FileStamp stamp = ::fstat(fd.get(), &written) == 0 ? StampFrom(written) : FileStamp{};
     // The data was synced before the rename; closing can lose nothing now.
     fd.close();
     if (!SyncFolder(FolderOf(target), error)) throw StreamWriteError();
+    return stamp;
+}
+
+bool IsTemporaryOf(const fs::path& file, const std::string& name) {
+    const std::string prefix = TemporaryPrefix(file);
+    return name.size() > prefix.size() + kTemporarySuffix.size() && StartsWith(name, prefix) &&
+           name.compare(name.size() - kTemporarySuffix.size(), kTemporarySuffix.size(),
+                        kTemporarySuffix) == 0;
 }
 
 void RemoveStaleTemporaries(const fs::path& file) {
     const fs::path target = ResolveTarget(file);
     const fs::path folder = FolderOf(target);
-    const std::string prefix = TemporaryPrefix(target);
+    const std::string oldPrefix = OldTemporaryPrefix(target);
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!IsTemporaryOf(target, name) && !StartsWith(name, oldPrefix)) continue;
         FileDescriptor fd(
             ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         if (fd.get() < 0) continue;
@@ -271,9 +349,26 @@ void RemoveStaleTemporaries(const fs::path& file) {
     }
 }
 
+fs::path LockFileOf(const fs::path& file) {
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(fs::absolute(file, ec), ec);
+    if (ec) real = file;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    fs::path folder;
+    if (runtime != nullptr && runtime[0] == '/') {
+        folder = runtime;
+    } else {
+        folder = fs::temp_directory_path(ec);
+        if (ec) folder = "/tmp";
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "calepin-%016llx.lock",
+                  static_cast<unsigned long long>(StableHash(real.string())));
+    return folder / name;
+}
+
 AgendaFileLock::AgendaFileLock(const fs::path& file, int timeoutMs) {
-    fs::path lockFile = file;
-    lockFile += ".lock";
+    const fs::path lockFile = LockFileOf(file);
     fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd_ < 0) {
         // Another user's lock file still locks when opened for reading. When

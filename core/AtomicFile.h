@@ -9,13 +9,36 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// What one stat says of a file: enough to notice that it changed or was
+// replaced without reading it.
+struct FileStamp {
+    bool present = false;
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modifiedNs = 0, changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// A regular file's stamp; not present when there is none (or no regular file).
+FileStamp StampOf(const std::filesystem::path& file);
 
 // Reads a whole file; throws the "Impossible d'ouvrir le fichier" error.
-std::string ReadWholeFile(const std::filesystem::path& file);
+// `stamp`, when given, gets the file's stamp as it was opened.
+std::string ReadWholeFile(const std::filesystem::path& file, FileStamp* stamp = nullptr);
 // The same when a regular file is there; nothing when there is none. A path
 // the system will not say anything about (a folder that may not be searched)
 // throws, as the file may well be there.
-std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file);
+std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file,
+                                             FileStamp* stamp = nullptr);
+
+// Names of the regular files in a folder (links not followed); none when it
+// cannot be listed.
+std::vector<std::string> RegularFilesIn(const std::filesystem::path& folder);
+
+// Moves a file into the subfolder `subfolder` of its own folder, made when
+// missing. A name already taken there is never replaced: the file gets a
+// number. False when the file stays where it is.
+bool MoveIntoSubfolder(const std::filesystem::path& file, const std::string& subfolder);
 
 // Size and hash of a file's bytes: enough to tell whether a file still holds
 // what this copy read or wrote.
@@ -39,18 +62,29 @@ std::optional<std::filesystem::path> RunningExecutable();
 
 // Replaces the file's content: a temporary file in the same folder, every
 // write checked, flushed and synced, renamed over the file, folder synced;
-// the old file's permissions are kept. On any failure the old file stays as it
+// the old file's permissions and owner are kept, a new file is the user's
+// alone (0600). Returns the new file's stamp. On any failure the old file stays as it
 // was, the temporary file is removed and the error is thrown
 // ("Impossible de créer le fichier ..." or "Erreur d'écriture dans le flux").
-void ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes);
+FileStamp ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes);
+
+// The name of a save's temporary file starts with "~<file name>." and ends
+// with ".tmp", which sync engines leave alone.
+bool IsTemporaryOf(const std::filesystem::path& file, const std::string& name);
 
 // Removes temporary files that a killed save left beside `file` (never one a
-// running save holds).
+// running save holds), of this naming and of the older ".<file name>.tmp-".
 void RemoveStaleTemporaries(const std::filesystem::path& file);
 
-// Holds an exclusive lock on a lock file beside `file` ("<file>.lock"), so
-// that copies of the program read, merge and write one after another. The
-// data file itself is not locked: the rename would go round such a lock.
+// The lock file of a data file: in the user's runtime folder (or the
+// temporary folder), named after a hash of the data file's real path, so that
+// nothing travels with a synchronised folder and every copy of the program on
+// this machine finds the same lock for one file, whatever path it was given.
+std::filesystem::path LockFileOf(const std::filesystem::path& file);
+
+// Holds an exclusive lock on the lock file of `file`, so that copies of the
+// program read, merge and write one after another. The data file itself is
+// not locked: the rename would go round such a lock.
 // Throws the "Impossible de créer le fichier" error for `file` when the lock
 // file cannot be made or another copy keeps the lock for `timeoutMs`.
 class AgendaFileLock {

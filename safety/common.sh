@@ -32,5 +32,5 @@ file_state() {
 
 # Temporary files of a save left beside the data file.
 count_temporaries() {
-    find "$(dirname "$1")" -maxdepth 1 -name ".$(basename "$1").tmp-*" | wc -l
+    find "$(dirname "$1")" -maxdepth 1 -name "~$(basename "$1").*.tmp" | wc -l
 }

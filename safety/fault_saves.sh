@@ -43,7 +43,7 @@ while ((attempts < saves)); do
     fi
     "$driver" clean "$file"
     leftovers=$((leftovers + $(count_temporaries "$file")))
-    find "$work/data" -maxdepth 1 -name '.calepin.dat.tmp-*' -delete
+    find "$work/data" -maxdepth 1 \( -name '~calepin.dat.*.tmp' -o -name '.calepin.dat.tmp-*' \) -delete
 done
 echo "fault-injected saves: $attempts (rounds $round; $loadFailed more failed while loading)"
 echo "  reported success: $((ok + lied)), of which the file differs from the new content: $lied"

@@ -39,7 +39,7 @@ while read -r call; do
     esac
     "$driver" clean "$file"
     leftovers=$((leftovers + $(count_temporaries "$file")))
-    find "$work/data" -maxdepth 1 -name '.calepin.dat.tmp-*' -delete
+    find "$work/data" -maxdepth 1 \( -name '~calepin.dat.*.tmp' -o -name '.calepin.dat.tmp-*' \) -delete
 done <"$work/calls"
 echo "kill at every system call of one save: $runs runs ($total calls traced)"
 echo "  file old afterwards: $old, new: $new, corrupt or partial: $corrupt"

@@ -3,7 +3,8 @@
 // the output: 0 saved, 1 the save reported a failure, 2 the load failed.
 //
 //   save_driver expect FILE ROUND   the bytes a save of ROUND would write
-//   save_driver save FILE ROUND     load, edit, save
+//   save_driver save FILE ROUND [WHO]  load, edit, save (WHO names the copy)
+//   save_driver resave FILE         load, open a day and save it unchanged
 //   save_driver clean FILE          what the next start does to leftovers
 //   save_driver roundtrip FILE OUT  load FILE, save the list to OUT
 //   save_driver race FILE ROUNDS same|different
@@ -37,12 +38,13 @@ std::string LineOfRound(TDateTime day, int round, const char* who) {
 // The day editor's round trip: the day's lines out, all back plus one.
 void EditDay(AgendaList& lines, AgendaStore& store, TDateTime day, const std::string& added) {
     std::vector<std::string> taken = TakeDayRecords(lines, day);
+    store.beginDayEdit(day, taken);
     for (const std::string& line : taken) AddAgendaLine(lines, line);
-    AddAgendaLine(lines, added);
+    if (!added.empty()) AddAgendaLine(lines, added);
     store.saveDayEdit(lines, day, taken);
 }
 
-int Save(const char* file, int round, bool dryRun) {
+int Save(const char* file, int round, bool dryRun, const char* who = "essai") {
     AgendaList lines;
     AgendaStore store(file);
     try {
@@ -50,8 +52,8 @@ int Save(const char* file, int round, bool dryRun) {
     } catch (const AgendaError&) {
         return 2;
     }
-    TDateTime day = DayOfRound(round);
-    std::string added = LineOfRound(day, round, "essai");
+    TDateTime day = DayOfRound(round < 0 ? 0 : round);
+    std::string added = round < 0 ? std::string() : LineOfRound(day, round, who);
     if (dryRun) {  // taking the day's lines and putting them back changes nothing
         AddAgendaLine(lines, added);
         std::string text = JoinAgendaText(lines);
@@ -123,7 +125,9 @@ int Race(const char* file, int rounds, bool sameDay) {
 int main(int argc, char** argv) {
     if (argc >= 4 && !std::strcmp(argv[1], "expect"))
         return Save(argv[2], std::atoi(argv[3]), true);
-    if (argc >= 4 && !std::strcmp(argv[1], "save")) return Save(argv[2], std::atoi(argv[3]), false);
+    if (argc >= 4 && !std::strcmp(argv[1], "save"))
+        return Save(argv[2], std::atoi(argv[3]), false, argc >= 5 ? argv[4] : "essai");
+    if (argc >= 3 && !std::strcmp(argv[1], "resave")) return Save(argv[2], -1, false);
     if (argc >= 3 && !std::strcmp(argv[1], "clean")) {
         AgendaStore(argv[2]).removeStaleTemporaries();
         return 0;

@@ -30,10 +30,10 @@ rm -f -- "$prefix/share/applications/calepin.desktop" \
 if [ -L "$prefix/bin/calepin" ] && [ "$(readlink -- "$prefix/bin/calepin")" = "$home/calepin" ]; then
   rm -f -- "$prefix/bin/calepin"
 fi
-# The program, what an interrupted install or save left, the lock file, and the
+# The program, what an interrupted install or save left, and the lock file and
 # icon copy of earlier installs.
 rm -f -- "$home/calepin" "$home/calepin.new" "$home/calepin.png" "$home/calepin.dat.lock" \
-         "$home"/.calepin.dat.tmp-*
+         "$home"/~calepin.dat.*.tmp "$home"/.calepin.dat.tmp-*
 if [ "$purge" = 1 ]; then
   rm -f -- "$home/calepin.dat"
 fi

@@ -113,6 +113,21 @@ TEST_F(ProgramTest, ToolkitOptionBeforeAnArgumentIsArgumentMode) {
     ExpectQuitsAtOnce();
 }
 
+// A sync engine's conflict copy is merged at start: a record of today that
+// only the copy holds keeps argument mode running. Nothing is saved, so the
+// copy stays where it is.
+TEST_F(ProgramTest, ArgumentModeSeesARecordOnlyInAConflictCopy) {
+    WriteAgenda({"00/01/01 15H  Autrefois"});
+    const QString copy = folder.filePath("calepin.sync-conflict-20260101-120000-ABCDEFG.dat");
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write((TodayKey() + " 23H  Rappel de l'autre machine\r\n").toLatin1());
+    file.close();
+    Start({"x"});
+    ExpectKeepsRunning();
+    EXPECT_TRUE(QFile::exists(copy));
+}
+
 TEST_F(ProgramTest, EmptyArgumentIsNormalMode) {
     WriteAgenda({});
     Start({""});

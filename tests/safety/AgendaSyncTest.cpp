@@ -18,32 +18,6 @@ const TDateTime dayA = BuildDate(2003, 3, 15);
 const TDateTime dayB = BuildDate(2003, 3, 16);
 const TDateTime dayC = BuildDate(2003, 3, 17);
 
-// One running copy of the program: its list and its store of the file.
-struct Copy {
-    explicit Copy(fs::path path) : file(std::move(path)), store(file) {}
-    AgendaList list{"fr"};
-    fs::path file;
-    AgendaStore store;
-
-    void load() { LoadAgendaFile(list, store); }
-    // The day editor: the day's lines out, `keep` of them back plus `add`.
-    void edit(TDateTime day, const std::vector<std::string>& keep,
-              const std::vector<std::string>& add) {
-        std::vector<std::string> taken = TakeDayRecords(list, day);
-        for (const std::string& line : taken)
-            if (std::find(keep.begin(), keep.end(), line) != keep.end()) AddAgendaLine(list, line);
-        for (const std::string& line : add) AddAgendaLine(list, line);
-        store.saveDayEdit(list, day, taken);
-    }
-    std::vector<std::string> lines() const { return {list.begin(), list.end()}; }
-};
-
-std::string Text(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
 class AgendaSyncTest : public ::testing::Test {
   protected:
     TempFolder folder;

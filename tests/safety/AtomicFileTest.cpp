@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "AgendaError.h"
 #include "AtomicFile.h"
 #include "SafetyFixture.h"
@@ -37,17 +39,19 @@ TEST_F(AtomicFileTest, ReplacesAnyBytesAndLeavesNothingBeside) {
     EXPECT_EQ(folder.names(), std::vector<std::string>{"calepin.dat"});
 }
 
-TEST_F(AtomicFileTest, KeepsPermissionsOfTheOldFile) {
+// An existing file keeps its mode whatever the umask; a new one is private
+// even under a permissive umask.
+TEST_F(AtomicFileTest, KeepsPermissionsOfTheOldFileAndMakesNewOnesPrivate) {
+    const mode_t mask = ::umask(0);
     WriteBytes(file, oldText);
-    ::chmod(file.c_str(), 0640);
+    ::chmod(file.c_str(), 0664);
     ReplaceFileContents(file, "nouveau\r\n");
-    EXPECT_EQ(ModeOf(file), 0640u);
+    EXPECT_EQ(ModeOf(file), 0664u);
 
     fs::path fresh = folder.path() / "neuf.dat";
-    mode_t mask = ::umask(027);
     ReplaceFileContents(fresh, "x");
     ::umask(mask);
-    EXPECT_EQ(ModeOf(fresh), 0640u);
+    EXPECT_EQ(ModeOf(fresh), 0600u);
 }
 
 TEST_F(AtomicFileTest, WritesThroughASymbolicLink) {
@@ -101,32 +105,52 @@ TEST_F(AtomicFileTest, ShortWriteFailsAndKeepsOldFile) {
     EXPECT_EQ(folder.names(), std::vector<std::string>{"calepin.dat"});
 }
 
+// Both the present naming and the one of earlier versions.
 TEST_F(AtomicFileTest, RemovesStaleTemporariesButNotAHeldOne) {
     WriteBytes(file, oldText);
-    const fs::path stale = folder.path() / ".calepin.dat.tmp-999-abc";
-    const fs::path held = folder.path() / ".calepin.dat.tmp-1000-def";
-    WriteBytes(stale, "coupé");
+    const fs::path held = folder.path() / "~calepin.dat.1000-def.tmp";
+    WriteBytes(folder.path() / "~calepin.dat.999-abc.tmp", "coupé");
+    WriteBytes(folder.path() / ".calepin.dat.tmp-998-abc", "coupé, ancien nom");
     WriteBytes(held, "en cours");
-    WriteBytes(folder.path() / ".autre.dat.tmp-1-x", "pas à nous");
+    WriteBytes(folder.path() / "~autre.dat.1-x.tmp", "pas à nous");
+    WriteBytes(folder.path() / "~calepin.dat.notes", "pas un temporaire");
     int writer = ::open(held.c_str(), O_RDONLY);
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
 
     RemoveStaleTemporaries(file);
     ::close(writer);
     EXPECT_EQ(folder.names(),
-              (std::vector<std::string>{".autre.dat.tmp-1-x", ".calepin.dat.tmp-1000-def",
-                                        "calepin.dat"}));
+              (std::vector<std::string>{"calepin.dat", "~autre.dat.1-x.tmp",
+                                        "~calepin.dat.1000-def.tmp", "~calepin.dat.notes"}));
     RemoveStaleTemporaries(file);  // its writer is gone now
     EXPECT_FALSE(fs::exists(held));
     EXPECT_EQ(ReadBytes(file), oldText);
 }
 
+// The lock lives in the runtime folder, never beside the file, and a path
+// through a link to the same file finds the same lock.
 TEST_F(AtomicFileTest, LockHeldByAnotherCopyTimesOut) {
-    AgendaFileLock first(file);
-    EXPECT_TRUE(fs::exists(folder.path() / "calepin.dat.lock"));
-    EXPECT_EQ(ErrorOf([&] { AgendaFileLock second(file, 50); }),
-              "Impossible de créer le fichier \"" + file.string() +
-                  "\". Le fichier est utilisé par un autre processus.");
+    TempFolder runtime;
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    WriteBytes(file, oldText);
+    const fs::path link = folder.path() / "lien";
+    fs::create_directory_symlink(folder.path(), link);
+    {
+        AgendaFileLock first(file);
+        EXPECT_EQ(LockFileOf(file).parent_path(), runtime.path());
+        EXPECT_EQ(runtime.names().size(), 1u);
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"calepin.dat", "lien"}));
+        EXPECT_EQ(ErrorOf([&] { AgendaFileLock second(link / "calepin.dat", 50); }),
+                  "Impossible de créer le fichier \"" + (link / "calepin.dat").string() +
+                      "\". Le fichier est utilisé par un autre processus.");
+    }
+    EXPECT_NE(LockFileOf(file), LockFileOf(folder.path() / "autre.dat"));
+    if (old != nullptr)
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

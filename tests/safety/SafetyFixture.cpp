@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "AgendaError.h"
+#include "AgendaFile.h"
 
 namespace fs = std::filesystem;
 
@@ -68,3 +70,20 @@ std::string ErrorOf(const std::function<void()>& action, bool asNobody) {
 }
 
 void OpenToEveryone(const fs::path& folder) { ::chmod(folder.c_str(), 0777); }
+
+void Copy::load() { LoadAgendaFile(list, store); }
+
+void Copy::edit(TDateTime day, const std::vector<std::string>& keep,
+                const std::vector<std::string>& add) {
+    std::vector<std::string> taken = TakeDayRecords(list, day);
+    for (const std::string& line : taken)
+        if (std::find(keep.begin(), keep.end(), line) != keep.end()) AddAgendaLine(list, line);
+    for (const std::string& line : add) AddAgendaLine(list, line);
+    store.saveDayEdit(list, day, taken);
+}
+
+std::string Text(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "AgendaLines.h"
+#include "AgendaStore.h"
 #include "TestFiles.h"
 
 // Takes write access away from a file or folder while it lives. As root,
@@ -33,3 +35,20 @@ std::string ErrorOf(const std::function<void()>& action, bool asNobody = false);
 
 // Opens the folder to every user, so a case run as nobody may write in it.
 void OpenToEveryone(const std::filesystem::path& folder);
+
+// One running copy of the program: its list and its store of the file.
+struct Copy {
+    explicit Copy(std::filesystem::path path) : file(std::move(path)), store(file) {}
+    AgendaList list{"fr"};
+    std::filesystem::path file;
+    AgendaStore store;
+
+    void load();
+    // The day editor: the day's lines out, `keep` of them back plus `add`.
+    void edit(TDateTime day, const std::vector<std::string>& keep,
+              const std::vector<std::string>& add);
+    std::vector<std::string> lines() const { return {list.begin(), list.end()}; }
+};
+
+// Lines as the file holds them: each followed by CR LF.
+std::string Text(const std::vector<std::string>& lines);

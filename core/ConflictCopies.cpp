@@ -1,0 +1,65 @@
+#include "ConflictCopies.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "AgendaFile.h"
+#include "AgendaRecord.h"
+
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+bool HasDayKeyShape(std::string_view line) {
+    return line.size() >= 8 && line[2] == '/' && line[5] == '/';
+}
+
+constexpr std::size_t kDoneFlagAt = 12;  // position 13
+
+}  // namespace
+
+bool IsConflictCopyName(const std::filesystem::path& dataFile, std::string_view name) {
+    const std::string stem = Lower(dataFile.stem().string());
+    const std::string extension = Lower(dataFile.extension().string());
+    const std::string lower = Lower(name);
+    if (lower == Lower(dataFile.filename().string())) return false;
+    if (lower.size() <= stem.size() + extension.size()) return false;
+    if (lower.compare(0, stem.size(), stem) != 0) return false;
+    if (lower.compare(lower.size() - extension.size(), extension.size(), extension) != 0)
+        return false;
+    // "calepinette (conflict).dat" is another file's copy.
+    if (std::string_view(" .-_(").find(lower[stem.size()]) == std::string_view::npos) return false;
+    const std::string_view middle =
+        std::string_view(lower).substr(stem.size(), lower.size() - stem.size() - extension.size());
+    return middle.find("conflict") != std::string_view::npos ||
+           middle.find("conflit") != std::string_view::npos;
+}
+
+std::optional<std::vector<std::string>> ConflictCopyRecords(std::string_view bytes) {
+    if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
+    std::vector<std::string> records = SplitAgendaText(bytes);
+    std::erase_if(records, [](const std::string& line) { return !HasDayKeyShape(line); });
+    if (records.empty()) return std::nullopt;
+    return records;
+}
+
+void MergeRecords(AgendaList& lines, const std::vector<std::string>& records) {
+    for (const std::string& record : records) {
+        if (record.size() > kDoneFlagAt) {
+            std::string twin = record;
+            if (Acknowledged(record)) {
+                // The alarm was dealt with on one machine: it stays dealt with.
+                twin[kDoneFlagAt] = ' ';
+                lines.removeEqual(twin);
+            } else if (record[kDoneFlagAt] == ' ') {
+                twin[kDoneFlagAt] = 'V';
+                if (lines.contains(twin)) continue;
+            }
+        }
+        lines.add(record);
+    }
+}
