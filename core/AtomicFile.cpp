@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -349,18 +350,33 @@ void RemoveStaleTemporaries(const fs::path& file) {
     }
 }
 
+namespace {
+
+// Without a runtime folder: a folder of this user's own in the temporary
+// folder, so no other user can create or hold our lock there. When that
+// cannot be had, the data file's own folder, where the lock lived before.
+fs::path PrivateTemporaryFolder(const fs::path& file) {
+    std::error_code ec;
+    fs::path temporary = fs::temp_directory_path(ec);
+    if (ec) temporary = "/tmp";
+    const fs::path folder = temporary / ("calepin-" + std::to_string(::getuid()));
+    ::mkdir(folder.c_str(), 0700);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+        (info.st_mode & 077) == 0)
+        return folder;
+    return fs::absolute(file, ec).parent_path();
+}
+
+}  // namespace
+
 fs::path LockFileOf(const fs::path& file) {
     std::error_code ec;
     fs::path real = fs::weakly_canonical(fs::absolute(file, ec), ec);
     if (ec) real = file;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    fs::path folder;
-    if (runtime != nullptr && runtime[0] == '/') {
-        folder = runtime;
-    } else {
-        folder = fs::temp_directory_path(ec);
-        if (ec) folder = "/tmp";
-    }
+    const fs::path folder =
+        runtime != nullptr && runtime[0] == '/' ? fs::path(runtime) : PrivateTemporaryFolder(file);
     char name[64];
     std::snprintf(name, sizeof name, "calepin-%016llx.lock",
                   static_cast<unsigned long long>(StableHash(real.string())));
@@ -369,7 +385,7 @@ fs::path LockFileOf(const fs::path& file) {
 
 AgendaFileLock::AgendaFileLock(const fs::path& file, int timeoutMs) {
     const fs::path lockFile = LockFileOf(file);
-    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd_ < 0) {
         // Another user's lock file still locks when opened for reading. When
         // that fails too, the first reason is the one to tell: in a read-only

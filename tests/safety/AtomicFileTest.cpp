@@ -153,4 +153,33 @@ TEST_F(AtomicFileTest, LockHeldByAnotherCopyTimesOut) {
         ::unsetenv("XDG_RUNTIME_DIR");
 }
 
+// Without a runtime folder the lock goes to a folder of the user's own in the
+// temporary folder; one that others may write into is never used.
+TEST_F(AtomicFileTest, LockWithoutRuntimeFolderStaysPrivate) {
+    TempFolder temporary;
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const char* oldTemporary = std::getenv("TMPDIR");
+    const std::string savedRuntime = oldRuntime != nullptr ? oldRuntime : "";
+    const std::string savedTemporary = oldTemporary != nullptr ? oldTemporary : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", temporary.path().c_str(), 1);
+    const fs::path own = temporary.path() / ("calepin-" + std::to_string(::getuid()));
+
+    WriteBytes(file, oldText);
+    { AgendaFileLock lock(file); }
+    EXPECT_EQ(LockFileOf(file).parent_path(), own);
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(LockFileOf(file)).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    fs::permissions(own, fs::perms::all);
+    EXPECT_EQ(LockFileOf(file).parent_path(), folder.path());
+
+    if (oldRuntime != nullptr) ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    if (oldTemporary != nullptr)
+        ::setenv("TMPDIR", savedTemporary.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
 }  // namespace
