@@ -6,19 +6,18 @@ Run inside its own session bus (dbus-run-session); it starts its own Xvfb,
 the accessibility bus and the program, and stops each by its own id.
 """
 import datetime
-import glob
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 import pyatspi
 from gi.repository import GLib
 
-PROGRAM = os.environ.get("CALEPIN_PROGRAM", "")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "xdesktop"))
+import xdesk  # noqa: E402  (the shared private desktop)
+
 NOW = datetime.datetime(2026, 12, 15, 8, 0)
 DAYS = ["lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"]
 MONTHS = ["janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août",
@@ -79,51 +78,24 @@ def Descendants(node, role):
 
 
 class Session:
-    def __init__(self):
-        self.folder = tempfile.mkdtemp(prefix="calepin-atspi-")
-        self.processes = []
-        self.display = None
+    """The shared private desktop (no notification area) with the
+    accessibility bus, and Calepin on it, French and at a fixed time."""
 
-    def Spawn(self, argv, env, **kwargs):
-        log = open(os.path.join(self.folder, "log-%d.txt" % len(self.processes)), "wb")
-        with log:
-            process = subprocess.Popen(argv, env=env, stdout=log, stderr=log, **kwargs)
-        self.processes.append(process)
-        return process
+    def __init__(self):
+        self.desktop = xdesk.Desktop()
+        self.calepin = None
 
     def Start(self):
-        read, write = os.pipe()
-        self.Spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                    "-nolisten", "tcp"], os.environ.copy(), pass_fds=(write,))
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(read)
-        self.display = ":" + number.decode().strip()
-        os.environ["DISPLAY"] = self.display
-        self.Spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], os.environ.copy())
-        ready = os.path.join(self.folder, "openbox-ready")
-        self.Spawn(["openbox", "--startup", "touch " + ready], os.environ.copy())
-        WaitFor(lambda: os.path.exists(ready), 10, "openbox")
-
-        home = os.path.join(self.folder, "calepin")
-        os.makedirs(home)
-        program = os.path.join(home, "calepin")
-        shutil.copy(PROGRAM, program)
-        with open(os.path.join(home, "calepin.dat"), "wb") as data:
-            data.write(b"".join(r.encode("cp1252") + b"\r\n" for r in RECORDS))
-        library = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
-        if not library:
-            raise RuntimeError("libfaketime not found (Debian package faketime)")
-        env = os.environ.copy()
-        env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-                    "LC_ALL": "fr_FR.UTF-8", "LANG": "fr_FR.UTF-8", "HOME": self.folder,
-                    "LD_PRELOAD": library[0], "FAKETIME": NOW.strftime("@%Y-%m-%d %H:%M:%S")})
-        self.calepin = self.Spawn([program], env, cwd=home)
+        self.desktop.Start(tray=False)
+        os.environ["DISPLAY"] = self.desktop.display
+        bus = {"DBUS_SESSION_BUS_ADDRESS": os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")}
+        self.desktop.Spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                           env=self.desktop.Environment(bus))
+        french = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "LC_ALL": "fr_FR.UTF-8",
+                  "LANG": "fr_FR.UTF-8"}
+        self.calepin = xdesk.Calepin(self.desktop, records=RECORDS,
+                                     now=NOW.strftime("%Y-%m-%d %H:%M:%S"),
+                                     extra_env=dict(bus, **french))
 
     def Application(self):
         desktop = pyatspi.Registry.getDesktop(0)
@@ -133,15 +105,7 @@ class Session:
         return None
 
     def Stop(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        shutil.rmtree(self.folder, ignore_errors=True)
+        self.desktop.Stop()
 
     def Key(self, *keys):
         subprocess.run(["xdotool", "key", "--delay", "80"] + list(keys), check=True, timeout=20)
@@ -154,7 +118,7 @@ class Session:
 class ScreenReaderView(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if not PROGRAM:
+        if not xdesk.PROGRAM:
             raise unittest.SkipTest("CALEPIN_PROGRAM is not set")
         cls.session = Session()
         cls.heard = []
