@@ -5,13 +5,13 @@
 
 GridCanvas::GridCanvas(QPainter& painter) : painter_(painter) {}
 
-int GridCanvas::TextWidth(const QString& text) const {
+int GridCanvas::textWidth(const QString& text) const {
     return QFontMetrics(painter_.font()).horizontalAdvance(text);
 }
 
-int GridCanvas::TextHeight() const { return QFontMetrics(painter_.font()).height(); }
+int GridCanvas::textHeight() const { return QFontMetrics(painter_.font()).height(); }
 
-void GridCanvas::TextRect(const QRect& rect, int x, int y, const QString& text) {
+void GridCanvas::textRect(const QRect& rect, int x, int y, const QString& text) {
     painter_.save();
     painter_.setClipRect(rect, Qt::IntersectClip);
     if (BrushSolid) painter_.fillRect(rect, BrushColor);
@@ -20,7 +20,7 @@ void GridCanvas::TextRect(const QRect& rect, int x, int y, const QString& text) 
     painter_.restore();
 }
 
-void GridCanvas::Ellipse(const QRect& rect, int penWidth, const QColor& penColor) {
+void GridCanvas::ellipse(const QRect& rect, int penWidth, const QColor& penColor) {
     painter_.save();
     QPen pen(penColor);
     pen.setWidth(penWidth);
