@@ -34,7 +34,8 @@ bool ShowAtStart = true;
 
 namespace {
 const QString kProgramTitle = QStringLiteral("Calepin");
-const QString kDesignedCaption = QStringLiteral("Calepin V1.04 (2005)");
+// The title until FormCreate puts the current year in it.
+const QString kCaptionBeforeCreate = QStringLiteral("Calepin V1.04 (2005)");
 
 std::filesystem::path RunningAgendaFile() {
     const QByteArray exe = QFile::encodeName(QCoreApplication::applicationFilePath());
@@ -63,7 +64,7 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::TForm1(std::filesystem::path agendaFile, QStringList arguments, QWidget* parent)
     : QWidget(parent), store_(std::move(agendaFile)), arguments_(std::move(arguments)) {
-    BuildDesignedContents();
+    buildControls();
     // A failure here is reported and the rest of the creation skipped; the
     // window exists all the same.
     RunReportingErrors([this] { FormCreate(this); });
@@ -79,8 +80,8 @@ TForm1::~TForm1() {
     AgendaLines.reset();
 }
 
-void TForm1::BuildDesignedContents() {
-    setWindowTitle(kDesignedCaption);
+void TForm1::buildControls() {
+    setWindowTitle(kCaptionBeforeCreate);
     setFont(LayoutFont());
     move(-1, 112);
 

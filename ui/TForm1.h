@@ -58,7 +58,8 @@ class TForm1 : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
-    void BuildDesignedContents();
+    // Creates the controls with their fixed texts, sizes and places.
+    void buildControls();
     void layOutMonths(int year);
     void linkGrids(const AgendaList* lines);
 

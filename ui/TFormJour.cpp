@@ -46,11 +46,11 @@ class NarrowHeaderStyle : public QProxyStyle {
 }  // namespace
 
 TFormJour::TFormJour(QWidget* parent) : QDialog(parent) {
-    BuildDesignedContents();
+    buildControls();
     FormCreate(this);
 }
 
-void TFormJour::BuildDesignedContents() {
+void TFormJour::buildControls() {
     setFont(LayoutFont());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto* layout = new QVBoxLayout(this);

@@ -71,7 +71,8 @@ class TFormJour : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void BuildDesignedContents();
+    // Creates the controls with their fixed texts, sizes and places.
+    void buildControls();
     void buildPanel();
     void buildGrid();
     void createRowItems(int gridRow);

@@ -43,7 +43,7 @@ class EditorWindow : public ::testing::Test {
     std::unique_ptr<TFormJour> editor;
 };
 
-TEST_F(EditorWindow, OpensAsDesigned) {
+TEST_F(EditorWindow, OpensWithItsControlsAndFocusOnAction) {
     Show();
     EXPECT_EQ(editor->size(), QSize(407, 353));
     EXPECT_EQ(editor->Panel1->height(), 35);

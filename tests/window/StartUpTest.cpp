@@ -92,7 +92,7 @@ TEST_F(MainWindowFixture, UnreadableFileIsReportedAndStartUpGoesOn) {
     EXPECT_TRUE(AgendaLines->empty());
 }
 
-TEST_F(MainWindowFixture, WindowAsDesigned) {
+TEST_F(MainWindowFixture, OpensWithTwelveMonthsAndFixedSize) {
     TForm1& form = Open();
     EXPECT_EQ(form.windowTitle(), "Calepin V1.04 (2026)");
     EXPECT_EQ(form.size(), QSize(720, 414));
