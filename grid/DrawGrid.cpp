@@ -16,7 +16,7 @@
 GridRect NoSelection{-1, -1, -1, -1};
 
 DrawGrid::DrawGrid(QWidget* parent) : QFrame(parent) {
-    // A single 2-pixel sunken edge, as the classic grid border.
+    // A single 2-pixel sunken edge.
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);
     setFocusPolicy(Qt::StrongFocus);
@@ -159,22 +159,22 @@ void DrawGrid::paintEvent(QPaintEvent* event) {
             painter.setClipRect(rect);
             painter.setFont(font());
             GridCanvas canvas(painter);
-            canvas.BrushSolid = true;
+            canvas.brushSolid = true;
             if (fixed) {
-                canvas.BrushColor = pal.color(QPalette::Button);
-                canvas.FontColor = pal.color(QPalette::ButtonText);
+                canvas.brushColor = pal.color(QPalette::Button);
+                canvas.fontColor = pal.color(QPalette::ButtonText);
             } else if (highlighted) {
-                canvas.BrushColor = pal.color(QPalette::Highlight);
-                canvas.FontColor = pal.color(QPalette::HighlightedText);
+                canvas.brushColor = pal.color(QPalette::Highlight);
+                canvas.fontColor = pal.color(QPalette::HighlightedText);
             } else {
-                canvas.BrushColor = pal.color(QPalette::Base);
-                canvas.FontColor = pal.color(QPalette::Text);
+                canvas.brushColor = pal.color(QPalette::Base);
+                canvas.fontColor = pal.color(QPalette::Text);
             }
-            painter.fillRect(rect, canvas.BrushColor);
+            painter.fillRect(rect, canvas.brushColor);
             drawCell(c, r, rect, canvas);
             painter.restore();
             if (focused) {
-                // A dotted frame inside the cell, as on the classic grid; styles
+                // A dotted frame inside the cell, drawn here because styles
                 // that draw focus frames for keyboard use only would hide it.
                 QPen pen(pal.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
                 pen.setStyle(Qt::DotLine);

@@ -49,7 +49,6 @@ TCalendrier::TCalendrier(QWidget* owner) : DrawGrid(owner), weekdayNames_(Locale
     setRowCount(7);
     setCalendardate(Today());
     setStartOfWeek(1);
-    // The base has no scroll bars to turn off.
     showCurrentDay_ = true;
     connect(this, &DrawGrid::mouseMoved, this, &TCalendrier::UpdateDayHint);
     setShowHint(true);
@@ -133,30 +132,30 @@ void TCalendrier::drawCell(int col, int row, const QRect& rect, GridCanvas& canv
     QString t = QString::fromStdString(CellLabel(col, row));
     while (!t.isEmpty() && canvas.textWidth(t) > rect.width()) t.chop(1);
 
-    const QColor savedFont = canvas.FontColor;
-    const QColor savedBrush = canvas.BrushColor;
+    const QColor savedFont = canvas.fontColor;
+    const QColor savedBrush = canvas.brushColor;
     if (row == 0 || col == 7) {
-        canvas.BrushColor = kBlack;
-        canvas.BrushSolid = true;
-        canvas.FontColor = kWhite;
+        canvas.brushColor = kBlack;
+        canvas.brushSolid = true;
+        canvas.fontColor = kWhite;
     }
     const int n = col < 7 ? PositiveNumber(t) : 0;
-    if (n > 0 && IsHoliday(dayOfMonth(n))) canvas.FontColor = kRed;
+    if (n > 0 && IsHoliday(dayOfMonth(n))) canvas.fontColor = kRed;
 
     // Today is read per cell, so a grid painted across midnight follows the clock.
     const DateParts today = SplitDate(Today());
     if (showCurrentDay_ && Month() == today.month && t == QString::number(today.day) && col < 7) {
-        canvas.BrushSolid = false;
+        canvas.brushSolid = false;
         canvas.ellipse(rect, 4, kRed);
     }
     const int x = rect.left() + (rect.width() - canvas.textWidth(t)) / 2;
     const int y = rect.top() + (rect.height() - canvas.textHeight()) / 2;
     canvas.textRect(rect, x, y, t);
-    canvas.FontColor = savedFont;
-    canvas.BrushColor = savedBrush;
+    canvas.fontColor = savedFont;
+    canvas.brushColor = savedBrush;
 
     if (n > 0 && AgendaLines != nullptr && DayHasRecords(*AgendaLines, dayOfMonth(n))) {
-        canvas.BrushSolid = false;
+        canvas.brushSolid = false;
         canvas.ellipse(rect, 2, kLime);
     }
 }

@@ -99,10 +99,10 @@ TEST_F(EditorWindow, DrawsTheTickOverAnyFlagButABlank) {
         for (int y = 0; y < cell.height(); ++y) {
             for (int x = 0; x < cell.width(); ++x) {
                 const bool inGlyph = x < 12 && y < 12;
-                const QColor designed = inGlyph ? CheckGlyphDesignColor(x, y) : Qt::white;
+                const QColor drawn = inGlyph ? CheckGlyphTableColor(x, y) : Qt::white;
                 // White is transparent: the cell's background shows, and the
                 // letter drawn there first must be covered.
-                const QColor expected = designed == QColor(Qt::white) ? background : designed;
+                const QColor expected = drawn == QColor(Qt::white) ? background : drawn;
                 ASSERT_EQ(shot.pixelColor(cell.left() + x, cell.top() + y), expected)
                     << "row " << row << " pixel " << x << "," << y;
             }
