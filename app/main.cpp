@@ -100,10 +100,10 @@ int main(int argc, char** argv) {
     auto* window = new TForm1;
     if (ShowAtStart) {
         window->show();
-    } else if (!window->QuitPosted() && !TrayIcon->TrayAvailable()) {
+    } else if (!window->quitPosted() && !TrayIcon->trayAvailable()) {
         // No notification area yet: wait for one. Only if none comes is there
         // nothing to click on to bring the window back: leave it minimized then.
-        TrayIcon->WaitForTray(kTrayWait, [window] { window->showMinimized(); });
+        TrayIcon->waitForTray(kTrayWait, [window] { window->showMinimized(); });
     }
     QApplication::exec();
 

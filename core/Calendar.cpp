@@ -126,6 +126,7 @@ std::optional<TDateTime> SetDatePart(TDateTime date, int index, std::int32_t val
 
 bool IsHoliday(TDateTime date) {
     const int y = SplitDate(date).year;
+    // Easter Sunday: Knuth's Algorithm E (TAOCP 1.3.2, after Lilius and Clavius).
     const int g = y % 19 + 1;
     const int c = y / 100 + 1;
     const int x = (3 * c) / 4 - 12;

@@ -10,7 +10,8 @@ struct CivilDate {
     int day = 0;
 };
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
+// Days since 1970-01-01 of a proleptic Gregorian date. Both conversions are
+// Howard Hinnant's days_from_civil and civil_from_days.
 constexpr std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
     y -= m <= 2 ? 1 : 0;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;

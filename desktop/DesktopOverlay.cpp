@@ -20,10 +20,10 @@ DesktopOverlay::DesktopOverlay()
     setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("DesktopOverlay"));
     setWindowTitle(QStringLiteral("Alarme calendrier"));
-    setFont(TextFont());
+    setFont(textFont());
 }
 
-QFont DesktopOverlay::TextFont() {
+QFont DesktopOverlay::textFont() {
     static const QFont font = [] {
         QFont f(QStringLiteral("Arial"));
         f.setStyleHint(QFont::SansSerif);
@@ -43,8 +43,8 @@ QFont DesktopOverlay::TextFont() {
     return font;
 }
 
-QRect DesktopOverlay::TextBox(int x, int y, const QString& text) {
-    const QFontMetrics metrics(TextFont());
+QRect DesktopOverlay::textBox(int x, int y, const QString& text) {
+    const QFontMetrics metrics(textFont());
     return QRect(x, y, metrics.horizontalAdvance(text), kCellHeight);
 }
 
@@ -52,7 +52,7 @@ void DesktopOverlay::showText(int x, int y, const QString& text) {
     const bool changed = text != text_;
     text_ = text;
     origin_ = QPoint(x, y);
-    QRect box = TextBox(x, y, text);
+    QRect box = textBox(x, y, text);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         box = box.intersected(screen->virtualGeometry());
     }
@@ -74,8 +74,8 @@ void DesktopOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     painter.setPen(QColor(255, 0, 0));
-    painter.setFont(TextFont());
-    const QFontMetrics metrics(TextFont());
+    painter.setFont(textFont());
+    const QFontMetrics metrics(textFont());
     // The window may be only the on-screen part of the text box.
     const QPoint shift = origin_ - geometry().topLeft();
     painter.drawText(shift.x(), shift.y() + metrics.ascent(), text_);

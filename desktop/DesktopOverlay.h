@@ -17,9 +17,9 @@ class DesktopOverlay : public QWidget {
     void showText(int x, int y, const QString& text);
 
     // Arial sized so that ascent + descent is 48 pixels.
-    static QFont TextFont();
+    static QFont textFont();
     // Where the whole text box lies on the screen, before the cut.
-    static QRect TextBox(int x, int y, const QString& text);
+    static QRect textBox(int x, int y, const QString& text);
 
     const QString& text() const { return text_; }
     QPoint textOrigin() const { return origin_; }

@@ -37,8 +37,8 @@ QString PlainTip(QString tip) {
 
 TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
     delete TrayIcon;  // there is one icon; its destructor clears the global
-    icon_ = new QSystemTrayIcon(CalepinIcon(), this);
-    ShowTip(owner != nullptr ? owner->windowTitle() : QCoreApplication::applicationName());
+    icon_ = new QSystemTrayIcon(calepinIcon(), this);
+    showTip(owner != nullptr ? owner->windowTitle() : QCoreApplication::applicationName());
 
     PopupMenu = new QMenu;
     PopupMenu->setObjectName(QStringLiteral("TrayMenu"));
@@ -52,8 +52,9 @@ TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
     // icon's own embedded window, and "Restaurer" removes the icon, which
     // destroys that window. Run from that handler, the menu's nested loop would
     // destroy the window while its handler is still on the stack.
-    connect(icon_, &QSystemTrayIcon::activated, this, &TIconForm::Activated, Qt::QueuedConnection);
-    connect(qApp, &QGuiApplication::commitDataRequest, this, &TIconForm::CommitData,
+    connect(icon_, &QSystemTrayIcon::activated, this, &TIconForm::iconActivated,
+            Qt::QueuedConnection);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TIconForm::commitData,
             Qt::DirectConnection);
 }
 
@@ -64,32 +65,32 @@ TIconForm::~TIconForm() {
     delete PopupMenu;
 }
 
-QIcon TIconForm::CalepinIcon() {
+QIcon TIconForm::calepinIcon() {
     LoadIconResource();
     return QIcon(QStringLiteral(":/calepin/calepin.png"));
 }
 
-QString TIconForm::CutTip(const std::string& text) {
+QString TIconForm::cutTip(const std::string& text) {
     return QString::fromStdString(Cp1252ToUtf8(std::string_view(text).substr(0, kTipLength)));
 }
 
-void TIconForm::ShowTip(const QString& tip) { icon_->setToolTip(PlainTip(tip.left(kTipLength))); }
+void TIconForm::showTip(const QString& tip) { icon_->setToolTip(PlainTip(tip.left(kTipLength))); }
 
-bool TIconForm::TrayAvailable() const {
+bool TIconForm::trayAvailable() const {
     return forcedAvailable_.value_or(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
-void TIconForm::WaitForTray(std::chrono::milliseconds limit, std::function<void()> noTray) {
+void TIconForm::waitForTray(std::chrono::milliseconds limit, std::function<void()> noTray) {
     delete trayWatch_;
     trayWatch_ = nullptr;
-    if (TrayAvailable()) return;
+    if (trayAvailable()) return;
     // Polled: a notification area may come through the X selection or over
     // D-Bus, and Qt tells about neither.
     trayWatch_ = new QTimer(this);
     trayWatch_->setInterval(kTrayPoll);
     connect(trayWatch_, &QTimer::timeout, this,
             [this, deadline = QDeadlineTimer(limit), noTray = std::move(noTray)] {
-                const bool arrived = TrayAvailable();
+                const bool arrived = trayAvailable();
                 if (!arrived && !deadline.hasExpired()) return;
                 trayWatch_->deleteLater();
                 trayWatch_ = nullptr;
@@ -98,9 +99,9 @@ void TIconForm::WaitForTray(std::chrono::milliseconds limit, std::function<void(
     trayWatch_->start();
 }
 
-bool TIconForm::WaitingForTray() const { return trayWatch_ != nullptr; }
+bool TIconForm::waitingForTray() const { return trayWatch_ != nullptr; }
 
-void TIconForm::SetMainWindow(QWidget* window, std::function<bool()> closeQuery) {
+void TIconForm::setMainWindow(QWidget* window, std::function<bool()> closeQuery) {
     mainWindow_ = window;
     closeQuery_ = std::move(closeQuery);
 }
@@ -108,7 +109,7 @@ void TIconForm::SetMainWindow(QWidget* window, std::function<bool()> closeQuery)
 void TIconForm::HideToTray(QObject*) {
     icon_->show();
     // Without a notification area the window could never be brought back.
-    if (mainWindow_ != nullptr && TrayAvailable()) mainWindow_->hide();
+    if (mainWindow_ != nullptr && trayAvailable()) mainWindow_->hide();
 }
 
 void TIconForm::RestoreFromTray() {
@@ -129,7 +130,7 @@ void TIconForm::ShowTrayMenu() { PopupMenu->exec(QCursor::pos()); }
 
 void TIconForm::SetTip(const std::string& text) {
     TipText = text;
-    icon_->setToolTip(PlainTip(CutTip(text)));
+    icon_->setToolTip(PlainTip(cutTip(text)));
 }
 
 void TIconForm::RestoreClick(QObject*) { RestoreFromTray(); }
@@ -138,7 +139,7 @@ void TIconForm::RestoreClick(QObject*) { RestoreFromTray(); }
 // main window's close query, which "Quitter" never does.
 void TIconForm::CloseClick(QObject*) { QCoreApplication::exit(0); }
 
-void TIconForm::Activated(QSystemTrayIcon::ActivationReason reason) {
+void TIconForm::iconActivated(QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) {
         RestoreFromTray();
     } else if (reason == QSystemTrayIcon::Context) {
@@ -146,7 +147,7 @@ void TIconForm::Activated(QSystemTrayIcon::ActivationReason reason) {
     }
 }
 
-void TIconForm::CommitData(QSessionManager& manager) {
+void TIconForm::commitData(QSessionManager& manager) {
     // The query belongs to the main window: once the window is gone, never call it.
     if (!closeQuery_ || mainWindow_ == nullptr) return;
     if (manager.allowsInteraction()) {

@@ -46,30 +46,30 @@ class TIconForm : public QObject {
 
     // The window that HideToTray hides and RestoreFromTray shows, and the
     // question asked when the session ends (false refuses the log-off).
-    void SetMainWindow(QWidget* window, std::function<bool()> closeQuery);
-    QWidget* MainWindow() const { return mainWindow_; }
+    void setMainWindow(QWidget* window, std::function<bool()> closeQuery);
+    QWidget* mainWindow() const { return mainWindow_; }
 
     // Whether a notification area is there to hide into; tests may force it.
-    bool TrayAvailable() const;
-    void ForceTrayAvailable(std::optional<bool> available) { forcedAvailable_ = available; }
+    bool trayAvailable() const;
+    void forceTrayAvailable(std::optional<bool> available) { forcedAvailable_ = available; }
     // Without a notification area, watches for one for `limit`; `noTray` runs
     // only if none came by then. The icon, already shown, docks by itself.
-    void WaitForTray(std::chrono::milliseconds limit, std::function<void()> noTray);
-    bool WaitingForTray() const;
+    void waitForTray(std::chrono::milliseconds limit, std::function<void()> noTray);
+    bool waitingForTray() const;
 
-    QSystemTrayIcon* Icon() const { return icon_; }
+    QSystemTrayIcon* icon() const { return icon_; }
     // The tip the icon carries: at most 63 characters, never read as rich text.
-    QString ShownTip() const { return icon_->toolTip(); }
+    QString shownTip() const { return icon_->toolTip(); }
 
     // The icon image, drawn once.
-    static QIcon CalepinIcon();
+    static QIcon calepinIcon();
     // The first 63 characters of a Windows-1252 tip, for display.
-    static QString CutTip(const std::string& text);
+    static QString cutTip(const std::string& text);
 
   private:
-    void Activated(QSystemTrayIcon::ActivationReason reason);
-    void CommitData(QSessionManager& manager);
-    void ShowTip(const QString& tip);
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    void commitData(QSessionManager& manager);
+    void showTip(const QString& tip);
 
     QSystemTrayIcon* icon_ = nullptr;
     QPointer<QWidget> mainWindow_;

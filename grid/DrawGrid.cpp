@@ -16,7 +16,7 @@
 GridRect NoSelection{-1, -1, -1, -1};
 
 DrawGrid::DrawGrid(QWidget* parent) : QFrame(parent) {
-    // A single 2-pixel sunken edge, as the classic grid border.
+    // A single 2-pixel sunken edge.
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);
     setFocusPolicy(Qt::StrongFocus);
@@ -56,14 +56,14 @@ void DrawGrid::setDefaultRowHeight(int height) {
     update();
 }
 
-void DrawGrid::setoptions(GridOptions options) {
+void DrawGrid::setOptions(GridOptions options) {
     options_ = options;
     update();
 }
 
-void DrawGrid::setcol(int col) { MoveCurrent(col, row(), true); }
+void DrawGrid::setCol(int col) { moveCurrent(col, row(), true); }
 
-void DrawGrid::setrow(int row) { MoveCurrent(col(), row, true); }
+void DrawGrid::setRow(int row) { moveCurrent(col(), row, true); }
 
 GridRect DrawGrid::selection() const {
     return GridRect{std::min(anchor_.x(), current_.x()), std::min(anchor_.y(), current_.y()),
@@ -77,21 +77,21 @@ void DrawGrid::setSelection(GridRect rect) {
     AnnounceCurrentCell(this, current_.x(), current_.y());
 }
 
-void DrawGrid::MoveCurrent(int col, int row, bool moveAnchor) {
+void DrawGrid::moveCurrent(int col, int row, bool moveAnchor) {
     current_ = QPoint(col, row);
     if (moveAnchor) anchor_ = current_;
     update();
     AnnounceCurrentCell(this, col, row);
 }
 
-QRect DrawGrid::CellRect(int col, int row) const {
+QRect DrawGrid::cellRect(int col, int row) const {
     if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_) return QRect();
     const QPoint origin = contentsRect().topLeft();
     return QRect(origin.x() + col * (colWidth_ + lineWidth_),
                  origin.y() + row * (rowHeight_ + lineWidth_), colWidth_, rowHeight_);
 }
 
-QPoint DrawGrid::MouseCoord(int x, int y) const {
+QPoint DrawGrid::mouseCoord(int x, int y) const {
     const QPoint origin = contentsRect().topLeft();
     const int cx = x - origin.x();
     const int cy = y - origin.y();
@@ -131,7 +131,7 @@ void DrawGrid::setHint(const QString& plainText) {
 
 void DrawGrid::setShowHint(bool show) { showHint_ = show; }
 
-void DrawGrid::Click() { emit clicked(this); }
+void DrawGrid::click() { emit clicked(this); }
 
 bool DrawGrid::isSelected(int col, int row) const {
     const GridRect sel = selection();
@@ -149,7 +149,7 @@ void DrawGrid::paintEvent(QPaintEvent* event) {
 
     for (int r = 0; r < rowCount_; ++r) {
         for (int c = 0; c < colCount_; ++c) {
-            const QRect rect = CellRect(c, r);
+            const QRect rect = cellRect(c, r);
             if (!rect.intersects(event->rect())) continue;
             const bool fixed = c < fixedCols_ || r < fixedRows_;
             const bool focused = hasFocus() && c == col() && r == row();
@@ -159,22 +159,22 @@ void DrawGrid::paintEvent(QPaintEvent* event) {
             painter.setClipRect(rect);
             painter.setFont(font());
             GridCanvas canvas(painter);
-            canvas.BrushSolid = true;
+            canvas.brushSolid = true;
             if (fixed) {
-                canvas.BrushColor = pal.color(QPalette::Button);
-                canvas.FontColor = pal.color(QPalette::ButtonText);
+                canvas.brushColor = pal.color(QPalette::Button);
+                canvas.fontColor = pal.color(QPalette::ButtonText);
             } else if (highlighted) {
-                canvas.BrushColor = pal.color(QPalette::Highlight);
-                canvas.FontColor = pal.color(QPalette::HighlightedText);
+                canvas.brushColor = pal.color(QPalette::Highlight);
+                canvas.fontColor = pal.color(QPalette::HighlightedText);
             } else {
-                canvas.BrushColor = pal.color(QPalette::Base);
-                canvas.FontColor = pal.color(QPalette::Text);
+                canvas.brushColor = pal.color(QPalette::Base);
+                canvas.fontColor = pal.color(QPalette::Text);
             }
-            painter.fillRect(rect, canvas.BrushColor);
-            DrawCell(c, r, rect, canvas);
+            painter.fillRect(rect, canvas.brushColor);
+            drawCell(c, r, rect, canvas);
             painter.restore();
             if (focused) {
-                // A dotted frame inside the cell, as on the classic grid; styles
+                // A dotted frame inside the cell, drawn here because styles
                 // that draw focus frames for keyboard use only would hide it.
                 QPen pen(pal.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
                 pen.setStyle(Qt::DotLine);
@@ -194,20 +194,20 @@ void DrawGrid::paintGridLines(QPainter& painter) {
     for (int c = 0; c < colCount_; ++c) {
         const bool wanted = options_.testFlag(c < fixedCols_ ? goFixedVertLine : goVertLine);
         if (!wanted) continue;
-        const int x = CellRect(c, 0).right() + 1;
+        const int x = cellRect(c, 0).right() + 1;
         painter.fillRect(QRect(x, client.top(), lineWidth_, bottom - client.top() + 1), lineColor);
     }
     for (int r = 0; r < rowCount_; ++r) {
         const bool wanted = options_.testFlag(r < fixedRows_ ? goFixedHorzLine : goHorzLine);
         if (!wanted) continue;
-        const int y = CellRect(0, r).bottom() + 1;
+        const int y = cellRect(0, r).bottom() + 1;
         painter.fillRect(QRect(client.left(), y, right - client.left() + 1, lineWidth_), lineColor);
     }
 }
 
 void DrawGrid::userMoveTo(int col, int row, bool moveAnchor) {
-    MoveCurrent(col, row, moveAnchor);
-    Click();
+    moveCurrent(col, row, moveAnchor);
+    click();
 }
 
 void DrawGrid::mousePressEvent(QMouseEvent* event) {
@@ -215,7 +215,7 @@ void DrawGrid::mousePressEvent(QMouseEvent* event) {
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     if (event->button() != Qt::LeftButton) return;
     const QPoint cell =
-        MouseCoord(event->position().toPoint().x(), event->position().toPoint().y());
+        mouseCoord(event->position().toPoint().x(), event->position().toPoint().y());
     if (cell.x() < fixedCols_ || cell.y() < fixedRows_) return;
     const bool stretch =
         options_.testFlag(goRangeSelect) && event->modifiers().testFlag(Qt::ShiftModifier);
@@ -225,9 +225,9 @@ void DrawGrid::mousePressEvent(QMouseEvent* event) {
 void DrawGrid::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (event->buttons().testFlag(Qt::LeftButton) && options_.testFlag(goRangeSelect)) {
-        const QPoint cell = MouseCoord(pos.x(), pos.y());
+        const QPoint cell = mouseCoord(pos.x(), pos.y());
         if (cell.x() >= fixedCols_ && cell.y() >= fixedRows_ && cell != current_) {
-            MoveCurrent(cell.x(), cell.y(), false);
+            moveCurrent(cell.x(), cell.y(), false);
         }
     }
     emit mouseMoved(this, event->modifiers(), pos.x(), pos.y());

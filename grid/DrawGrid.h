@@ -47,22 +47,22 @@ class DrawGrid : public QFrame {
     // Fixed cells are painted in the button colour and never become current.
     int FixedCols() const { return fixedCols_; }
     void setFixedCols(int count);
-    int FixedRows() const { return fixedRows_; }
+    int fixedRows() const { return fixedRows_; }
     void setFixedRows(int count);
-    int DefaultColWidth() const { return colWidth_; }
+    int defaultColWidth() const { return colWidth_; }
     void setDefaultColWidth(int width);
     int DefaultRowHeight() const { return rowHeight_; }
     void setDefaultRowHeight(int height);
     int GridLineWidth() const { return lineWidth_; }
 
     GridOptions options() const { return options_; }
-    void setoptions(GridOptions options);
+    void setOptions(GridOptions options);
 
     // The current cell. Writing moves the anchor with it and sends no click.
     int col() const { return current_.x(); }
-    void setcol(int col);
+    void setCol(int col);
     int row() const { return current_.y(); }
-    void setrow(int row);
+    void setRow(int row);
 
     // The rectangle between the anchor and the current cell. Assigning puts the
     // anchor at (left, top) and the current cell at (right, bottom).
@@ -70,14 +70,14 @@ class DrawGrid : public QFrame {
     void setSelection(GridRect rect);
 
     // Moves the current cell (and the anchor when asked); no click notification.
-    void MoveCurrent(int col, int row, bool moveAnchor);
+    void moveCurrent(int col, int row, bool moveAnchor);
 
     // Widget coordinates of a cell, and the cell under a point ((-1, -1) outside).
-    QRect CellRect(int col, int row) const;
-    QPoint MouseCoord(int x, int y) const;
+    QRect cellRect(int col, int row) const;
+    QPoint mouseCoord(int x, int y) const;
 
     // The hover text, plain; shown one line per "\n" (or CR LF), never as rich text.
-    QString Hint() const { return hint_; }
+    QString hint() const { return hint_; }
     void setHint(const QString& plainText);
     bool ShowHint() const { return showHint_; }
     void setShowHint(bool show);
@@ -100,9 +100,9 @@ class DrawGrid : public QFrame {
   protected:
     // Called after the cell was filled with its background and the canvas was
     // set up (font, text colour, solid fill).
-    virtual void DrawCell(int col, int row, const QRect& rect, GridCanvas& canvas) = 0;
+    virtual void drawCell(int col, int row, const QRect& rect, GridCanvas& canvas) = 0;
     // The click notification; emits clicked().
-    virtual void Click();
+    virtual void click();
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -13,17 +13,17 @@ class GridCanvas {
   public:
     explicit GridCanvas(QPainter& painter);
 
-    QColor BrushColor;
-    bool BrushSolid = true;  // false: hollow, text and ellipses leave the ground alone
-    QColor FontColor;
+    QColor brushColor;
+    bool brushSolid = true;  // false: hollow, text and ellipses leave the ground alone
+    QColor fontColor;
 
-    int TextWidth(const QString& text) const;
-    int TextHeight() const;
+    int textWidth(const QString& text) const;
+    int textHeight() const;
     // Text with its top-left corner at (x, y), clipped to rect; a solid fill
-    // paints the whole rect in BrushColor first.
-    void TextRect(const QRect& rect, int x, int y, const QString& text);
+    // paints the whole rect in brushColor first.
+    void textRect(const QRect& rect, int x, int y, const QString& text);
     // The ellipse inscribed in rect, outlined with a pen of the given width.
-    void Ellipse(const QRect& rect, int penWidth, const QColor& penColor);
+    void ellipse(const QRect& rect, int penWidth, const QColor& penColor);
 
   private:
     QPainter& painter_;

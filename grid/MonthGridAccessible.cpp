@@ -79,7 +79,7 @@ class MonthCellAccessible : public QAccessibleInterface, public QAccessibleTable
     }
     QRect rect() const override {
         if (grid_.isNull()) return QRect();
-        const QRect cell = grid_->CellRect(col_, row_);
+        const QRect cell = grid_->cellRect(col_, row_);
         return QRect(grid_->mapToGlobal(cell.topLeft()), cell.size());
     }
     QAccessible::Role role() const override {
@@ -235,7 +235,7 @@ int MonthGridAccessible::indexOfChild(const QAccessibleInterface* child) const {
 
 QAccessibleInterface* MonthGridAccessible::childAt(int x, int y) const {
     const QPoint local = grid()->mapFromGlobal(QPoint(x, y));
-    const QPoint cell = grid()->MouseCoord(local.x(), local.y());
+    const QPoint cell = grid()->mouseCoord(local.x(), local.y());
     return cellAt(cell.y(), cell.x());
 }
 

@@ -47,15 +47,14 @@ TCalendrier::TCalendrier(QWidget* owner) : DrawGrid(owner), weekdayNames_(Locale
     setFixedRows(0);
     setColCount(8);
     setRowCount(7);
-    setcalendardate(Today());
+    setCalendardate(Today());
     setStartOfWeek(1);
-    // The base has no scroll bars to turn off.
     showCurrentDay_ = true;
     connect(this, &DrawGrid::mouseMoved, this, &TCalendrier::UpdateDayHint);
     setShowHint(true);
 }
 
-void TCalendrier::setcalendardate(TDateTime value) {
+void TCalendrier::setCalendardate(TDateTime value) {
     calendardate_ = value;
     RefreshLayout();
     NotifyChange();
@@ -103,7 +102,7 @@ bool TCalendrier::IsLeap(int year) const { return ::IsLeap(year); }
 void TCalendrier::RefreshLayout() {
     firstDayShift_ = ::FirstDayShift(calendardate_, startOfWeek_);
     const GridCell cell = CellOfDay(Day(), firstDayShift_);
-    MoveCurrent(cell.col, cell.row, true);
+    moveCurrent(cell.col, cell.row, true);
     update();
 }
 
@@ -116,48 +115,48 @@ std::string TCalendrier::CellLabel(int col, int row) const {
     return ::CellLabel(col, row, view, weekdayNames_);
 }
 
-TDateTime TCalendrier::DayOfMonth(int day) const {
+TDateTime TCalendrier::dayOfMonth(int day) const {
     const DateParts parts = SplitDate(calendardate_);
     return BuildDate(parts.year, parts.month, static_cast<std::uint16_t>(day));
 }
 
-void TCalendrier::Click() {
-    DrawGrid::Click();
+void TCalendrier::click() {
+    DrawGrid::click();
     if (row() > 0 && col() < 7) {
         const std::string t = CellLabel(col(), row());
         if (!t.empty()) setDay(std::stoi(t));
     }
 }
 
-void TCalendrier::DrawCell(int col, int row, const QRect& rect, GridCanvas& canvas) {
+void TCalendrier::drawCell(int col, int row, const QRect& rect, GridCanvas& canvas) {
     QString t = QString::fromStdString(CellLabel(col, row));
-    while (!t.isEmpty() && canvas.TextWidth(t) > rect.width()) t.chop(1);
+    while (!t.isEmpty() && canvas.textWidth(t) > rect.width()) t.chop(1);
 
-    const QColor savedFont = canvas.FontColor;
-    const QColor savedBrush = canvas.BrushColor;
+    const QColor savedFont = canvas.fontColor;
+    const QColor savedBrush = canvas.brushColor;
     if (row == 0 || col == 7) {
-        canvas.BrushColor = kBlack;
-        canvas.BrushSolid = true;
-        canvas.FontColor = kWhite;
+        canvas.brushColor = kBlack;
+        canvas.brushSolid = true;
+        canvas.fontColor = kWhite;
     }
     const int n = col < 7 ? PositiveNumber(t) : 0;
-    if (n > 0 && IsHoliday(DayOfMonth(n))) canvas.FontColor = kRed;
+    if (n > 0 && IsHoliday(dayOfMonth(n))) canvas.fontColor = kRed;
 
     // Today is read per cell, so a grid painted across midnight follows the clock.
     const DateParts today = SplitDate(Today());
     if (showCurrentDay_ && Month() == today.month && t == QString::number(today.day) && col < 7) {
-        canvas.BrushSolid = false;
-        canvas.Ellipse(rect, 4, kRed);
+        canvas.brushSolid = false;
+        canvas.ellipse(rect, 4, kRed);
     }
-    const int x = rect.left() + (rect.width() - canvas.TextWidth(t)) / 2;
-    const int y = rect.top() + (rect.height() - canvas.TextHeight()) / 2;
-    canvas.TextRect(rect, x, y, t);
-    canvas.FontColor = savedFont;
-    canvas.BrushColor = savedBrush;
+    const int x = rect.left() + (rect.width() - canvas.textWidth(t)) / 2;
+    const int y = rect.top() + (rect.height() - canvas.textHeight()) / 2;
+    canvas.textRect(rect, x, y, t);
+    canvas.fontColor = savedFont;
+    canvas.brushColor = savedBrush;
 
-    if (n > 0 && AgendaLines != nullptr && DayHasRecords(*AgendaLines, DayOfMonth(n))) {
-        canvas.BrushSolid = false;
-        canvas.Ellipse(rect, 2, kLime);
+    if (n > 0 && AgendaLines != nullptr && DayHasRecords(*AgendaLines, dayOfMonth(n))) {
+        canvas.brushSolid = false;
+        canvas.ellipse(rect, 2, kLime);
     }
 }
 
@@ -166,13 +165,13 @@ void TCalendrier::UpdateDayHint(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shi
     // Built first and set once: clearing the hint before setting it again would
     // take a showing pop-up down and put it back up at every move.
     QString hint;
-    const QPoint cell = MouseCoord(X, Y);
+    const QPoint cell = mouseCoord(X, Y);
     const std::string t = CellLabel(cell.x(), cell.y());
     const int n = PositiveNumber(QString::fromStdString(t));
     if (n > 0 && cell.x() < 7 && AgendaLines != nullptr && !AgendaLines->empty()) {
         try {
             hint =
-                QString::fromStdString(Cp1252ToUtf8(DayRecordsText(*AgendaLines, DayOfMonth(n))));
+                QString::fromStdString(Cp1252ToUtf8(DayRecordsText(*AgendaLines, dayOfMonth(n))));
         } catch (...) {
             // A hint is a convenience: whatever went wrong, show none.
             hint.clear();

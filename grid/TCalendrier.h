@@ -21,9 +21,9 @@ class TCalendrier : public DrawGrid {
 
     // Writing always lays out again and announces the change, even for the same value.
     TDateTime calendardate() const { return calendardate_; }
-    void setcalendardate(TDateTime value);
+    void setCalendardate(TDateTime value);
     TDateTime date() const { return calendardate_; }
-    void setdate(TDateTime value) { setcalendardate(value); }
+    void setDate(TDateTime value) { setCalendardate(value); }
 
     // Writing a value out of range or already held changes nothing. Writing a
     // month or year whose month lacks the grid's day throws DateConversionError
@@ -56,15 +56,15 @@ class TCalendrier : public DrawGrid {
     void UpdateDayHint(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
 
   protected:
-    void DrawCell(int col, int row, const QRect& rect, GridCanvas& canvas) override;
-    void Click() override;
+    void drawCell(int col, int row, const QRect& rect, GridCanvas& canvas) override;
+    void click() override;
     // Cells share the client area evenly; the base's own handling is not wanted.
     void resizeEvent(QResizeEvent* event) override;
 
   private:
     void setDatePart(int index, int value);
     // The grid's year and month with day n.
-    TDateTime DayOfMonth(int day) const;
+    TDateTime dayOfMonth(int day) const;
 
     TDateTime calendardate_ = 0;
     int firstDayShift_ = 1;

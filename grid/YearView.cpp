@@ -30,11 +30,10 @@ YearView::YearView(int year, QWidget* parent) : QWidget(parent) {
     for (int month = 1; month <= 12; ++month) {
         const int row = (month - 1) / 4;
         const int col = (month - 1) % 4;
-        const auto index = static_cast<std::size_t>(month - 1);
         auto* grid = new TCalendrier(this);
-        grids_[index] = grid;
+        MonthGrids.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(col)) = grid;
         QLabel* label = MakeMonthLabel(month, this);
-        labels_[index] = label;
+        MonthLabels.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(col)) = label;
         label->setGeometry(col * kMonthWidth, (kLabelHeight + grid->height()) * row, kMonthWidth,
                            kLabelHeight);
 
@@ -43,7 +42,7 @@ YearView::YearView(int year, QWidget* parent) : QWidget(parent) {
         grid->setYear(year);
         grid->setObjectName(QStringLiteral("mois%1").arg(month));
         grid->resize(kMonthWidth, grid->height());
-        grid->setoptions((grid->options() | goDrawFocusSelected) & ~GridOptions(goRangeSelect));
+        grid->setOptions((grid->options() | goDrawFocusSelected) & ~GridOptions(goRangeSelect));
         grid->move(col * kMonthWidth, label->y() + kLabelHeight);
         grid->setSelection(NoSelection);
     }
@@ -52,10 +51,17 @@ YearView::YearView(int year, QWidget* parent) : QWidget(parent) {
     setFixedSize(months.right() + 1, months.bottom() + 1);
 }
 
+std::array<TCalendrier*, 12> YearView::grids() const {
+    std::array<TCalendrier*, 12> inOrder{};
+    for (int month = 1; month <= 12; ++month)
+        inOrder.at(static_cast<std::size_t>(month - 1)) = grid(month);
+    return inOrder;
+}
+
 void YearView::setAgendaLines(const AgendaList* lines) {
-    for (TCalendrier* grid : grids_) grid->AgendaLines = lines;
+    for (TCalendrier* grid : grids()) grid->AgendaLines = lines;
 }
 
 void YearView::setPopupMenu(QMenu* menu) {
-    for (TCalendrier* grid : grids_) grid->setPopupMenu(menu);
+    for (TCalendrier* grid : grids()) grid->setPopupMenu(menu);
 }

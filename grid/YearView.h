@@ -21,17 +21,24 @@ class YearView : public QWidget {
     // Month names come from the default locale; the labels' font from the parent's.
     explicit YearView(int year, QWidget* parent = nullptr);
 
+    // Three rows of four months: [i][j] shows month i * 4 + j + 1.
+    std::array<std::array<TCalendrier*, 4>, 3> MonthGrids{};
+    std::array<std::array<QLabel*, 4>, 3> MonthLabels{};
+
     // Month 1..12.
-    TCalendrier* grid(int month) const { return grids_.at(static_cast<std::size_t>(month - 1)); }
-    QLabel* label(int month) const { return labels_.at(static_cast<std::size_t>(month - 1)); }
+    TCalendrier* grid(int month) const { return atMonth(MonthGrids, month); }
+    QLabel* label(int month) const { return atMonth(MonthLabels, month); }
     // In month order.
-    const std::array<TCalendrier*, 12>& grids() const { return grids_; }
+    std::array<TCalendrier*, 12> grids() const;
 
     // The list every grid reads; null unlinks them.
     void setAgendaLines(const AgendaList* lines);
     void setPopupMenu(QMenu* menu);
 
   private:
-    std::array<TCalendrier*, 12> grids_{};
-    std::array<QLabel*, 12> labels_{};
+    template <typename T>
+    static T* atMonth(const std::array<std::array<T*, 4>, 3>& months, int month) {
+        const auto index = static_cast<std::size_t>(month - 1);
+        return months.at(index / 4).at(index % 4);
+    }
 };

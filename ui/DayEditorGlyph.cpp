@@ -23,15 +23,15 @@ QColor ColorOf(char code) {
 
 }  // namespace
 
-QColor CheckGlyphDesignColor(int x, int y) { return ColorOf(kRows[y][x]); }
+QColor CheckGlyphTableColor(int x, int y) { return ColorOf(kRows[y][x]); }
 
 QImage CheckGlyphImage() {
     QImage image(12, 12, QImage::Format_ARGB32);
     // The bottom-left pixel's colour is the transparent one.
-    const QColor transparent = CheckGlyphDesignColor(0, 11);
+    const QColor transparent = CheckGlyphTableColor(0, 11);
     for (int y = 0; y < 12; ++y) {
         for (int x = 0; x < 12; ++x) {
-            const QColor color = CheckGlyphDesignColor(x, y);
+            const QColor color = CheckGlyphTableColor(x, y);
             image.setPixelColor(x, y, color == transparent ? QColor(Qt::transparent) : color);
         }
     }

@@ -7,6 +7,6 @@
 // 12 x 12, white pixels fully transparent.
 QImage CheckGlyphImage();
 
-// The glyph's colour at (x, y) as designed, white included (for callers that
+// The glyph's colour at (x, y) in its pixel table, white included (for callers that
 // need the table itself rather than the transparent image).
-QColor CheckGlyphDesignColor(int x, int y);
+QColor CheckGlyphTableColor(int x, int y);

@@ -6,13 +6,13 @@
 DayEditorGrid::DayEditorGrid(int rows, int columns, QWidget* parent)
     : QTableWidget(rows, columns, parent) {}
 
-bool DayEditorGrid::Allows(const QModelIndex& index) const {
+bool DayEditorGrid::allows(const QModelIndex& index) const {
     return selectCell_ ? selectCell_(index.column(), index.row() + 1) : true;
 }
 
-bool DayEditorGrid::FocusCell(int col, int row) {
+bool DayEditorGrid::focusCell(int col, int row) {
     const QModelIndex index = model()->index(row - 1, col);
-    if (!index.isValid() || !Allows(index)) return false;
+    if (!index.isValid() || !allows(index)) return false;
     setCurrentIndex(index);
     return true;
 }
@@ -20,14 +20,14 @@ bool DayEditorGrid::FocusCell(int col, int row) {
 QModelIndex DayEditorGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
     const QModelIndex target = QTableWidget::moveCursor(cursorAction, modifiers);
     if (!target.isValid() || target == currentIndex()) return target;
-    return Allows(target) ? target : currentIndex();
+    return allows(target) ? target : currentIndex();
 }
 
 void DayEditorGrid::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     dragCell_ = index;
     // Only a left click on a cell moves the current cell, and only where allowed.
-    if (event->button() != Qt::LeftButton || !index.isValid() || !Allows(index)) {
+    if (event->button() != Qt::LeftButton || !index.isValid() || !allows(index)) {
         setFocus(Qt::MouseFocusReason);
         event->accept();
         return;
@@ -44,7 +44,7 @@ void DayEditorGrid::mouseMoveEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && index != dragCell_ && index != currentIndex()) {
         dragCell_ = index;
-        if (Allows(index)) setCurrentIndex(index);
+        if (allows(index)) setCurrentIndex(index);
     }
     event->accept();
 }

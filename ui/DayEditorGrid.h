@@ -18,7 +18,7 @@ class DayEditorGrid : public QTableWidget {
     void setSelectCellHandler(SelectCellHandler handler) { selectCell_ = std::move(handler); }
 
     // Asks the owner, then makes the cell current when allowed.
-    bool FocusCell(int col, int row);
+    bool focusCell(int col, int row);
 
   signals:
     // The visible area changed size (window resize, scroll bar shown or hidden).
@@ -33,7 +33,7 @@ class DayEditorGrid : public QTableWidget {
     bool viewportEvent(QEvent* event) override;
 
   private:
-    bool Allows(const QModelIndex& index) const;
+    bool allows(const QModelIndex& index) const;
 
     SelectCellHandler selectCell_;
     QPersistentModelIndex dragCell_;

@@ -20,21 +20,21 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 int RowOfHour(const TFormJour& editor, std::string_view hourField) {
-    for (int row = 0; row < editor.RowCount(); ++row) {
-        if (SameTextIgnoringCase(editor.CellBytes(TFormJour::kHourCol, row), hourField)) return row;
+    for (int row = 0; row < editor.rowCount(); ++row) {
+        if (SameTextIgnoringCase(editor.cellBytes(TFormJour::kHourCol, row), hourField)) return row;
     }
     return -1;
 }
 
 void SetUpRows(TFormJour& editor, TDateTime day) {
-    editor.SetCell(TFormJour::kHourCol, 0, QStringLiteral("Heure"));
-    editor.SetCell(TFormJour::kActionCol, 0, QStringLiteral("Action à réaliser"));
+    editor.setCell(TFormJour::kHourCol, 0, QStringLiteral("Heure"));
+    editor.setCell(TFormJour::kActionCol, 0, QStringLiteral("Action à réaliser"));
     const DateParts parts = SplitDate(day);
     editor.setWindowTitle(
         QLocale().toString(QDate(parts.year, parts.month, parts.day), QLocale::LongFormat));
-    for (int row = 1; row < editor.RowCount(); ++row) {
-        editor.SetCell(TFormJour::kHourCol, row, QString::asprintf("%2dH", row + 6));
-        editor.SetCell(TFormJour::kFlagCol, row, QStringLiteral(" "));
+    for (int row = 1; row < editor.rowCount(); ++row) {
+        editor.setCell(TFormJour::kHourCol, row, QString::asprintf("%2dH", row + 6));
+        editor.setCell(TFormJour::kFlagCol, row, QStringLiteral(" "));
     }
 }
 
@@ -58,7 +58,7 @@ std::vector<std::string> FillDayEditor(TFormJour& editor, TDateTime day,
     SetUpRows(editor, day);
     // Which line each hour row shows: the last one in list order with text.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> shown(static_cast<std::size_t>(editor.RowCount()), kNone);
+    std::vector<std::size_t> shown(static_cast<std::size_t>(editor.rowCount()), kNone);
     for (std::size_t i = 0; i < dayLines.size(); ++i) {
         const int row = RowOfHour(editor, HourField(dayLines[i]));
         if (row > 0 && HoldsActionText(ActionText(dayLines[i]))) {
@@ -66,21 +66,21 @@ std::vector<std::string> FillDayEditor(TFormJour& editor, TDateTime day,
         }
     }
     std::vector<bool> placed(dayLines.size(), false);
-    for (int row = 1; row < editor.RowCount(); ++row) {
+    for (int row = 1; row < editor.rowCount(); ++row) {
         const std::size_t i = shown[static_cast<std::size_t>(row)];
         if (i == kNone) continue;
         placed[i] = true;
-        editor.SetCellBytes(TFormJour::kActionCol, row, ActionText(dayLines[i]));
-        editor.SetCellBytes(TFormJour::kFlagCol, row, FlagOf(dayLines[i]));
+        editor.setCellBytes(TFormJour::kActionCol, row, ActionText(dayLines[i]));
+        editor.setCellBytes(TFormJour::kFlagCol, row, FlagOf(dayLines[i]));
     }
     std::vector<std::string> added;
     for (std::size_t i = 0; i < dayLines.size(); ++i) {
         if (placed[i]) continue;
         const std::string& line = dayLines[i];
-        const int row = editor.AddRow();
-        editor.SetCellBytes(TFormJour::kHourCol, row, HourField(line));
-        editor.SetCellBytes(TFormJour::kFlagCol, row, FlagOf(line));
-        editor.SetCellBytes(TFormJour::kActionCol, row, ActionText(line));
+        const int row = editor.addRow();
+        editor.setCellBytes(TFormJour::kHourCol, row, HourField(line));
+        editor.setCellBytes(TFormJour::kFlagCol, row, FlagOf(line));
+        editor.setCellBytes(TFormJour::kActionCol, row, ActionText(line));
         added.push_back(line);
     }
     return added;
@@ -89,18 +89,18 @@ std::vector<std::string> FillDayEditor(TFormJour& editor, TDateTime day,
 void WriteDayEditorBack(const TFormJour& editor, TDateTime day,
                         const std::vector<std::string>& addedLines, AgendaList& lines) {
     for (int row = 1; row <= TFormJour::kHourRows; ++row) {
-        const std::string action = editor.CellBytes(TFormJour::kActionCol, row);
+        const std::string action = editor.cellBytes(TFormJour::kActionCol, row);
         if (!HoldsActionText(action)) continue;
-        AddAgendaLine(lines, ComposeAgendaLine(day, editor.CellBytes(TFormJour::kHourCol, row),
-                                               editor.CellBytes(TFormJour::kFlagCol, row), action));
+        AddAgendaLine(lines, ComposeAgendaLine(day, editor.cellBytes(TFormJour::kHourCol, row),
+                                               editor.cellBytes(TFormJour::kFlagCol, row), action));
     }
     int row = TFormJour::kHourRows;
     for (const std::string& line : addedLines) {
         ++row;
-        const std::string action = editor.CellBytes(TFormJour::kActionCol, row);
-        const std::string flag = editor.CellBytes(TFormJour::kFlagCol, row);
+        const std::string action = editor.cellBytes(TFormJour::kActionCol, row);
+        const std::string flag = editor.cellBytes(TFormJour::kFlagCol, row);
         if (!HoldsActionText(action) &&
-            (HoldsActionText(ActionText(line)) || editor.RowCleared(row))) {
+            (HoldsActionText(ActionText(line)) || editor.rowCleared(row))) {
             continue;
         }
         if (action == ActionText(line) && flag == FlagOf(line)) {
@@ -108,7 +108,7 @@ void WriteDayEditorBack(const TFormJour& editor, TDateTime day,
             continue;
         }
         AddAgendaLine(lines, ComposeAgendaLine(
-                                 day, WholeHourField(editor.CellBytes(TFormJour::kHourCol, row)),
+                                 day, WholeHourField(editor.cellBytes(TFormJour::kHourCol, row)),
                                  flag, action));
     }
 }

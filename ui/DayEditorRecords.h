@@ -23,6 +23,6 @@ std::vector<std::string> FillDayEditor(TFormJour& editor, TDateTime day,
 // for every added row that was not cleared: its own line when the user left
 // flag and text alone, else a line built from the row. An added row is cleared
 // when its text was emptied, or, for a line that had none, when the user
-// cleared the row (ClearRow).
+// cleared the row (clearRow).
 void WriteDayEditorBack(const TFormJour& editor, TDateTime day,
                         const std::vector<std::string>& addedLines, AgendaList& lines);

@@ -47,7 +47,7 @@ void TForm1::MenuInscrireactionClick(QObject*) {
 
     WriteDayEditorBack(*editor, day, added, *AgendaLines);
     try {
-        Store().saveDayEdit(*AgendaLines, day, taken);
+        store().saveDayEdit(*AgendaLines, day, taken);
     } catch (...) {
         // The list keeps the new lines for the next save; the grid keeps its day.
         ReportCurrentError();

@@ -34,7 +34,8 @@ bool ShowAtStart = true;
 
 namespace {
 const QString kProgramTitle = QStringLiteral("Calepin");
-const QString kDesignedCaption = QStringLiteral("Calepin V1.04 (2005)");
+// The title until FormCreate puts the current year in it.
+const QString kCaptionBeforeCreate = QStringLiteral("Calepin V1.04 (2005)");
 
 std::filesystem::path RunningAgendaFile() {
     const QByteArray exe = QFile::encodeName(QCoreApplication::applicationFilePath());
@@ -63,24 +64,24 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::TForm1(std::filesystem::path agendaFile, QStringList arguments, QWidget* parent)
     : QWidget(parent), store_(std::move(agendaFile)), arguments_(std::move(arguments)) {
-    BuildDesignedContents();
+    buildControls();
     // A failure here is reported and the rest of the creation skipped; the
     // window exists all the same.
     RunReportingErrors([this] { FormCreate(this); });
     if (TrayIcon != nullptr) {
-        TrayIcon->SetMainWindow(this, [this] { return FormCloseQuery(this); });
+        TrayIcon->setMainWindow(this, [this] { return FormCloseQuery(this); });
     }
 }
 
 TForm1::~TForm1() {
     RunReportingErrors([this] { FormDestroy(this); });
     // The list outlives no window that reads it.
-    LinkGrids(nullptr);
+    linkGrids(nullptr);
     AgendaLines.reset();
 }
 
-void TForm1::BuildDesignedContents() {
-    setWindowTitle(kDesignedCaption);
+void TForm1::buildControls() {
+    setWindowTitle(kCaptionBeforeCreate);
     setFont(LayoutFont());
     move(-1, 112);
 
@@ -110,11 +111,11 @@ void TForm1::FormCreate(QObject*) {
     const QString caption = windowTitle();
     const qsizetype open = caption.indexOf(QLatin1Char('('));
     setWindowTitle(caption.left(open + 1) + QString::number(year) + QLatin1Char(')'));
-    LayOutMonths(year);
+    layOutMonths(year);
 
     if (AgendaLines != nullptr) return;
     AgendaLines = std::make_unique<AgendaList>();
-    LinkGrids(AgendaLines.get());
+    linkGrids(AgendaLines.get());
     if (!LoadAgendaFile(*AgendaLines, store_)) return;
     AlarmPending = false;
     if (!normalMode_) {
@@ -128,11 +129,11 @@ void TForm1::FormCreate(QObject*) {
     }
 }
 
-void TForm1::LayOutMonths(int year) {
-    Months = new YearView(year, this);
-    Months->setAgendaLines(AgendaLines.get());
-    Months->setPopupMenu(PopupMenu1);
-    for (TCalendrier* grid : Months->grids()) {
+void TForm1::layOutMonths(int year) {
+    months = new YearView(year, this);
+    months->setAgendaLines(AgendaLines.get());
+    months->setPopupMenu(PopupMenu1);
+    for (TCalendrier* grid : months->grids()) {
         connect(grid, &DrawGrid::doubleClicked, this, [this](QObject* sender) {
             RunReportingErrors([this, sender] { MenuInscrireactionClick(sender); });
         });
@@ -140,11 +141,11 @@ void TForm1::LayOutMonths(int year) {
         connect(grid, &DrawGrid::focusExited, this, &TForm1::GridEnter);
     }
     // The client area is the months' bounding box, and stays so.
-    setFixedSize(Months->size());
+    setFixedSize(months->size());
 }
 
-void TForm1::LinkGrids(const AgendaList* lines) {
-    if (Months != nullptr) Months->setAgendaLines(lines);
+void TForm1::linkGrids(const AgendaList* lines) {
+    if (months != nullptr) months->setAgendaLines(lines);
 }
 
 void TForm1::GridEnter(QObject* Sender) {
@@ -185,10 +186,10 @@ void TForm1::MEnuChangerAnneeClick(QObject*) {
     if (const std::optional<std::int32_t> number = ReadInteger(typed)) {
         // Years are 16-bit: the number's lowest 16 bits, unsigned.
         const auto year = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*number) & 0xFFFFu);
-        for (TCalendrier* grid : Months->grids()) {
+        for (TCalendrier* grid : months->grids()) {
             const auto month = static_cast<std::uint16_t>(grid->Month());
             const auto day = static_cast<std::uint16_t>(grid->Day());
-            grid->setcalendardate(BuildDate(year, month, day));
+            grid->setCalendardate(BuildDate(year, month, day));
             grid->setSelection(NoSelection);
         }
     }
@@ -213,7 +214,7 @@ bool TForm1::FormCloseQuery(QObject*) {
 
 void TForm1::FormClose(QObject*) {
     // No tick, repaint or hint may reach the list once it is gone.
-    LinkGrids(nullptr);
+    linkGrids(nullptr);
     AgendaLines.reset();
     PostQuit(this);
 }

@@ -34,7 +34,7 @@ class TForm1 : public QWidget {
     QAction* MEnuChangerAnnee = nullptr;
     QTimer* TimerAlarme = nullptr;
     // The twelve month grids and their labels; made at creation.
-    YearView* Months = nullptr;
+    YearView* months = nullptr;
 
     void FormCreate(QObject* Sender);
     void MenuInscrireactionClick(QObject* Sender);
@@ -47,20 +47,21 @@ class TForm1 : public QWidget {
     bool FormCloseQuery(QObject* Sender);
 
     // The data file this window loads and the day editor saves to.
-    AgendaStore& Store() { return store_; }
+    AgendaStore& store() { return store_; }
     // True when no first argument was given (the window is to be shown).
-    bool NormalMode() const { return normalMode_; }
+    bool normalMode() const { return normalMode_; }
     // True when creation posted a quit (argument mode with nothing pending).
-    bool QuitPosted() const { return quitPosted_; }
+    bool quitPosted() const { return quitPosted_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
-    void BuildDesignedContents();
-    void LayOutMonths(int year);
-    void LinkGrids(const AgendaList* lines);
+    // Creates the controls with their fixed texts, sizes and places.
+    void buildControls();
+    void layOutMonths(int year);
+    void linkGrids(const AgendaList* lines);
 
     AgendaStore store_;
     QStringList arguments_;

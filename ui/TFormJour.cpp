@@ -46,26 +46,26 @@ class NarrowHeaderStyle : public QProxyStyle {
 }  // namespace
 
 TFormJour::TFormJour(QWidget* parent) : QDialog(parent) {
-    BuildDesignedContents();
+    buildControls();
     FormCreate(this);
 }
 
-void TFormJour::BuildDesignedContents() {
+void TFormJour::buildControls() {
     setFont(LayoutFont());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     // The grid comes first in the focus chain so it has the focus at opening.
-    BuildGrid();
-    BuildPanel();
+    buildGrid();
+    buildPanel();
     layout->addWidget(Panel1);
     layout->addWidget(StringGrid1);
     move(412, 176);
     resize(407, 353);
 }
 
-void TFormJour::BuildPanel() {
+void TFormJour::buildPanel() {
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setFixedHeight(35);
@@ -94,7 +94,7 @@ void TFormJour::BuildPanel() {
     Label2->adjustSize();
 }
 
-void TFormJour::BuildGrid() {
+void TFormJour::buildGrid() {
     StringGrid1 = new DayEditorGrid(kHourRows, 3, this);
     StringGrid1->setSelectCellHandler([this](int col, int row) {
         bool canSelect = false;
@@ -138,13 +138,13 @@ void TFormJour::BuildGrid() {
     for (int col = 0; col < StringGrid1->columnCount(); ++col) {
         StringGrid1->setHorizontalHeaderItem(col, new QTableWidgetItem);
     }
-    for (int row = 0; row < StringGrid1->rowCount(); ++row) CreateRowItems(row);
+    for (int row = 0; row < StringGrid1->rowCount(); ++row) createRowItems(row);
     connect(StringGrid1, &DayEditorGrid::viewportResized, this, [this]() { FormResize(this); });
     StringGrid1->installEventFilter(this);
     StringGrid1->setFocus();
 }
 
-void TFormJour::CreateRowItems(int gridRow) {
+void TFormJour::createRowItems(int gridRow) {
     for (int col = 0; col < StringGrid1->columnCount(); ++col) {
         auto* item = new DayEditorItem;
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -154,13 +154,13 @@ void TFormJour::CreateRowItems(int gridRow) {
     }
 }
 
-int TFormJour::RowCount() const { return StringGrid1->rowCount() + 1; }
+int TFormJour::rowCount() const { return StringGrid1->rowCount() + 1; }
 
-int TFormJour::AddRow() {
+int TFormJour::addRow() {
     const int gridRow = StringGrid1->rowCount();
     StringGrid1->insertRow(gridRow);
-    CreateRowItems(gridRow);
-    SetCell(kFlagCol, gridRow + 1, QStringLiteral(" "));
+    createRowItems(gridRow);
+    setCell(kFlagCol, gridRow + 1, QStringLiteral(" "));
     // Grow by the new row while the window stays on the screen; past that the grid scrolls.
     const int step = StringGrid1->rowHeight(gridRow);
     const QScreen* shown = screen();
@@ -169,8 +169,8 @@ int TFormJour::AddRow() {
     return gridRow + 1;
 }
 
-void TFormJour::ClearRow(int row) {
-    QTableWidgetItem* item = CellItem(kActionCol, row);
+void TFormJour::clearRow(int row) {
+    QTableWidgetItem* item = cellItem(kActionCol, row);
     if (row <= 0 || item == nullptr) return;
     item->setText(QString());
     item->setData(kClearedRole, true);
@@ -180,8 +180,8 @@ void TFormJour::ClearRow(int row) {
     }
 }
 
-bool TFormJour::RowCleared(int row) const {
-    const QTableWidgetItem* item = row > 0 ? CellItem(kActionCol, row) : nullptr;
+bool TFormJour::rowCleared(int row) const {
+    const QTableWidgetItem* item = row > 0 ? cellItem(kActionCol, row) : nullptr;
     return item != nullptr && item->data(kClearedRole).toBool() && !HoldsActionText(item->text());
 }
 
@@ -191,7 +191,7 @@ bool TFormJour::eventFilter(QObject* watched, QEvent* event) {
     if (watched == StringGrid1 && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
         StringGrid1->currentColumn() == kActionCol) {
-        ClearRow(StringGrid1->currentRow() + 1);
+        clearRow(StringGrid1->currentRow() + 1);
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -200,7 +200,7 @@ bool TFormJour::eventFilter(QObject* watched, QEvent* event) {
 void TFormJour::FormCreate(QObject*) {
     // The cells are still empty here, so the button stays disabled until the
     // user picks another cell.
-    StringGrid1->FocusCell(kActionCol, 1);
+    StringGrid1->focusCell(kActionCol, 1);
 }
 
 void TFormJour::FormResize(QObject*) {
@@ -216,14 +216,14 @@ void TFormJour::resizeEvent(QResizeEvent* event) {
 
 void TFormJour::StringGrid1SelectCell(QObject*, int ACol, int ARow, bool& CanSelect) {
     // An added row holds a line even without text (a pending alarm to stop), until cleared.
-    ButtonAcquiter->setEnabled(HoldsActionText(Cell(kActionCol, ARow)) ||
-                               (IsAddedRow(ARow) && !RowCleared(ARow)));
+    ButtonAcquiter->setEnabled(HoldsActionText(cell(kActionCol, ARow)) ||
+                               (isAddedRow(ARow) && !rowCleared(ARow)));
     CanSelect = ACol == kActionCol && ARow > 0;
 }
 
 void TFormJour::StringGrid1DrawCell(QObject*, int ACol, int ARow, const QRect& Rect,
                                     QPainter& Canvas, const QBrush& Background) {
-    if (ACol != kFlagCol || ARow <= 0 || Cell(kFlagCol, ARow) == QStringLiteral(" ")) return;
+    if (ACol != kFlagCol || ARow <= 0 || cell(kFlagCol, ARow) == QStringLiteral(" ")) return;
     // Cover the flag letter, then lay the tick over it.
     Canvas.fillRect(Rect, Background);
     Canvas.drawPixmap(Rect.topLeft(), ImageCheck->pixmap());
@@ -232,42 +232,42 @@ void TFormJour::StringGrid1DrawCell(QObject*, int ACol, int ARow, const QRect& R
 void TFormJour::ButtonAcquiterClick(QObject*) {
     const int row = StringGrid1->currentRow() + 1;
     if (row <= 0) return;
-    if (Cell(kFlagCol, row) != QStringLiteral(" ")) {
-        SetCell(kFlagCol, row, QStringLiteral(" "));
+    if (cell(kFlagCol, row) != QStringLiteral(" ")) {
+        setCell(kFlagCol, row, QStringLiteral(" "));
         return;
     }
-    SetCell(kFlagCol, row, QStringLiteral("V"));
+    setCell(kFlagCol, row, QStringLiteral("V"));
     ClearDesktopMessage();
 }
 
-QTableWidgetItem* TFormJour::CellItem(int col, int row) const {
+QTableWidgetItem* TFormJour::cellItem(int col, int row) const {
     return row == 0 ? StringGrid1->horizontalHeaderItem(col) : StringGrid1->item(row - 1, col);
 }
 
-QString TFormJour::Cell(int col, int row) const {
-    const QTableWidgetItem* item = CellItem(col, row);
+QString TFormJour::cell(int col, int row) const {
+    const QTableWidgetItem* item = cellItem(col, row);
     return item != nullptr ? item->text() : QString();
 }
 
-void TFormJour::SetCell(int col, int row, const QString& text) {
-    QTableWidgetItem* item = CellItem(col, row);
+void TFormJour::setCell(int col, int row, const QString& text) {
+    QTableWidgetItem* item = cellItem(col, row);
     if (item == nullptr) return;
     item->setData(kOriginalBytesRole, QVariant());
     item->setData(kClearedRole, QVariant());
     item->setText(text);
 }
 
-void TFormJour::SetCellBytes(int col, int row, std::string_view bytes) {
-    SetCell(col, row, FromCp1252(bytes));
-    if (QTableWidgetItem* item = CellItem(col, row)) {
+void TFormJour::setCellBytes(int col, int row, std::string_view bytes) {
+    setCell(col, row, FromCp1252(bytes));
+    if (QTableWidgetItem* item = cellItem(col, row)) {
         item->setData(kOriginalBytesRole,
                       QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     }
 }
 
-std::string TFormJour::CellBytes(int col, int row) const {
-    const QString text = Cell(col, row);
-    if (const QTableWidgetItem* item = CellItem(col, row)) {
+std::string TFormJour::cellBytes(int col, int row) const {
+    const QString text = cell(col, row);
+    if (const QTableWidgetItem* item = cellItem(col, row)) {
         const QVariant original = item->data(kOriginalBytesRole);
         if (original.isValid()) {
             const QByteArray bytes = original.toByteArray();

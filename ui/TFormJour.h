@@ -48,33 +48,34 @@ class TFormJour : public QDialog {
     // Rows as the user sees them: row 0 is the header, rows 1..18 the hours,
     // then the added rows.
     static constexpr int kHourRows = 18;
-    int RowCount() const;
+    int rowCount() const;
     // Appends a row after the last one, growing the window while the screen
     // has room; returns its number.
-    int AddRow();
-    bool IsAddedRow(int row) const { return row > kHourRows && row < RowCount(); }
+    int addRow();
+    bool isAddedRow(int row) const { return row > kHourRows && row < rowCount(); }
     // Empties the row's action cell as the Delete key does. An added row
     // cleared this way leaves the file even when its line had no text.
-    void ClearRow(int row);
-    bool RowCleared(int row) const;
-    QString Cell(int col, int row) const;
-    void SetCell(int col, int row, const QString& text);
+    void clearRow(int row);
+    bool rowCleared(int row) const;
+    QString cell(int col, int row) const;
+    void setCell(int col, int row, const QString& text);
     // Cells as Windows-1252 bytes. A cell filled from bytes and not changed
     // since gives back those very bytes, even ones that do not survive a
     // round trip through Unicode; other text is converted, "?" standing for
     // what Windows-1252 cannot hold.
-    void SetCellBytes(int col, int row, std::string_view bytes);
-    std::string CellBytes(int col, int row) const;
+    void setCellBytes(int col, int row, std::string_view bytes);
+    std::string cellBytes(int col, int row) const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void BuildDesignedContents();
-    void BuildPanel();
-    void BuildGrid();
-    void CreateRowItems(int gridRow);
+    // Creates the controls with their fixed texts, sizes and places.
+    void buildControls();
+    void buildPanel();
+    void buildGrid();
+    void createRowItems(int gridRow);
     // The item behind a cell: the header's for row 0, null outside the grid.
-    QTableWidgetItem* CellItem(int col, int row) const;
+    QTableWidgetItem* cellItem(int col, int row) const;
 };

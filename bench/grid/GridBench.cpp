@@ -81,12 +81,12 @@ void HoverBusyDay(benchmark::State& state) {
     Year year(gRecords);
     TCalendrier* june = year.months->grid(6);
     const GridCell cell = CellOfDay(15, june->FirstDayShift());
-    const QPoint pos = june->CellRect(cell.col, cell.row).center();
+    const QPoint pos = june->cellRect(cell.col, cell.row).center();
     for (auto _ : state) {
         june->UpdateDayHint(june, Qt::NoModifier, pos.x(), pos.y());
-        benchmark::DoNotOptimize(june->Hint().size());
+        benchmark::DoNotOptimize(june->hint().size());
     }
-    state.counters["hint_chars"] = static_cast<double>(june->Hint().size());
+    state.counters["hint_chars"] = static_cast<double>(june->hint().size());
 }
 BENCHMARK(HoverBusyDay)->Unit(benchmark::kMicrosecond);
 

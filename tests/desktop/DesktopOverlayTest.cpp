@@ -21,7 +21,7 @@ TEST_F(OverlayTest, ShowsRedTextOnWhiteAtThePoint) {
     DesktopOverlay* overlay = Overlay();
     ASSERT_NE(overlay, nullptr);
     ASSERT_TRUE(overlay->isVisible());
-    const QRect box = DesktopOverlay::TextBox(100, 200, "Alarme calendrier: Dentiste");
+    const QRect box = DesktopOverlay::textBox(100, 200, "Alarme calendrier: Dentiste");
     EXPECT_EQ(overlay->geometry(), box);
     EXPECT_EQ(box.height(), 48);
     EXPECT_GT(box.width(), 400);
@@ -53,7 +53,7 @@ TEST_F(OverlayTest, ShowsRedTextOnWhiteAtThePoint) {
 }
 
 TEST(OverlayFont, ArialWithA48PixelCell) {
-    const QFont font = DesktopOverlay::TextFont();
+    const QFont font = DesktopOverlay::textFont();
     const QFontMetrics metrics(font);
     EXPECT_LE(metrics.ascent() + metrics.descent(), 48);
     EXPECT_GE(metrics.ascent() + metrics.descent(), 45);
@@ -88,7 +88,7 @@ TEST_F(OverlayTest, TheScreenCutsTheText) {
     DesktopOverlay* overlay = Overlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->geometry(),
-              screen.intersected(DesktopOverlay::TextBox(-500, screen.height() - 20, text)));
+              screen.intersected(DesktopOverlay::textBox(-500, screen.height() - 20, text)));
     EXPECT_EQ(overlay->textOrigin(), QPoint(-500, screen.height() - 20));
 
     // Wholly off the screen: nothing shown.

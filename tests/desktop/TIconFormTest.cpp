@@ -19,9 +19,9 @@ class TrayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         TrayIcon = new TIconForm(nullptr);
-        TrayIcon->ForceTrayAvailable(true);
+        TrayIcon->forceTrayAvailable(true);
         window.setWindowTitle("Calepin V1.04 (2026)");
-        TrayIcon->SetMainWindow(&window, [this] {
+        TrayIcon->setMainWindow(&window, [this] {
             ++queries;
             return true;
         });
@@ -40,10 +40,10 @@ class TrayTest : public ::testing::Test {
 };
 
 TEST_F(TrayTest, FirstTipIsTheTitleOrTheOwnersCaption) {
-    EXPECT_EQ(TrayIcon->ShownTip(), QCoreApplication::applicationName());
+    EXPECT_EQ(TrayIcon->shownTip(), QCoreApplication::applicationName());
     EXPECT_EQ(TrayIcon->TipText, "");
     TIconForm owned(&window);
-    EXPECT_EQ(owned.ShownTip(), "Calepin V1.04 (2026)");
+    EXPECT_EQ(owned.shownTip(), "Calepin V1.04 (2026)");
 }
 
 TEST_F(TrayTest, TipIsCutTo63CharactersAndTipTextKeptWhole) {
@@ -51,15 +51,15 @@ TEST_F(TrayTest, TipIsCutTo63CharactersAndTipTextKeptWhole) {
     tip += std::string(80 - tip.size(), 'x');
     TrayIcon->SetTip(tip);
     EXPECT_EQ(TrayIcon->TipText, tip);
-    const QString shown = TrayIcon->ShownTip();
+    const QString shown = TrayIcon->shownTip();
     EXPECT_EQ(shown.size(), 63);
     EXPECT_TRUE(shown.startsWith("15H  Réunion x"));
 }
 
 TEST_F(TrayTest, TipIsNeverReadAsRichText) {
     TrayIcon->SetTip("15H  <b>gras</b> &amp;");
-    EXPECT_FALSE(Qt::mightBeRichText(TrayIcon->ShownTip()));
-    EXPECT_EQ(TrayIcon->ShownTip().remove(QChar(0x2060)), "15H  <b>gras</b> &amp;");
+    EXPECT_FALSE(Qt::mightBeRichText(TrayIcon->shownTip()));
+    EXPECT_EQ(TrayIcon->shownTip().remove(QChar(0x2060)), "15H  <b>gras</b> &amp;");
 }
 
 TEST_F(TrayTest, MenuItemsInOrder) {
@@ -72,19 +72,19 @@ TEST_F(TrayTest, HideAndRestore) {
     window.show();
     TrayIcon->HideToTray();
     EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(TrayIcon->Icon()->isVisible());
+    EXPECT_TRUE(TrayIcon->icon()->isVisible());
 
     Item("Restaurer")->trigger();
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isMinimized());
-    EXPECT_FALSE(TrayIcon->Icon()->isVisible());
+    EXPECT_FALSE(TrayIcon->icon()->isVisible());
 
     window.showMinimized();
     TrayIcon->HideToTray();
-    emit TrayIcon->Icon()->activated(QSystemTrayIcon::Trigger);
+    emit TrayIcon->icon()->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(QTest::qWaitFor([this] { return window.isVisible(); }, 1000));
     EXPECT_FALSE(window.isMinimized());
-    EXPECT_FALSE(TrayIcon->Icon()->isVisible());
+    EXPECT_FALSE(TrayIcon->icon()->isVisible());
 
     // "Fermer menu" does nothing but close the menu.
     Item("Fermer menu")->trigger();
@@ -92,7 +92,7 @@ TEST_F(TrayTest, HideAndRestore) {
 }
 
 TEST_F(TrayTest, WithoutANotificationAreaTheWindowIsNeverHidden) {
-    TrayIcon->ForceTrayAvailable(false);
+    TrayIcon->forceTrayAvailable(false);
     window.showMinimized();
     TrayIcon->HideToTray();
     EXPECT_TRUE(window.isVisible());
@@ -103,29 +103,29 @@ TEST_F(TrayTest, ALateNotificationAreaIsWaitedFor) {
     using namespace std::chrono_literals;
     int givenUp = 0;
     // One there at start: nothing to wait for.
-    TrayIcon->WaitForTray(300ms, [&] { ++givenUp; });
-    EXPECT_FALSE(TrayIcon->WaitingForTray());
+    TrayIcon->waitForTray(300ms, [&] { ++givenUp; });
+    EXPECT_FALSE(TrayIcon->waitingForTray());
 
     // One that comes within the wait: the no-tray step never runs.
-    TrayIcon->ForceTrayAvailable(false);
-    TrayIcon->WaitForTray(1000ms, [&] { ++givenUp; });
-    EXPECT_TRUE(TrayIcon->WaitingForTray());
+    TrayIcon->forceTrayAvailable(false);
+    TrayIcon->waitForTray(1000ms, [&] { ++givenUp; });
+    EXPECT_TRUE(TrayIcon->waitingForTray());
     QTest::qWait(300);
-    TrayIcon->ForceTrayAvailable(true);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !TrayIcon->WaitingForTray(); }, 1000));
+    TrayIcon->forceTrayAvailable(true);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !TrayIcon->waitingForTray(); }, 1000));
     QTest::qWait(1000);
     EXPECT_EQ(givenUp, 0);
 
     // None at all: the no-tray step runs once, when the wait is over.
-    TrayIcon->ForceTrayAvailable(false);
+    TrayIcon->forceTrayAvailable(false);
     QElapsedTimer clock;
     clock.start();
-    TrayIcon->WaitForTray(500ms, [&] { ++givenUp; });
+    TrayIcon->waitForTray(500ms, [&] { ++givenUp; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return givenUp > 0; }, 2000));
     EXPECT_GE(clock.elapsed(), 500);
     QTest::qWait(500);
     EXPECT_EQ(givenUp, 1);
-    EXPECT_FALSE(TrayIcon->WaitingForTray());
+    EXPECT_FALSE(TrayIcon->waitingForTray());
 }
 
 TEST_F(TrayTest, RightClickOpensTheMenuAtTheCursor) {
@@ -137,7 +137,7 @@ TEST_F(TrayTest, RightClickOpensTheMenuAtTheCursor) {
         }
     });
     QCursor::setPos(300, 200);
-    emit TrayIcon->Icon()->activated(QSystemTrayIcon::Context);
+    emit TrayIcon->icon()->activated(QSystemTrayIcon::Context);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !seenAt.isNull(); }, 1000));
     EXPECT_EQ(seenAt, QCursor::pos());
     EXPECT_EQ(queries, 0);

@@ -34,14 +34,14 @@ TEST(DayEditorAccessible, RowsReadAsHourFlagAndActionUnderTheLongDate) {
     EXPECT_EQ(name(8, TFormJour::kFlagCol), QStringLiteral("non acquitté"));
 
     // The names follow what the cells hold now.
-    editor.SetCell(TFormJour::kFlagCol, 9, QStringLiteral(" "));
-    editor.SetCell(TFormJour::kActionCol, 1, QStringLiteral("Caf\u00e9"));
+    editor.setCell(TFormJour::kFlagCol, 9, QStringLiteral(" "));
+    editor.setCell(TFormJour::kActionCol, 1, QStringLiteral("Caf\u00e9"));
     EXPECT_EQ(name(0, TFormJour::kActionCol), QStringLiteral("7H, Café"));
-    editor.SetCell(TFormJour::kFlagCol, 1, QStringLiteral("V"));
+    editor.setCell(TFormJour::kFlagCol, 1, QStringLiteral("V"));
     EXPECT_EQ(name(0, TFormJour::kActionCol), QStringLiteral("7H, acquitté, Café"));
     // What the grid shows is untouched.
-    EXPECT_EQ(editor.Cell(TFormJour::kFlagCol, 1), QStringLiteral("V"));
-    EXPECT_EQ(editor.Cell(TFormJour::kHourCol, 1), QStringLiteral(" 7H"));
+    EXPECT_EQ(editor.cell(TFormJour::kFlagCol, 1), QStringLiteral("V"));
+    EXPECT_EQ(editor.cell(TFormJour::kHourCol, 1), QStringLiteral(" 7H"));
 }
 
 }  // namespace

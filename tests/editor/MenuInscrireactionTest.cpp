@@ -50,10 +50,10 @@ void PrintTo(const Row& row, std::ostream* out) {
 // Hour rows that hold something and every added row, by row number, as bytes.
 std::map<int, Row> FilledRows(const TFormJour& editor) {
     std::map<int, Row> rows;
-    for (int row = 1; row < editor.RowCount(); ++row) {
-        Row cells{editor.CellBytes(0, row), editor.CellBytes(2, row)};
-        if (editor.IsAddedRow(row)) cells.hour = editor.CellBytes(1, row);
-        if (editor.IsAddedRow(row) || cells != Row{" ", ""}) rows[row] = cells;
+    for (int row = 1; row < editor.rowCount(); ++row) {
+        Row cells{editor.cellBytes(0, row), editor.cellBytes(2, row)};
+        if (editor.isAddedRow(row)) cells.hour = editor.cellBytes(1, row);
+        if (editor.isAddedRow(row) || cells != Row{" ", ""}) rows[row] = cells;
     }
     return rows;
 }
@@ -84,9 +84,9 @@ TEST_P(DayFilling, ShowsEveryLineAndLosesNothingOnClose) {
     ASSERT_TRUE(UseEditor([&](TFormJour& editor) {
         shown = FilledRows(editor);
         caption = editor.windowTitle();
-        hour7 = editor.Cell(1, 1);
-        hour10 = editor.Cell(1, 4);
-        hour24 = editor.Cell(1, 18);
+        hour7 = editor.cell(1, 1);
+        hour10 = editor.cell(1, 4);
+        hour24 = editor.cell(1, 18);
         leftInList = AgendaLines->linesOfDay("26/12/15").size();
     }));
     EXPECT_EQ(leftInList, c.leftInListWhileOpen);
@@ -186,11 +186,11 @@ class StrayLine : public DayCommand, public ::testing::WithParamInterface<StrayC
 TEST_P(StrayLine, AcknowledgedStopsTheAlarm) {
     OpenWithAlarm();
     ASSERT_TRUE(UseEditor([](TFormJour& editor) {
-        ASSERT_EQ(editor.RowCount(), 20);
+        ASSERT_EQ(editor.rowCount(), 20);
         ClickCell(editor, 2, 19);
         EXPECT_TRUE(editor.ButtonAcquiter->isEnabled());
         QTest::mouseClick(editor.ButtonAcquiter, Qt::LeftButton);
-        EXPECT_EQ(editor.Cell(0, 19), QStringLiteral("V"));
+        EXPECT_EQ(editor.cell(0, 19), QStringLiteral("V"));
     }));
     EXPECT_EQ(ShownOverlay(), nullptr);
     Tick();
@@ -204,7 +204,7 @@ TEST_P(StrayLine, ClearedLeavesTheFile) {
     ASSERT_TRUE(UseEditor([](TFormJour& editor) {
         ClickCell(editor, 2, 19);
         QTest::keyClick(editor.StringGrid1, Qt::Key_Delete);
-        EXPECT_EQ(editor.Cell(2, 19), QString());
+        EXPECT_EQ(editor.cell(2, 19), QString());
         EXPECT_FALSE(editor.ButtonAcquiter->isEnabled());
     }));
     Tick();
@@ -364,8 +364,8 @@ TEST_F(DayCommand, DoubleClickOpensTheDayClicked) {
         }
         modal->close();
     });
-    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(cell.col, cell.row).center());
-    QTest::mouseDClick(grid, Qt::LeftButton, {}, grid->CellRect(cell.col, cell.row).center());
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(cell.col, cell.row).center());
+    QTest::mouseDClick(grid, Qt::LeftButton, {}, grid->cellRect(cell.col, cell.row).center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !caption.isEmpty(); }));
     EXPECT_EQ(caption, QStringLiteral("mercredi 4 mars 2026"));
     // "9H" without its blank is no hour field: its line gets a row of its own.

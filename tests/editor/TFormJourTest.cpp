@@ -27,9 +27,9 @@ class EditorWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         editor = std::make_unique<TFormJour>();
-        for (int row = 1; row < editor->RowCount(); ++row) {
-            editor->SetCell(1, row, QString::asprintf("%2dH", row + 6));
-            editor->SetCell(0, row, QStringLiteral(" "));
+        for (int row = 1; row < editor->rowCount(); ++row) {
+            editor->setCell(1, row, QString::asprintf("%2dH", row + 6));
+            editor->setCell(0, row, QStringLiteral(" "));
         }
     }
     void Show() {
@@ -43,7 +43,7 @@ class EditorWindow : public ::testing::Test {
     std::unique_ptr<TFormJour> editor;
 };
 
-TEST_F(EditorWindow, OpensAsDesigned) {
+TEST_F(EditorWindow, OpensWithItsControlsAndFocusOnAction) {
     Show();
     EXPECT_EQ(editor->size(), QSize(407, 353));
     EXPECT_EQ(editor->Panel1->height(), 35);
@@ -57,7 +57,7 @@ TEST_F(EditorWindow, OpensAsDesigned) {
     EXPECT_EQ(editor->ImageCheck->pixmap().size(), QSize(12, 12));
 
     DayEditorGrid* grid = editor->StringGrid1;
-    EXPECT_EQ(grid->rowCount() + 1, editor->RowCount());
+    EXPECT_EQ(grid->rowCount() + 1, editor->rowCount());
     EXPECT_EQ(grid->columnCount(), 3);
     EXPECT_EQ(grid->columnWidth(0), 16);
     EXPECT_EQ(grid->columnWidth(1), 32);
@@ -68,7 +68,7 @@ TEST_F(EditorWindow, OpensAsDesigned) {
 }
 
 TEST_F(EditorWindow, HourTitleWholeInItsColumn) {
-    editor->SetCell(1, 0, QStringLiteral("Heure"));
+    editor->setCell(1, 0, QStringLiteral("Heure"));
     Show();
     QHeaderView* header = editor->StringGrid1->horizontalHeader();
     ASSERT_EQ(header->sectionSize(1), 32);
@@ -85,8 +85,8 @@ TEST_F(EditorWindow, HourTitleWholeInItsColumn) {
 }
 
 TEST_F(EditorWindow, DrawsTheTickOverAnyFlagButABlank) {
-    editor->SetCell(0, 3, QStringLiteral("V"));
-    editor->SetCell(0, 4, QStringLiteral("x"));
+    editor->setCell(0, 3, QStringLiteral("V"));
+    editor->setCell(0, 4, QStringLiteral("x"));
     Show();
     DayEditorGrid* grid = editor->StringGrid1;
     const QImage shot = grid->viewport()->grab().toImage();
@@ -99,10 +99,10 @@ TEST_F(EditorWindow, DrawsTheTickOverAnyFlagButABlank) {
         for (int y = 0; y < cell.height(); ++y) {
             for (int x = 0; x < cell.width(); ++x) {
                 const bool inGlyph = x < 12 && y < 12;
-                const QColor designed = inGlyph ? CheckGlyphDesignColor(x, y) : Qt::white;
+                const QColor drawn = inGlyph ? CheckGlyphTableColor(x, y) : Qt::white;
                 // White is transparent: the cell's background shows, and the
                 // letter drawn there first must be covered.
-                const QColor expected = designed == QColor(Qt::white) ? background : designed;
+                const QColor expected = drawn == QColor(Qt::white) ? background : drawn;
                 ASSERT_EQ(shot.pixelColor(cell.left() + x, cell.top() + y), expected)
                     << "row " << row << " pixel " << x << "," << y;
             }
@@ -129,9 +129,9 @@ TEST_F(EditorWindow, ActionColumnFillsTheGridAtEverySize) {
 }
 
 TEST_F(EditorWindow, OnlyActionCellsBecomeCurrentAndTheButtonFollowsTheRowAskedFor) {
-    editor->SetCell(2, 1, QStringLiteral("à 7H"));
-    editor->SetCell(2, 3, QStringLiteral(" \t "));
-    editor->SetCell(2, 4, QStringLiteral("Dentiste"));
+    editor->setCell(2, 1, QStringLiteral("à 7H"));
+    editor->setCell(2, 3, QStringLiteral(" \t "));
+    editor->setCell(2, 4, QStringLiteral("Dentiste"));
     Show();
     // The 7H text was not there when the current cell was first set.
     EXPECT_FALSE(editor->ButtonAcquiter->isEnabled());
@@ -170,21 +170,21 @@ TEST_F(EditorWindow, OnlyActionCellsBecomeCurrentAndTheButtonFollowsTheRowAskedF
     QTest::keyClick(editor->StringGrid1, Qt::Key_Home);
     EXPECT_EQ(CurrentRow(), 3);
     EXPECT_EQ(CurrentCol(), 2);
-    EXPECT_EQ(editor->Cell(0, 3), QStringLiteral(" "));
+    EXPECT_EQ(editor->cell(0, 3), QStringLiteral(" "));
 }
 
 TEST_F(EditorWindow, ButtonTogglesTheCurrentRowAndErasesTheAlarmText) {
-    editor->SetCell(2, 4, QStringLiteral("Dentiste"));
+    editor->setCell(2, 4, QStringLiteral("Dentiste"));
     Show();
     ShowDesktopMessage(10, 10, QStringLiteral("Alarme calendrier: Dentiste"));
     ASSERT_EQ(ShownOverlayCount(), 1);
 
     ClickCell(*editor, 2, 4);
     QTest::mouseClick(editor->ButtonAcquiter, Qt::LeftButton);
-    EXPECT_EQ(editor->Cell(0, 4), QStringLiteral("V"));
+    EXPECT_EQ(editor->cell(0, 4), QStringLiteral("V"));
     EXPECT_EQ(ShownOverlayCount(), 0);
     QTest::mouseClick(editor->ButtonAcquiter, Qt::LeftButton);
-    EXPECT_EQ(editor->Cell(0, 4), QStringLiteral(" "));
+    EXPECT_EQ(editor->cell(0, 4), QStringLiteral(" "));
 
     // Enabled by the text of another row, the button still works on the current one.
     ClickCell(*editor, 2, 6);
@@ -192,8 +192,8 @@ TEST_F(EditorWindow, ButtonTogglesTheCurrentRowAndErasesTheAlarmText) {
     ASSERT_TRUE(editor->ButtonAcquiter->isEnabled());
     ShowDesktopMessage(10, 10, QStringLiteral("Alarme calendrier: Dentiste"));
     QTest::mouseClick(editor->ButtonAcquiter, Qt::LeftButton);
-    EXPECT_EQ(editor->Cell(0, 6), QStringLiteral("V"));
-    EXPECT_EQ(editor->Cell(0, 4), QStringLiteral(" "));
+    EXPECT_EQ(editor->cell(0, 6), QStringLiteral("V"));
+    EXPECT_EQ(editor->cell(0, 4), QStringLiteral(" "));
     EXPECT_EQ(ShownOverlayCount(), 0);
 }
 
@@ -202,11 +202,11 @@ TEST_F(EditorWindow, TypedTextReachesTheCellWithEveryKeystroke) {
     ReplaceAction(*editor, 2, QStringLiteral("abc"));
     QLineEdit* line = OpenCellEditor(*editor);
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(editor->Cell(2, 2), QStringLiteral("abc"));
+    EXPECT_EQ(editor->cell(2, 2), QStringLiteral("abc"));
     // Typing in the middle keeps the cursor where it is.
     QTest::keyClick(line, Qt::Key_Home);
     TypeText(line, QStringLiteral("Xé"));
-    EXPECT_EQ(editor->Cell(2, 2), QStringLiteral("Xéabc"));
+    EXPECT_EQ(editor->cell(2, 2), QStringLiteral("Xéabc"));
     EXPECT_EQ(line->text(), QStringLiteral("Xéabc"));
     // Typing onto a cell that is not being edited starts editing there.
     QTest::keyClick(line, Qt::Key_Return);
@@ -214,30 +214,30 @@ TEST_F(EditorWindow, TypedTextReachesTheCellWithEveryKeystroke) {
     QTest::keyClick(editor->StringGrid1, 'R');
     ASSERT_NE(OpenCellEditor(*editor), nullptr);
     TypeText(OpenCellEditor(*editor), QStringLiteral("dv"));
-    EXPECT_EQ(editor->Cell(2, 3), QStringLiteral("Rdv"));
+    EXPECT_EQ(editor->cell(2, 3), QStringLiteral("Rdv"));
 }
 
 TEST_F(EditorWindow, CellsGiveBackTheirBytesUntilChanged) {
     const std::string odd = "caf\xE9 \x81\x8D\x80";
-    editor->SetCellBytes(2, 5, odd);
-    editor->SetCellBytes(2, 6, "old");
+    editor->setCellBytes(2, 5, odd);
+    editor->setCellBytes(2, 6, "old");
     Show();
-    EXPECT_EQ(editor->Cell(2, 5).left(5), QStringLiteral("café "));
-    EXPECT_EQ(editor->Cell(2, 5).right(1), QStringLiteral("€"));
-    EXPECT_EQ(editor->CellBytes(2, 5), odd);
+    EXPECT_EQ(editor->cell(2, 5).left(5), QStringLiteral("café "));
+    EXPECT_EQ(editor->cell(2, 5).right(1), QStringLiteral("€"));
+    EXPECT_EQ(editor->cellBytes(2, 5), odd);
 
     ReplaceAction(*editor, 6, QStringLiteral("€ é ő ☺"));
-    EXPECT_EQ(editor->CellBytes(2, 6), "\x80 \xE9 ? ?");
-    EXPECT_EQ(editor->CellBytes(1, 18), "24H");
+    EXPECT_EQ(editor->cellBytes(2, 6), "\x80 \xE9 ? ?");
+    EXPECT_EQ(editor->cellBytes(1, 18), "24H");
 
     // Pasted line breaks would split the record in the file.
     QLineEdit* line = OpenCellEditor(*editor);
     ASSERT_NE(line, nullptr);
     line->insert(QStringLiteral("\r\nsuite\n"));
     emit line->textEdited(line->text());
-    EXPECT_EQ(editor->CellBytes(2, 6), std::string("\x80 \xE9 ? ?  suite "));
-    editor->SetCell(2, 7, QString::fromUtf8("a\0b", 3));
-    EXPECT_EQ(editor->CellBytes(2, 7), std::string("a b"));
+    EXPECT_EQ(editor->cellBytes(2, 6), std::string("\x80 \xE9 ? ?  suite "));
+    editor->setCell(2, 7, QString::fromUtf8("a\0b", 3));
+    EXPECT_EQ(editor->cellBytes(2, 7), std::string("a b"));
 }
 
 }  // namespace

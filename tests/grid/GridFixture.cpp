@@ -14,7 +14,7 @@ std::unique_ptr<TCalendrier> GridFixture::makeGrid(TDateTime day) {
     auto grid = std::make_unique<TCalendrier>();
     grid->resize(180, 120);
     grid->AgendaLines = &lines_;
-    grid->setcalendardate(day);
+    grid->setCalendardate(day);
     grid->show();
     QApplication::processEvents();
     return grid;
@@ -35,7 +35,7 @@ void GridFixture::countChanges(TCalendrier& grid) {
 
 QRect GridFixture::cellOfDay(const TCalendrier& grid, int day) {
     const GridCell cell = CellOfDay(day, grid.FirstDayShift());
-    return grid.CellRect(cell.col, cell.row);
+    return grid.cellRect(cell.col, cell.row);
 }
 
 QPoint GridFixture::dayCenter(const TCalendrier& grid, int day) {

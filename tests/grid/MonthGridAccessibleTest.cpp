@@ -84,7 +84,7 @@ TEST_F(MonthGridAccessibleTest, ChildrenAreTheNonBlankCellsInOrder) {
     }
     EXPECT_EQ(days, 31);
     // February 2026 fills exactly four rows: 28 days.
-    grid_->setcalendardate(BuildDate(2026, 2, 1));
+    grid_->setCalendardate(BuildDate(2026, 2, 1));
     EXPECT_EQ(table_->childCount(), 8 + 28 + 4);
     EXPECT_EQ(table_->text(QAccessible::Name), "février 2026");
 }

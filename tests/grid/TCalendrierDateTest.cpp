@@ -29,7 +29,7 @@ TEST_F(DateTest, NewGridShowsTodayFromTheClockWeeksOnMonday) {
     EXPECT_EQ(grid.ColCount(), 8);
     EXPECT_EQ(grid.RowCount(), 7);
     EXPECT_EQ(grid.FixedCols(), 0);
-    EXPECT_EQ(grid.FixedRows(), 0);
+    EXPECT_EQ(grid.fixedRows(), 0);
 }
 
 TEST_F(DateTest, MainWindowSizeGivesCellsOf21By15) {
@@ -38,24 +38,24 @@ TEST_F(DateTest, MainWindowSizeGivesCellsOf21By15) {
     grid.resize(180, 120);
     grid.show();
     EXPECT_EQ(grid.contentsRect().size(), QSize(176, 116));
-    EXPECT_EQ(grid.DefaultColWidth(), 21);
+    EXPECT_EQ(grid.defaultColWidth(), 21);
     EXPECT_EQ(grid.DefaultRowHeight(), 15);
-    EXPECT_EQ(grid.CellRect(1, 1), QRect(2 + 22, 2 + 16, 21, 15));
+    EXPECT_EQ(grid.cellRect(1, 1), QRect(2 + 22, 2 + 16, 21, 15));
     // Pointer positions map to cells, outside to (-1, -1).
-    EXPECT_EQ(grid.MouseCoord(2 + 22 + 5, 2 + 16 + 5), QPoint(1, 1));
-    EXPECT_EQ(grid.MouseCoord(1, 50), QPoint(-1, -1));
-    EXPECT_EQ(grid.MouseCoord(60, 118), QPoint(-1, -1));
+    EXPECT_EQ(grid.mouseCoord(2 + 22 + 5, 2 + 16 + 5), QPoint(1, 1));
+    EXPECT_EQ(grid.mouseCoord(1, 50), QPoint(-1, -1));
+    EXPECT_EQ(grid.mouseCoord(60, 118), QPoint(-1, -1));
 }
 
 TEST_F(DateTest, WritingTheDateAlwaysLaysOutAndNotifies) {
     auto grid = makeGrid();
     countChanges(*grid);
     grid->setSelection(NoSelection);
-    grid->setcalendardate(grid->calendardate());
+    grid->setCalendardate(grid->calendardate());
     EXPECT_EQ(changes_, 1);
     EXPECT_EQ(grid->selection(), (GridRect{3, 2, 3, 2}));  // 10 July 2003
 
-    grid->setdate(BuildDate(2003, 3, 31));
+    grid->setDate(BuildDate(2003, 3, 31));
     EXPECT_EQ(changes_, 2);
     EXPECT_EQ(grid->FirstDayShift(), -4);
     EXPECT_TRUE((CurrentCell(*grid) == GridCell{0, 6}));
@@ -85,7 +85,7 @@ TEST_F(DateTest, DatePartWritesFollowTheRangeRules) {
     auto grid = makeGrid(april30);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        grid->setcalendardate(c.start);
+        grid->setCalendardate(c.start);
         countChanges(*grid);
         (grid.get()->*c.write)(c.value);
         EXPECT_EQ(grid->calendardate(), c.expected);
@@ -97,7 +97,7 @@ TEST_F(DateTest, DatePartWritesFollowTheRangeRules) {
 
 TEST_F(DateTest, MonthLackingTheDayThrowsAndKeepsEverything) {
     auto grid = makeGrid(BuildDate(2004, 1, 31));
-    grid->setcol(7);  // somewhere else than the day's cell
+    grid->setCol(7);  // somewhere else than the day's cell
     const GridRect selection = grid->selection();
     const int shift = grid->FirstDayShift();
     countChanges(*grid);
@@ -146,7 +146,7 @@ class NoLeapCalendrier : public TCalendrier {
 
 TEST_F(DateTest, OverriddenLeapRuleDrivesMonthLengths) {
     NoLeapCalendrier grid;
-    grid.setcalendardate(BuildDate(2004, 2, 1));
+    grid.setCalendardate(BuildDate(2004, 2, 1));
     EXPECT_EQ(grid.CurrentMonthLength(), 28);
     EXPECT_EQ(grid.MonthLength(2004, 4), 30);
     grid.setDay(29);  // beyond the month this grid believes in

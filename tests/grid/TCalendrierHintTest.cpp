@@ -17,7 +17,7 @@ QString ShownText(const QWidget& widget) {
 
 QString HintAt(TCalendrier& grid, QPoint pos) {
     QTest::mouseMove(&grid, pos);
-    return grid.Hint();
+    return grid.hint();
 }
 
 TEST_F(HintTest, DayHintListsItsRecordsInListOrder) {
@@ -49,9 +49,9 @@ TEST_F(HintTest, CellsWithoutDayRecordsGiveNoHint) {
         QPoint pos;
     };
     const Case cases[] = {
-        {"header cell", grid->CellRect(0, 0).center()},
-        {"week cell of that week", grid->CellRect(7, 2).center()},
-        {"empty cell", grid->CellRect(0, 1).center()},
+        {"header cell", grid->cellRect(0, 0).center()},
+        {"week cell of that week", grid->cellRect(7, 2).center()},
+        {"empty cell", grid->cellRect(0, 1).center()},
         {"compact key only", dayCenter(*grid, 21)},
         {"on the border", QPoint(0, 30)},
     };

@@ -30,7 +30,7 @@ TEST_F(InputTest, LeftClickRuleChangesTheDateOnlyOnAnotherDay) {
         auto grid = makeGrid();
         countChanges(*grid);
         QSignalSpy clicks(grid.get(), &DrawGrid::clicked);
-        QTest::mouseClick(grid.get(), Qt::LeftButton, {}, grid->CellRect(c.col, c.row).center());
+        QTest::mouseClick(grid.get(), Qt::LeftButton, {}, grid->cellRect(c.col, c.row).center());
         EXPECT_EQ(clicks.count(), 1);
         EXPECT_EQ(grid->Day(), c.day);
         EXPECT_EQ(changes_, c.changes);

@@ -21,14 +21,14 @@ TEST_F(PaintTest, HeaderAndWeekColumnAreSolidBlackWithWhiteText) {
     const QImage image = shot(*grid);
     for (int col = 0; col < 8; ++col) {
         SCOPED_TRACE(col);
-        const QRect cell = grid->CellRect(col, 0);
+        const QRect cell = grid->cellRect(col, 0);
         EXPECT_TRUE(IsBlack(image.pixelColor(cell.topLeft())));
         EXPECT_TRUE(IsBlack(image.pixelColor(cell.bottomRight())));
         EXPECT_GT(countPixels(image, cell, IsWhite), 0);
     }
     for (int row = 1; row < 7; ++row) {
         SCOPED_TRACE(row);
-        const QRect cell = grid->CellRect(7, row);
+        const QRect cell = grid->cellRect(7, row);
         const int black = countPixels(image, cell, IsBlack);
         const int white = countPixels(image, cell, IsWhite);
         EXPECT_TRUE(IsBlack(image.pixelColor(cell.topLeft())));
@@ -126,7 +126,7 @@ TEST_F(PaintTest, CurrentCellHighlightFollowsSelectionAndFocus) {
     elsewhere.setFocusPolicy(Qt::StrongFocus);
     TCalendrier grid(&window);
     grid.setGeometry(0, 20, 180, 120);
-    grid.setcalendardate(BuildDate(2003, 7, 15));
+    grid.setCalendardate(BuildDate(2003, 7, 15));
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -158,7 +158,7 @@ TEST_F(PaintTest, CurrentCellHighlightFollowsSelectionAndFocus) {
         ASSERT_EQ(grid.hasFocus(), c.focused);
         GridOptions options = grid.options();
         options.setFlag(goDrawFocusSelected, c.drawFocusSelected);
-        grid.setoptions(options);
+        grid.setOptions(options);
         grid.RefreshLayout();
         if (c.cleared) grid.setSelection(NoSelection);
         const QImage image = grid.grab().toImage();

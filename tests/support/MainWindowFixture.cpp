@@ -20,7 +20,7 @@ void MainWindowFixture::SetUp() {
     AlarmPending = false;
     ShowAtStart = false;
     TrayIcon = new TIconForm(nullptr);
-    TrayIcon->ForceTrayAvailable(true);
+    TrayIcon->forceTrayAvailable(true);
 }
 
 void MainWindowFixture::TearDown() {
@@ -66,12 +66,12 @@ TForm1& MainWindowFixture::OpenShown(std::filesystem::path file) {
     return *window;
 }
 
-TCalendrier* MainWindowFixture::Grid(int month) const { return window->Months->grid(month); }
+TCalendrier* MainWindowFixture::Grid(int month) const { return window->months->grid(month); }
 
 TCalendrier* MainWindowFixture::ClickDay(int month, int day) {
     TCalendrier* grid = Grid(month);
     const GridCell cell = CellOfDay(day, grid->FirstDayShift());
-    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(cell.col, cell.row).center());
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(cell.col, cell.row).center());
     return grid;
 }
 

@@ -128,7 +128,7 @@ class ChangeYearFails : public MainWindowFixture, public ::testing::WithParamInt
 TEST_P(ChangeYearFails, StopsAtTheFailingGrid) {
     const FailCase& c = GetParam();
     TForm1& form = Open();
-    Grid(2)->setcalendardate(BuildDate(2024, 2, 29));
+    Grid(2)->setCalendardate(BuildDate(2024, 2, 29));
     const QString caption = form.windowTitle();
     InputBoxSeen seen;
     QString error;

@@ -21,7 +21,7 @@ TEST_F(MainWindowFixture, ClosesWithoutAskingWhenNothingIsPending) {
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(AgendaLines, nullptr);
-    for (TCalendrier* grid : form.Months->grids()) EXPECT_EQ(grid->AgendaLines, nullptr);
+    for (TCalendrier* grid : form.months->grids()) EXPECT_EQ(grid->AgendaLines, nullptr);
     // A tick after the release finds no list and nothing pending.
     form.TimerAlarmeTimer(form.TimerAlarme);
     EXPECT_FALSE(AlarmPending);
@@ -70,13 +70,13 @@ TEST_F(MainWindowFixture, MinimizingHidesIntoTheTrayOnlyWhenThereIsOne) {
     form.show();
     form.showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));
-    EXPECT_TRUE(TrayIcon->Icon()->isVisible());
+    EXPECT_TRUE(TrayIcon->icon()->isVisible());
 
     TrayIcon->RestoreFromTray();
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
 
-    TrayIcon->ForceTrayAvailable(false);
+    TrayIcon->forceTrayAvailable(false);
     form.showMinimized();
     QTest::qWait(50);
     EXPECT_TRUE(form.isVisible());

@@ -23,7 +23,7 @@ TEST_F(MainWindowFixture, WeekdayNamesWholeWhereTheirCellsHoldThem) {
     QStringList drawn;
     for (int col = 0; col < 8; ++col) {
         QString name = QString::fromStdString(grid->CellLabel(col, 0));
-        const int cell = grid->CellRect(col, 0).width();
+        const int cell = grid->cellRect(col, 0).width();
         while (!name.isEmpty() && metrics.horizontalAdvance(name) > cell) name.chop(1);
         drawn << name;
     }

@@ -48,12 +48,12 @@ TEST_P(StartUp, DecidesModeAndQuit) {
             break;
     }
     TForm1& form = Open(c.arguments);
-    EXPECT_EQ(form.QuitPosted(), c.quits);
+    EXPECT_EQ(form.quitPosted(), c.quits);
     EXPECT_EQ(AlarmPending, c.pending);
-    EXPECT_EQ(form.NormalMode(), c.normalMode);
+    EXPECT_EQ(form.normalMode(), c.normalMode);
     EXPECT_EQ(ShowAtStart, c.normalMode);
     ASSERT_NE(AgendaLines, nullptr);
-    for (TCalendrier* grid : form.Months->grids()) {
+    for (TCalendrier* grid : form.months->grids()) {
         EXPECT_EQ(grid->AgendaLines, AgendaLines.get());
     }
     if (c.pending) {
@@ -86,13 +86,13 @@ TEST_F(MainWindowFixture, UnreadableFileIsReportedAndStartUpGoesOn) {
     TForm1& form = Open({"x"});
     EXPECT_TRUE(seen.startsWith("Impossible d'ouvrir le fichier \"")) << seen.toStdString();
     EXPECT_TRUE(seen.endsWith('.'));
-    EXPECT_FALSE(form.QuitPosted());
+    EXPECT_FALSE(form.quitPosted());
     EXPECT_TRUE(AlarmPending);
     ASSERT_NE(AgendaLines, nullptr);
     EXPECT_TRUE(AgendaLines->empty());
 }
 
-TEST_F(MainWindowFixture, WindowAsDesigned) {
+TEST_F(MainWindowFixture, OpensWithTwelveMonthsAndFixedSize) {
     TForm1& form = Open();
     EXPECT_EQ(form.windowTitle(), "Calepin V1.04 (2026)");
     EXPECT_EQ(form.size(), QSize(720, 414));
@@ -109,8 +109,9 @@ TEST_F(MainWindowFixture, WindowAsDesigned) {
         for (int j = 0; j < 4; ++j) {
             const int month = i * 4 + j + 1;
             SCOPED_TRACE(month);
-            QLabel* label = form.Months->label(month);
-            TCalendrier* grid = form.Months->grid(month);
+            QLabel* label = form.months->MonthLabels[i][j];
+            TCalendrier* grid = form.months->MonthGrids[i][j];
+            EXPECT_EQ(grid, form.months->grid(month));
             EXPECT_EQ(label->text(), months[month - 1]);
             EXPECT_EQ(label->geometry(), QRect(j * 180, i * 138, 180, 18));
             EXPECT_EQ(label->palette().color(QPalette::Window), QColor(0, 0, 255));
