@@ -41,7 +41,7 @@ void TForm1::MenuInscrireactionClick(QObject*) {
 
     auto editor = std::make_unique<TFormJour>(this);
     const std::vector<std::string> taken = TakeDayRecords(*AgendaLines, day);
-    Store().beginDayEdit(day, taken);
+    store().beginDayEdit(day, taken);
     const std::vector<std::string> added = FillDayEditor(*editor, day, taken);
     editor->exec();
 

@@ -225,7 +225,7 @@ void TForm1::TimerAlarmeTimer(QObject*) {
     // Another copy or a sync engine may have written the file since: the marks,
     // the tip and the alarm are to show its records too.
     if (AgendaLines != nullptr && store_.followFile(*AgendaLines)) {
-        for (TCalendrier* grid : Months->grids()) grid->update();
+        for (TCalendrier* grid : months->grids()) grid->update();
     }
     MainWindowAlarmSide side(*this);
     AlarmPending = RunAlarmTick(AgendaLines.get(), side);
