@@ -104,9 +104,7 @@ bool AgendaStore::load(AgendaList& lines) {
         digest_ = DigestOf(*bytes);
         LoadAgendaText(lines, std::move(*bytes));
     }
-    const std::size_t known = merged_.size();
-    mergeNewConflictCopies();
-    for (std::size_t i = known; i < merged_.size(); ++i) MergeRecords(lines, merged_[i].records);
+    mergeNewConflictCopies(&lines);
     return bytes.has_value();
 }
 
@@ -162,9 +160,7 @@ void AgendaStore::saveDayEdit(AgendaList& lines, TDateTime day,
         std::optional<std::string> fileBytes = ReadFileIfPresent(file_);
         // A file that vanished since it was read is written anew from our list.
         if (!fileBytes || (!readDuringEdit && digest_ == DigestOf(*fileBytes))) {
-            mergeNewConflictCopies();
-            for (std::size_t i = knownCopies; i < merged_.size(); ++i)
-                MergeRecords(lines, merged_[i].records);
+            mergeNewConflictCopies(&lines);
             write(lines);
         } else {
             std::vector<std::string> edited(lines.begin(), lines.end());
@@ -207,8 +203,10 @@ bool AgendaStore::followFile(AgendaList& lines) {
         return false;
     }
     stamp_ = read;
-    if (!bytes || digest_ == DigestOf(*bytes)) return false;
-    digest_ = DigestOf(*bytes);
+    if (!bytes) return false;
+    const FileDigest digest = DigestOf(*bytes);
+    if (digest_ == digest) return false;
+    digest_ = digest;
     mergeNewConflictCopies();
     rebuild(lines, SplitAgendaText(*bytes));
     if (editedDay_) {
@@ -219,7 +217,8 @@ bool AgendaStore::followFile(AgendaList& lines) {
     return true;
 }
 
-void AgendaStore::mergeNewConflictCopies() {
+void AgendaStore::mergeNewConflictCopies(AgendaList* into) {
+    const std::size_t known = merged_.size();
     const fs::path folder = FolderOf(file_);
     std::vector<std::string> names = RegularFilesIn(folder);
     std::sort(names.begin(), names.end());
@@ -239,6 +238,9 @@ void AgendaStore::mergeNewConflictCopies() {
         std::optional<std::vector<std::string>> records = ConflictCopyRecords(*bytes);
         if (records) merged_.push_back({copy, std::move(*records)});
     }
+    if (into != nullptr)
+        for (std::size_t i = known; i < merged_.size(); ++i)
+            MergeRecords(*into, merged_[i].records);
 }
 
 void AgendaStore::setMergedCopiesAside() {

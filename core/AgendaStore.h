@@ -76,8 +76,9 @@ class AgendaStore {
     // edits, in `lines`.
     // The bases of the unsaved days become the file's lines.
     void rebuild(AgendaList& lines, std::vector<std::string> fileLines);
-    // Reads the conflict copies beside the file not merged yet into merged_.
-    void mergeNewConflictCopies();
+    // Reads the conflict copies beside the file not merged yet into merged_,
+    // and merges their records into `into` when given.
+    void mergeNewConflictCopies(AgendaList* into = nullptr);
     // Moves the merged copies aside, now that the file holds their records.
     void setMergedCopiesAside();
 
