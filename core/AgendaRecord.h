@@ -4,6 +4,7 @@
 // blank, 15.. ActionText. A position beyond the end of a line reads as nothing.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // Characters from..to (1-based, inclusive) of a line; beyond the end reads as nothing.
@@ -16,6 +17,9 @@ std::string_view HourDigits(std::string_view line);
 std::string_view DoneFlag(std::string_view line);
 // The record was acknowledged: its DoneFlag is "V" (a small "v" is not).
 bool Acknowledged(std::string_view line);
+// The line with its DoneFlag set to `flag`; a line too short to have one
+// comes back as it is.
+std::string WithDoneFlag(std::string_view line, char flag);
 std::string_view ActionText(std::string_view line);
 // The part that hints and the tray tip show: the hour field on, at most 1024 characters.
 std::string_view HintText(std::string_view line);

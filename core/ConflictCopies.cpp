@@ -18,8 +18,6 @@ bool HasDayKeyShape(std::string_view line) {
     return line.size() >= 8 && line[2] == '/' && line[5] == '/';
 }
 
-constexpr std::size_t kDoneFlagAt = 12;  // position 13
-
 }  // namespace
 
 bool IsConflictCopyName(const std::filesystem::path& dataFile, std::string_view name) {
@@ -49,16 +47,11 @@ std::optional<std::vector<std::string>> ConflictCopyRecords(std::string_view byt
 
 void MergeRecords(AgendaList& lines, const std::vector<std::string>& records) {
     for (const std::string& record : records) {
-        if (record.size() > kDoneFlagAt) {
-            std::string twin = record;
-            if (Acknowledged(record)) {
-                // The alarm was dealt with on one machine: it stays dealt with.
-                twin[kDoneFlagAt] = ' ';
-                lines.removeEqual(twin);
-            } else if (record[kDoneFlagAt] == ' ') {
-                twin[kDoneFlagAt] = 'V';
-                if (lines.contains(twin)) continue;
-            }
+        if (Acknowledged(record)) {
+            // The alarm was dealt with on one machine: it stays dealt with.
+            lines.removeEqual(WithDoneFlag(record, ' '));
+        } else if (DoneFlag(record) == " " && lines.contains(WithDoneFlag(record, 'V'))) {
+            continue;
         }
         lines.add(record);
     }
