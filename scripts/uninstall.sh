@@ -26,6 +26,7 @@ rm -f -- "$prefix/share/applications/calepin.desktop" \
          "$prefix/share/metainfo/org.calepin.Calepin.metainfo.xml" \
          "$prefix"/share/icons/hicolor/*/apps/calepin.png \
          "$prefix/share/icons/hicolor/scalable/apps/calepin.svg"
+bash "$(dirname "$0")/refresh_caches.sh" "$prefix"
 # The PATH link only when it leads to this program.
 if [ -L "$prefix/bin/calepin" ] && [ "$(readlink -- "$prefix/bin/calepin")" = "$home/calepin" ]; then
   rm -f -- "$prefix/bin/calepin"
