@@ -66,7 +66,7 @@ TForm1& MainWindowFixture::Open(const QStringList& arguments) {
 
 TForm1& MainWindowFixture::OpenShown(std::filesystem::path file) {
     if (file.empty()) file = AgendaPath();
-    window = std::make_unique<TForm1>(file, false);
+    window = std::make_unique<TForm1>(file, /*argumentMode=*/false);
     window->show();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
