@@ -31,12 +31,15 @@ if [ ! -f "$manifest" ]; then
        "once to list the installed files again, then this." >&2
   exit 1
 fi
+# A program the manifest names in another folder than $home is left alone: no
+# running check was made there.
 while IFS= read -r file || [ -n "$file" ]; do
-  if [ "$file" = "$prefix/bin/calepin" ]; then
-    if [ -L "$file" ] && [ "$(readlink -- "$file")" = "$home/calepin" ]; then rm -f -- "$file"; fi
-  elif [ -n "$file" ]; then
-    rm -f -- "$file"
-  fi
+  case "$file" in
+    "$prefix/bin/calepin")
+      if [ -L "$file" ] && [ "$(readlink -- "$file")" = "$home/calepin" ]; then rm -f -- "$file"; fi
+      ;;
+    "$prefix"/* | "$home/calepin") rm -f -- "$file" ;;
+  esac
 done < "$manifest"
 # Written by run.sh itself, beside the install.
 rm -f -- "${XDG_CONFIG_HOME:-$HOME/.config}/autostart/calepin.desktop"
