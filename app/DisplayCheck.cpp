@@ -8,20 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
-#include <string_view>
 #include <vector>
 
 namespace {
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
-}
-
-// Qt takes its own options with one dash or two.
-bool IsQtOption(std::string_view argument, std::string_view name) {
-    if (argument.starts_with("--")) argument.remove_prefix(1);
-    return argument.size() == name.size() + 1 && argument.front() == '-' &&
-           argument.substr(1) == name;
 }
 
 bool XDisplayOpens(const std::string& name) {
@@ -57,13 +49,10 @@ std::vector<std::string> PlatformsQtWouldTry() {
 }
 }  // namespace
 
-std::string MissingDisplayMessage(int argc, char** argv) {
-    std::string xDisplay = Environment("DISPLAY");
-    for (int i = 1; i < argc; ++i) {
-        // A platform named on the command line is Qt's business.
-        if (IsQtOption(argv[i], "platform")) return {};
-        if (IsQtOption(argv[i], "display") && i + 1 < argc) xDisplay = argv[i + 1];
-    }
+std::string MissingDisplayMessage(const WindowSystemOptions& options) {
+    // A platform named on the command line is Qt's business.
+    if (options.platformNamed) return {};
+    const std::string xDisplay = options.display.value_or(Environment("DISPLAY"));
     const std::string waylandDisplay = Environment("WAYLAND_DISPLAY");
     std::string unreachable;
     for (const std::string& platform : PlatformsQtWouldTry()) {
@@ -87,8 +76,8 @@ std::string MissingDisplayMessage(int argc, char** argv) {
            " » ; lancez Calepin depuis votre bureau.";
 }
 
-bool DisplayReachable(int argc, char** argv) {
-    const std::string message = MissingDisplayMessage(argc, argv);
+bool DisplayReachable(const WindowSystemOptions& options) {
+    const std::string message = MissingDisplayMessage(options);
     if (message.empty()) return true;
     std::cerr << message << '\n';
     return false;

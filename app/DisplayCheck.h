@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "StartMode.h"
+
 // Empty when one of the window systems Qt would try can be reached; otherwise
 // the line to show (French, like every other text of the program).
-std::string MissingDisplayMessage(int argc, char** argv);
+std::string MissingDisplayMessage(const WindowSystemOptions& options);
 
 // Prints the message on stderr when there is one; false then.
-bool DisplayReachable(int argc, char** argv);
+bool DisplayReachable(const WindowSystemOptions& options);

@@ -1,10 +1,13 @@
 # Install-time part of the program's installation (run by `cmake --install`).
-# Set by the caller: CALEPIN_EXECUTABLE (the built program), CALEPIN_LAUNCHER
-# (the launcher template).
+# Set by the caller: CALEPIN_EXECUTABLE (the built program). Sets CALEPIN_EXEC,
+# the launcher's Exec value.
 #
 # The program keeps its data file beside itself, so it goes into a folder of its
 # own, outside the prefix: $CALEPIN_HOME at install time, ~/Calepin by default.
-# The prefix gets a link bin/calepin to it and the launcher.
+# The prefix gets a link bin/calepin to it. Both go through coreutils, not
+# install(TARGETS): CMake's file commands read a backslash in the folder's
+# name (the user's choice) as a separator, and replace a file by writing it
+# where a rename keeps a running copy's file and leaves no half program.
 
 if(NOT "$ENV{CALEPIN_HOME}" STREQUAL "")
   set(home "$ENV{CALEPIN_HOME}")
@@ -19,8 +22,6 @@ set(program "${home}/calepin")
 set(folder "$ENV{DESTDIR}${home}")
 set(bin "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin")
 
-# The program's folder and link go through coreutils: CMake's file commands
-# take a backslash in a name for a separator.
 function(calepin_run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
@@ -64,10 +65,4 @@ string(REPLACE "\\" "\\\\" exec "${exec}")
 string(REPLACE "\n" "\\n" exec "${exec}")
 string(REPLACE "\t" "\\t" exec "${exec}")
 string(REPLACE "\r" "\\r" exec "${exec}")
-
-set(applications "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications")
-file(READ "${CALEPIN_LAUNCHER}" launcher)
-string(REPLACE "@EXEC@" "${exec}" launcher "${launcher}")
-file(MAKE_DIRECTORY "${applications}")
-file(WRITE "${applications}/calepin.desktop.new" "${launcher}")
-calepin_replace("${applications}/calepin.desktop")
+set(CALEPIN_EXEC "${exec}")

@@ -1,59 +1,25 @@
 // Calepin: start-up, the event loop and the end of the program.
-#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <cstdlib>
-#include <string>
-#include <string_view>
+#include <memory>
 
-#include "AgendaFile.h"
 #include "AgendaStore.h"
-#include "AtomicFile.h"
 #include "CalepinApplication.h"
 #include "DisplayCheck.h"
 #include "LayoutFont.h"
+#include "StartMode.h"
 #include "TForm1.h"
 #include "TIconForm.h"
 
 namespace {
 
-// Options that the toolkit (or one of its window-system plugins) may take out
-// of the arguments, some with the argument after them. Generous on purpose:
-// one listed here that the toolkit leaves alone only costs the quick exit.
-bool MayBeToolkitOption(std::string_view argument) {
-    constexpr std::string_view kOptions =
-        " background bg btn button cmap dialogs display dograb fg fn font foreground geometry"
-        " graphicssystem icon im inputstyle name ncols nograb noxim platform platformpluginpath"
-        " platformtheme plugin qdebug qdevel qmljsdebugger qwindowgeometry qwindowicon"
-        " qwindowtitle reverse session style stylesheet sync testability title visual"
-        " widgetcount xim ";
-    if (argument.size() < 2 || argument[0] != '-') return false;
-    argument.remove_prefix(argument[1] == '-' ? 2 : 1);
-    argument = argument.substr(0, argument.find('='));
-    if (argument.substr(0, 4) == "psn_") return true;
-    const std::string word = " " + std::string(argument) + " ";
-    return kOptions.find(word) != std::string_view::npos;
-}
-
-// True when the command line surely asks for argument mode: a first argument
-// that is not empty, and nothing the toolkit might take out of the line.
-bool SurelyArgumentMode(int argc, char** argv) {
-    bool firstArgument = false;
-    for (int i = 1; i < argc; ++i) {
-        if (MayBeToolkitOption(argv[i])) return false;
-        if (argv[i][0] != '\0') firstArgument = true;
-    }
-    return firstArgument;
-}
-
 // Argument mode with nothing pending today only reads the file and quits:
-// decided before the toolkit starts, which would cost most of the time.
-bool NothingToDoInArgumentMode(int argc, char** argv) {
-    if (!SurelyArgumentMode(argc, argv)) return false;
-    const std::optional<std::filesystem::path> executable = RunningExecutable();
-    if (!executable) return false;
-    AgendaStore store(AgendaFile(*executable));
+// known before the toolkit starts, which would cost most of the time.
+bool NothingToDoInArgumentMode(const StartDecision& start) {
+    if (start.mode != StartMode::ArgumentMode) return false;
+    AgendaStore store(start.agendaFile);
     if (store.mayHavePendingToday()) return false;
     store.removeStaleTemporaries();
     return true;
@@ -76,40 +42,53 @@ void LoadQtTranslations(QTranslator& translator) {
     }
 }
 
+void SetUpApplication(const StartDecision& start) {
+    MapLayoutFont();
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The title of every box and the icon's first tip. Not the display name,
+    // which the window system would append to the main window's caption.
+    QCoreApplication::setApplicationName(QString::fromStdString(start.title));
+    // Wayland desktops and task bars group the windows under the launcher.
+    QGuiApplication::setDesktopFileName(QStringLiteral("calepin"));
+}
+
+// The window is shown, or the program waits in the notification area.
+void ShowFirstWindow(TForm1& window) {
+    if (ShowAtStart) {
+        window.show();
+    } else if (!window.quitPosted() && !TrayIcon->trayAvailable()) {
+        // No notification area yet: wait for one. Only if none comes is there
+        // nothing to click on to bring the window back: leave it minimized then.
+        TrayIcon->waitForTray(kTrayWait, [&window] { window.showMinimized(); });
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (NothingToDoInArgumentMode(argc, argv)) return 0;
+    StartCommandLine start(argc, argv);
+    if (start.decided() && NothingToDoInArgumentMode(start.decision())) return 0;
     PreferX11();
-    if (!DisplayReachable(argc, argv)) return 1;
+    if (!DisplayReachable(start.windowSystem())) return 1;
+
     CalepinApplication app(argc, argv);
-    MapLayoutFont();
-    QApplication::setQuitOnLastWindowClosed(false);
+    const StartDecision& decision = start.decideAfterToolkit(QCoreApplication::arguments());
+    SetUpApplication(decision);
     QTranslator qtTexts;
     LoadQtTranslations(qtTexts);
-    // The title of every box and the icon's first tip. Not the display name,
-    // which the window system would append to the main window's caption.
-    const std::filesystem::path executable =
-        QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
-    QCoreApplication::setApplicationName(QString::fromStdString(ApplicationTitle(executable)));
 
-    TrayIcon = new TIconForm(nullptr);
+    const auto tray = std::make_unique<TIconForm>(nullptr);
+    TrayIcon = tray.get();
     ShowAtStart = false;
     TrayIcon->HideToTray();
+    auto window =
+        std::make_unique<TForm1>(decision.agendaFile, decision.mode == StartMode::ArgumentMode);
+    ShowFirstWindow(*window);
 
-    auto* window = new TForm1;
-    if (ShowAtStart) {
-        window->show();
-    } else if (!window->quitPosted() && !TrayIcon->trayAvailable()) {
-        // No notification area yet: wait for one. Only if none comes is there
-        // nothing to click on to bring the window back: leave it minimized then.
-        TrayIcon->waitForTray(kTrayWait, [window] { window->showMinimized(); });
-    }
     QApplication::exec();
 
     window->hide();
-    delete window;  // runs FormDestroy
-    delete TrayIcon;
+    window.reset();  // runs FormDestroy
     TrayIcon = nullptr;
     return 0;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian 12 packages Calepin needs to build and run, plus any named on the
-# command line. As root it installs the missing ones:
-#     sudo bash scripts/packages.sh
-# As a user it only checks, and says what to run when something is missing.
+# command line, installed when missing: as root directly, as a user through
+# sudo (which asks for the password once); with neither, it says the one
+# command to run as root and fails.
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build qt6-base-dev libicu-dev libxcb1-dev
@@ -14,8 +14,13 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages: ${missing[*]}" >&2
-  echo "Install them first, as root: sudo bash scripts/packages.sh" >&2
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  if command -v sudo >/dev/null 2>&1; then
+    echo "Installing them through sudo." >&2
+    if sudo bash "$0" "$@"; then exit 0; fi
+  fi
+  echo "Install them once, as root, then run this again:" >&2
+  echo "    su -c 'apt-get update && apt-get install -y ${missing[*]}'" >&2
   exit 1
 fi
 apt-get update -qq

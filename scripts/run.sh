@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds Calepin and installs it for the user who runs it (as yourself, not
-# through sudo; the Debian packages come first from `sudo bash scripts/packages.sh`),
-# then starts it:
+# Sets up, builds and installs Calepin for the user who runs it, then starts
+# it. Missing Debian packages are installed first (through sudo for a user,
+# which asks for the password once). Run it as yourself, not through sudo:
 #   $CALEPIN_HOME (default ~/Calepin)  the program, and its data file calepin.dat
 #   ~/.local/bin/calepin               a link to the program
 #   ~/.local/share/...                 launcher, theme icons, AppStream metainfo
@@ -10,7 +10,7 @@
 set -euo pipefail
 
 if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ]; then
-  echo "Run this as $SUDO_USER, without sudo: only scripts/packages.sh needs root." >&2
+  echo "Run this as $SUDO_USER, without sudo: it asks sudo itself for the packages only." >&2
   exit 1
 fi
 # Made absolute before leaving the caller's folder.
@@ -28,6 +28,7 @@ cmake --build "$build" --target calepin
 # The program is replaced by a rename: a running copy goes on with its own file.
 CALEPIN_HOME=$home cmake --install "$build" --prefix "$prefix" >/dev/null
 rm -f -- "$home/calepin.png"  # left by earlier installs
+bash scripts/refresh_caches.sh "$prefix"
 
 launcher=$prefix/share/applications/calepin.desktop
 autostart=${XDG_CONFIG_HOME:-$HOME/.config}/autostart

@@ -5,12 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Beyond the program's own: the test libraries; for the install test, the
-# launcher and metainfo validators and gio, which starts a launcher as a desktop
-# does; for the desktop tests, an X server, a window manager, a notification
-# area, input and screen tools, a fixed clock and the session-manager libraries;
+# launcher and metainfo validators, the icon cache tool and gio, which starts a
+# launcher as a desktop does; for the desktop tests, an X server, a window
+# manager, a notification area, input and screen tools, a fixed clock and the
+# session-manager libraries;
 # for the accessibility test, a private session bus, the bus launcher and pyatspi.
 bash scripts/packages.sh libgtest-dev libgmock-dev libbenchmark-dev \
-     desktop-file-utils appstream libglib2.0-bin \
+     desktop-file-utils appstream gtk-update-icon-cache libglib2.0-bin \
      xvfb openbox trayer xdotool x11-utils imagemagick faketime libsm-dev libice-dev python3 \
      dbus-x11 at-spi2-core python3-pyatspi
 

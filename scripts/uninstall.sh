@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Removes every file scripts/run.sh put in place. The data file calepin.dat
-# stays unless --purge is given. Honours CALEPIN_HOME as run.sh does.
+# Removes every file scripts/run.sh put in place, from the install manifest of
+# its build folder (RUN_BUILD_DIR, build-run by default). The data file
+# calepin.dat stays unless --purge is given. Honours CALEPIN_HOME as run.sh does.
 set -euo pipefail
 
 purge=0
@@ -21,15 +22,28 @@ if [ -n "$pids" ]; then
   exit 1
 fi
 
-rm -f -- "$prefix/share/applications/calepin.desktop" \
-         "${XDG_CONFIG_HOME:-$HOME/.config}/autostart/calepin.desktop" \
-         "$prefix/share/metainfo/org.calepin.Calepin.metainfo.xml" \
-         "$prefix"/share/icons/hicolor/*/apps/calepin.png \
-         "$prefix/share/icons/hicolor/scalable/apps/calepin.svg"
-# The PATH link only when it leads to this program.
-if [ -L "$prefix/bin/calepin" ] && [ "$(readlink -- "$prefix/bin/calepin")" = "$home/calepin" ]; then
-  rm -f -- "$prefix/bin/calepin"
+# What the last install put in place, as `cmake --install` listed it. The PATH
+# link only when it leads to this program.
+manifest=${RUN_BUILD_DIR:-build-run}/install_manifest.txt
+case "$manifest" in /*) ;; *) manifest=$(dirname "$0")/../$manifest ;; esac
+if [ ! -f "$manifest" ]; then
+  echo "No install manifest ($manifest): run 'CALEPIN_NO_START=1 bash scripts/run.sh'" \
+       "once to list the installed files again, then this." >&2
+  exit 1
 fi
+# A program the manifest names in another folder than $home is left alone: no
+# running check was made there.
+while IFS= read -r file || [ -n "$file" ]; do
+  case "$file" in
+    "$prefix/bin/calepin")
+      if [ -L "$file" ] && [ "$(readlink -- "$file")" = "$home/calepin" ]; then rm -f -- "$file"; fi
+      ;;
+    "$prefix"/* | "$home/calepin") rm -f -- "$file" ;;
+  esac
+done < "$manifest"
+# Written by run.sh itself, beside the install.
+rm -f -- "${XDG_CONFIG_HOME:-$HOME/.config}/autostart/calepin.desktop"
+bash "$(dirname "$0")/refresh_caches.sh" "$prefix"
 # The program, what an interrupted install or save left, and the lock file and
 # icon copy of earlier installs.
 rm -f -- "$home/calepin" "$home/calepin.new" "$home/calepin.png" "$home/calepin.dat.lock" \

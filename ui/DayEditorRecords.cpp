@@ -33,7 +33,7 @@ void SetUpRows(TFormJour& editor, TDateTime day) {
     editor.setWindowTitle(
         QLocale().toString(QDate(parts.year, parts.month, parts.day), QLocale::LongFormat));
     for (int row = 1; row < editor.rowCount(); ++row) {
-        editor.setCell(TFormJour::kHourCol, row, QString::asprintf("%2dH", row + 6));
+        editor.setCell(TFormJour::kHourCol, row, QString::asprintf("%2dH", kFirstHour + row - 1));
         editor.setCell(TFormJour::kFlagCol, row, QStringLiteral(" "));
     }
 }

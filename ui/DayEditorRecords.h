@@ -10,6 +10,9 @@
 
 class TFormJour;
 
+// The hour of the editor's first hour row (row 1, just under the header).
+constexpr int kFirstHour = 7;
+
 // Sets the editor's caption, header and hour rows for `day`, then places the
 // day's lines. A line with action text goes to the row of its hour, the later
 // one winning when two share an hour; every other line (no row for its hour,

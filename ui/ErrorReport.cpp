@@ -1,7 +1,6 @@
 #include "ErrorReport.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPushButton>
 #include <exception>
 
@@ -11,14 +10,17 @@ QString ErrorReportText(const QString& message) {
     return text;
 }
 
-void ShowErrorReport(const QString& message) {
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
-                    ErrorReportText(message), QMessageBox::NoButton, QApplication::activeWindow());
+void ShowOkBox(QMessageBox::Icon icon, const QString& text, QWidget* parent) {
+    QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
+}
+
+void ShowErrorReport(const QString& message) {
+    ShowOkBox(QMessageBox::Critical, ErrorReportText(message), QApplication::activeWindow());
 }
 
 void ReportCurrentError() {

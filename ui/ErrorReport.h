@@ -1,11 +1,17 @@
 #pragma once
-// The one error box for every failure that leaves a handler.
+// The one error box for every failure that leaves a handler, and the one
+// way a handler is connected so that no failure leaves a slot.
 
+#include <QMessageBox>
+#include <QObject>
 #include <QString>
 
-// Modal error box: caption the application title (the application name), error icon, one "OK"
-// button, the message as plain text with a full stop appended when its last
-// character's code is above that of ".".
+// A modal box with one "OK" button: caption the application title (the
+// application name), the text as plain text.
+void ShowOkBox(QMessageBox::Icon icon, const QString& text, QWidget* parent);
+
+// Modal error box: the error icon, the message with a full stop appended when
+// its last character's code is above that of ".".
 void ShowErrorReport(const QString& message);
 
 // The message as the box shows it.
@@ -23,4 +29,14 @@ void RunReportingErrors(Handler&& handler) {
     } catch (...) {
         ReportCurrentError();
     }
+}
+
+// Connects `signal` to the handler `member` of `receiver`, called with
+// `sender` as its Sender, through RunReportingErrors.
+template <typename Sender, typename Signal, typename Receiver>
+QMetaObject::Connection ConnectHandler(Sender* sender, Signal signal, Receiver* receiver,
+                                       void (Receiver::*member)(QObject*)) {
+    return QObject::connect(sender, signal, receiver, [sender, receiver, member] {
+        RunReportingErrors([&] { (receiver->*member)(sender); });
+    });
 }

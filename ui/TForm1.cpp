@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -20,6 +19,7 @@
 #include "Alarm.h"
 #include "Calendar.h"
 #include "Clock.h"
+#include "DayCommand.h"
 #include "DesktopMessage.h"
 #include "Encoding.h"
 #include "ErrorReport.h"
@@ -37,11 +37,6 @@ const QString kProgramTitle = QStringLiteral("Calepin");
 // The title until FormCreate puts the current year in it.
 const QString kCaptionBeforeCreate = QStringLiteral("Calepin V1.04 (2005)");
 
-std::filesystem::path RunningAgendaFile() {
-    const QByteArray exe = QFile::encodeName(QCoreApplication::applicationFilePath());
-    return AgendaFile(std::filesystem::path(exe.toStdString()));
-}
-
 // A quit request taken by the running loop. exit(), unlike quit(), never
 // sends the windows a close of their own, which would ask the close query.
 // Posted to the window, so a request goes away with a window that never ran.
@@ -49,21 +44,10 @@ void PostQuit(QObject* window) {
     QMetaObject::invokeMethod(
         window, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
-
-// An empty argument counts as no argument, like a blank between arguments.
-bool HasFirstArgument(const QStringList& arguments) {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (!arguments[i].isEmpty()) return true;
-    }
-    return false;
-}
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : TForm1(RunningAgendaFile(), QCoreApplication::arguments(), parent) {}
-
-TForm1::TForm1(std::filesystem::path agendaFile, QStringList arguments, QWidget* parent)
-    : QWidget(parent), store_(std::move(agendaFile)), arguments_(std::move(arguments)) {
+TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode, QWidget* parent)
+    : QWidget(parent), store_(std::move(agendaFile)), argumentMode_(argumentMode) {
     buildControls();
     // A failure here is reported and the rest of the creation skipped; the
     // window exists all the same.
@@ -90,21 +74,17 @@ void TForm1::buildControls() {
     MenuInscrireaction = PopupMenu1->addAction(QStringLiteral("Inscrire/supprimer une action"));
     N1 = PopupMenu1->addSeparator();
     MEnuChangerAnnee = PopupMenu1->addAction(QStringLiteral("Changer l'année"));
-    connect(MenuInscrireaction, &QAction::triggered, this, [this] {
-        RunReportingErrors([this] { MenuInscrireactionClick(MenuInscrireaction); });
-    });
-    connect(MEnuChangerAnnee, &QAction::triggered, this,
-            [this] { RunReportingErrors([this] { MEnuChangerAnneeClick(MEnuChangerAnnee); }); });
+    ConnectHandler(MenuInscrireaction, &QAction::triggered, this, &TForm1::MenuInscrireactionClick);
+    ConnectHandler(MEnuChangerAnnee, &QAction::triggered, this, &TForm1::MEnuChangerAnneeClick);
 
     TimerAlarme = new QTimer(this);
     TimerAlarme->setInterval(10000);
-    connect(TimerAlarme, &QTimer::timeout, this,
-            [this] { RunReportingErrors([this] { TimerAlarmeTimer(TimerAlarme); }); });
+    ConnectHandler(TimerAlarme, &QTimer::timeout, this, &TForm1::TimerAlarmeTimer);
     TimerAlarme->start();
 }
 
 void TForm1::FormCreate(QObject*) {
-    normalMode_ = !HasFirstArgument(arguments_);
+    normalMode_ = !argumentMode_;
     if (normalMode_) ShowAtStart = true;
     const int year = SplitDate(Today()).year;
     NoSelection = GridRect{-1, -1, -1, -1};
@@ -134,9 +114,7 @@ void TForm1::layOutMonths(int year) {
     months->setAgendaLines(AgendaLines.get());
     months->setPopupMenu(PopupMenu1);
     for (TCalendrier* grid : months->grids()) {
-        connect(grid, &DrawGrid::doubleClicked, this, [this](QObject* sender) {
-            RunReportingErrors([this, sender] { MenuInscrireactionClick(sender); });
-        });
+        ConnectHandler(grid, &DrawGrid::doubleClicked, this, &TForm1::MenuInscrireactionClick);
         connect(grid, &DrawGrid::focusEntered, this, &TForm1::GridEnter);
         connect(grid, &DrawGrid::focusExited, this, &TForm1::GridEnter);
     }
@@ -169,6 +147,12 @@ void FitTitle(QInputDialog& box) {
 }
 
 }  // namespace
+
+void TForm1::MenuInscrireactionClick(QObject*) {
+    auto* grid = qobject_cast<TCalendrier*>(focusWidget());
+    if (grid == nullptr || AgendaLines == nullptr) return;
+    RunDayCommand(*grid, *AgendaLines, store_, this);
+}
 
 void TForm1::MEnuChangerAnneeClick(QObject*) {
     QInputDialog box(nullptr);

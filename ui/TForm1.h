@@ -2,7 +2,6 @@
 // The main window: twelve month grids of one year, their context menu, the
 // alarm timer, and the handlers that run at creation, close and destruction.
 
-#include <QStringList>
 #include <QWidget>
 #include <filesystem>
 
@@ -22,10 +21,8 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
-    // Takes the data file beside the running executable and the process arguments.
-    explicit TForm1(QWidget* parent = nullptr);
-    // Tests pass their own data file and arguments (arguments[0] is the program).
-    TForm1(std::filesystem::path agendaFile, QStringList arguments, QWidget* parent = nullptr);
+    // The data file and the mode come from the start decision (app/StartMode).
+    TForm1(std::filesystem::path agendaFile, bool argumentMode, QWidget* parent = nullptr);
     ~TForm1() override;
 
     QMenu* PopupMenu1 = nullptr;
@@ -48,7 +45,7 @@ class TForm1 : public QWidget {
 
     // The data file this window loads and the day editor saves to.
     AgendaStore& store() { return store_; }
-    // True when no first argument was given (the window is to be shown).
+    // True when the start was not in argument mode (the window is to be shown).
     bool normalMode() const { return normalMode_; }
     // True when creation posted a quit (argument mode with nothing pending).
     bool quitPosted() const { return quitPosted_; }
@@ -64,7 +61,7 @@ class TForm1 : public QWidget {
     void linkGrids(const AgendaList* lines);
 
     AgendaStore store_;
-    QStringList arguments_;
+    bool argumentMode_ = false;
     bool normalMode_ = false;
     bool quitPosted_ = false;
 };

@@ -45,6 +45,13 @@ desktop-file-validate "$launcher" || fail "launcher does not validate"
 desktop-file-validate "$autostart" || fail "log-on entry does not validate"
 appstreamcli validate --no-net "$metainfo" >/dev/null || fail "metainfo does not validate"
 grep -qx 'Icon=calepin' "$launcher" || fail "launcher does not name the theme icon"
+# The desktop's caches know the icon and the launcher, where their tools are.
+if command -v gtk-update-icon-cache >/dev/null; then
+  [ -f "$share/icons/hicolor/icon-theme.cache" ] || fail "icon cache not refreshed"
+fi
+if command -v update-desktop-database >/dev/null; then
+  [ -f "$share/applications/mimeinfo.cache" ] || fail "launcher cache not refreshed"
+fi
 
 [ "$(grep ^Exec= "$autostart")" = "$(grep ^Exec= "$launcher") --tray" ] ||
   fail "log-on entry is not the launcher with one argument"

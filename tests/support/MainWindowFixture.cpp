@@ -3,12 +3,15 @@
 #include <QTest>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "AgendaFile.h"
 #include "AgendaLines.h"
 #include "Alarm.h"
 #include "DesktopMessage.h"
 #include "ModalWatch.h"
+#include "StartMode.h"
 #include "TCalendrier.h"
 #include "TFormJour.h"
 #include "TIconForm.h"
@@ -53,13 +56,17 @@ Lines MainWindowFixture::SortedListLines() {
 }
 
 TForm1& MainWindowFixture::Open(const QStringList& arguments) {
-    window = std::make_unique<TForm1>(AgendaPath(), QStringList{"calepin"} + arguments);
+    // The program's own rule decides the mode, as at a real start.
+    std::vector<std::string> given;
+    for (const QString& argument : arguments) given.push_back(argument.toStdString());
+    window =
+        std::make_unique<TForm1>(AgendaPath(), ModeOfArguments(given) == StartMode::ArgumentMode);
     return *window;
 }
 
 TForm1& MainWindowFixture::OpenShown(std::filesystem::path file) {
     if (file.empty()) file = AgendaPath();
-    window = std::make_unique<TForm1>(file, QStringList{"calepin"});
+    window = std::make_unique<TForm1>(file, /*argumentMode=*/false);
     window->show();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));

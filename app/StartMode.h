@@ -1,0 +1,54 @@
+#pragma once
+// The start decision: the command line and the executable's path are read
+// once, here, and what this start is to do is decided once, from them.
+
+#include <QStringList>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a start does. Any first argument means argument mode: the icon in the
+// notification area only, quitting at once when nothing is pending today.
+enum class StartMode { Window, ArgumentMode };
+
+struct StartDecision {
+    StartMode mode = StartMode::Window;
+    // Beside the real executable, whatever link started it.
+    std::filesystem::path agendaFile;
+    // The title of every box, from the executable's real file name.
+    std::string title;
+};
+
+// What the command line tells the toolkit about the window system.
+struct WindowSystemOptions {
+    bool platformNamed = false;  // -platform: the toolkit's business then
+    std::optional<std::string> display;
+};
+
+// The mode from the program's own arguments (without the program's name). An
+// empty argument counts as none, like a blank between arguments.
+StartMode ModeOfArguments(const std::vector<std::string>& arguments);
+
+class StartCommandLine {
+  public:
+    StartCommandLine(int argc, char** argv);
+
+    // The decision is known before the toolkit starts unless the toolkit may
+    // take some arguments out of the line (QApplication removes `-session <id>`
+    // and its other options): it is made after the toolkit then.
+    bool decided() const { return decision_.has_value(); }
+    // Decides from what the toolkit left (arguments()[0] is the program) unless
+    // decided already; returns the decision.
+    const StartDecision& decideAfterToolkit(const QStringList& remaining);
+    const StartDecision& decision() const { return *decision_; }
+
+    const WindowSystemOptions& windowSystem() const { return windowSystem_; }
+
+  private:
+    StartDecision decide(const std::vector<std::string>& arguments) const;
+
+    std::filesystem::path executable_;
+    WindowSystemOptions windowSystem_;
+    std::optional<StartDecision> decision_;
+};

@@ -1,0 +1,37 @@
+#include "DayCommand.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AgendaLines.h"
+#include "AgendaStore.h"
+#include "DayEditorRecords.h"
+#include "ErrorReport.h"
+#include "TCalendrier.h"
+#include "TFormJour.h"
+
+void RunDayCommand(TCalendrier& grid, AgendaList& lines, AgendaStore& store, QWidget* parent) {
+    if (grid.selection().left < 0) {
+        ShowOkBox(QMessageBox::NoIcon,
+                  QStringLiteral("Cliquer d'abord (sélectionner) sur un jour "), nullptr);
+        return;
+    }
+    const TDateTime day = grid.calendardate();
+
+    auto editor = std::make_unique<TFormJour>(parent);
+    const std::vector<std::string> taken = TakeDayRecords(lines, day);
+    store.beginDayEdit(day, taken);
+    const std::vector<std::string> added = FillDayEditor(*editor, day, taken);
+    editor->exec();
+
+    WriteDayEditorBack(*editor, day, added, lines);
+    try {
+        store.saveDayEdit(lines, day, taken);
+    } catch (...) {
+        ReportCurrentError();
+        return;
+    }
+    editor.reset();
+    grid.setSelection(NoSelection);
+}
