@@ -8,6 +8,7 @@
 # Usage: bench/app/first_window.sh CALEPIN BARE_WINDOW AGENDA.DAT [RUNS]
 #   e.g. bench/app/first_window.sh build/app/calepin build/bench/app/bare_window \
 #        /tmp/calepin-bench/100000/agenda.dat 8
+# Needs xvfb, openbox, xdotool and x11-utils.
 set -euo pipefail
 bin=$(realpath "$1")
 bare=$(realpath "$2")
@@ -24,7 +25,11 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   cd "$0"
   openbox >/dev/null 2>&1 &
   wm=$!
-  until xdotool getactivewindow >/dev/null 2>&1 || xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; do sleep 0.05; done
+  # Up to 5 s for the window manager to take the screen.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.05
+  done
   # Milliseconds from the start of a program to its window being mapped, and
   # the CPU milliseconds it had used then.
   shown_after() {
@@ -33,7 +38,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     start=$(date +%s%N)
     "$@" 2>/dev/null &
     app=$!
-    until xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do sleep 0.005; done
+    until xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
+      if (( $(date +%s%N) - start > 60000000000 )); then
+        echo "no window \"$title\" after 60 s" >&2; kill "$app"; exit 1
+      fi
+      sleep 0.005
+    done
     shown=$(date +%s%N)
     cpu=$(cat /proc/"$app"/task/*/schedstat 2>/dev/null | awk "{ns += \$1} END {print int(ns / 1000000)}")
     kill "$app"; wait "$app" 2>/dev/null || true
@@ -42,9 +52,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   for run in $(seq "$1"); do
     # Alternate which program goes first.
     if (( run % 2 )); then
-      c=$(shown_after "^Calepin V1.04" ./calepin); b=$(shown_after "^Reference window" ./bare_window)
+      c=$(shown_after "^Calepin V1.04" ./calepin) && b=$(shown_after "^Reference window" ./bare_window) || exit 1
     else
-      b=$(shown_after "^Reference window" ./bare_window); c=$(shown_after "^Calepin V1.04" ./calepin)
+      b=$(shown_after "^Reference window" ./bare_window) && c=$(shown_after "^Calepin V1.04" ./calepin) || exit 1
     fi
     read -r cw cc <<<"$c"; read -r bw bc <<<"$b"
     echo "run $run: calepin $cw ms (cpu $cc), bare $bw ms (cpu $bc)"
