@@ -65,7 +65,7 @@ median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2
 ratio() { awk -v c="$1" -v b="$2" 'BEGIN {printf "%.2f", c / b}'; }
 cw=$(awk '{print $4}' "$work/runs" | median)
 bw=$(awk '{print $9}' "$work/runs" | median)
-cc=$(awk '{gsub(/\)/, "", $7); print $7}' "$work/runs" | median)
-bc=$(awk '{gsub(/\)/, "", $12); print $12}' "$work/runs" | median)
+cc=$(awk '{gsub(/[),]/, "", $7); print $7}' "$work/runs" | median)
+bc=$(awk '{gsub(/[),]/, "", $12); print $12}' "$work/runs" | median)
 echo "median wall: calepin $cw ms, bare $bw ms, ratio $(ratio "$cw" "$bw")"
 echo "median cpu:  calepin $cc ms, bare $bc ms, ratio $(ratio "$cc" "$bc")"
