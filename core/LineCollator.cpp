@@ -25,18 +25,21 @@ bool IsAscii(std::string_view text) {
 // rules allow it (see rankPlainBytes).
 constexpr std::string_view kPlainBytes = " /0123456789";
 
-// Whether the locale's tailoring maps the character, alone or within a
-// string (a contraction or a context), otherwise than the root collation.
-bool Tailored(const USet* tailored, UChar32 c) {
-    if (uset_contains(tailored, c)) return true;
+// Whether the locale's tailoring maps one of the plain characters, alone or
+// within a string (a contraction or a context), otherwise than the root
+// collation.
+bool TailorsPlainBytes(const USet* tailored) {
+    for (const char c : kPlainBytes)
+        if (uset_contains(tailored, c)) return true;
+    const auto plain = [](UChar u) {
+        return u < 0x80 && kPlainBytes.find(static_cast<char>(u)) != std::string_view::npos;
+    };
     UChar text[64];
-    for (int32_t i = 0; i < uset_getItemCount(tailored); ++i) {
+    for (int32_t i = uset_getRangeCount(tailored); i < uset_getItemCount(tailored); ++i) {
         UChar32 first = 0, last = 0;
         UErrorCode status = U_ZERO_ERROR;
         const int32_t length = uset_getItem(tailored, i, &first, &last, text, 64, &status);
-        if (U_FAILURE(status)) return true;
-        if (length > 0 && std::find(text, text + length, static_cast<UChar>(c)) != text + length)
-            return true;
+        if (U_FAILURE(status) || std::any_of(text, text + length, plain)) return true;
     }
     return false;
 }
@@ -94,8 +97,7 @@ LineCollator::LineCollator(const char* icuLocale) {
 void LineCollator::rankPlainBytes(const std::string& locale) {
     UErrorCode status = U_ZERO_ERROR;
     USet* tailored = ucol_getTailoredSet(collator_, &status);
-    bool usable = U_SUCCESS(status);
-    for (const char c : kPlainBytes) usable = usable && !Tailored(tailored, c);
+    const bool usable = U_SUCCESS(status) && !TailorsPlainBytes(tailored);
     if (tailored) uset_close(tailored);
     if (!usable) return;
 
