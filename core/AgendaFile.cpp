@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "AgendaStore.h"
 
@@ -26,26 +27,41 @@ std::string ApplicationTitle(const std::filesystem::path& executable) {
     return title;
 }
 
+namespace {
+
+// The first `byte` in [from, end), or end.
+const char* Find(const char* from, const char* end, char byte) {
+    const void* found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
+    return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
+}  // namespace
+
 std::vector<std::string> SplitAgendaText(std::string_view bytes) {
     std::vector<std::string> lines;
     const std::size_t nul = bytes.find('\0');
     if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
+    const char* const end = bytes.data() + bytes.size();
     // One allocation for the line table: a big file must not move its lines
     // again and again while the table grows.
-    lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-    const char* const end = bytes.data() + bytes.size();
+    std::size_t breaks = 1;
+    for (const char* at = Find(bytes.data(), end, '\n'); at != end; at = Find(at + 1, end, '\n'))
+        ++breaks;
+    lines.reserve(breaks);
+    // memchr finds the next CR and the next LF; each is looked for again
+    // only once the cut has passed it.
     const char* start = bytes.data();
-    const char* at = start;
-    while (at != end) {
-        if (*at != '\r' && *at != '\n') {
-            ++at;
-            continue;
-        }
-        lines.emplace_back(start, at);
-        if (*at == '\r' && at + 1 != end && at[1] == '\n') ++at;  // CR LF is one end
-        start = ++at;
+    const char* cr = Find(start, end, '\r');
+    const char* lf = Find(start, end, '\n');
+    while (start != end) {
+        if (cr < start) cr = Find(start, end, '\r');
+        if (lf < start) lf = Find(start, end, '\n');
+        const char* at = std::min(cr, lf);
+        lines.emplace_back(start, static_cast<std::size_t>(at - start));
+        if (at == end) break;  // last line without a break
+        start = at + 1;
+        if (*at == '\r' && start != end && *start == '\n') ++start;  // CR LF is one end
     }
-    if (start != end) lines.emplace_back(start, end);  // last line without a break
     return lines;
 }
 

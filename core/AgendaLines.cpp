@@ -129,11 +129,11 @@ void AgendaList::addAll(std::vector<std::string> input) {
     bool sorted = true;
     {
         DayIndex::Builder index(impl_->index);
-        std::u16string previous, current;  // each line is converted once
         for (std::size_t i = 0; i < input.size(); ++i) {
-            impl_->collator.toWide(input[i], current);
             if (kept > 0) {
-                const int order = impl_->collator.compareWide(previous, current);
+                // Neighbours mostly differ first in the date or the hour,
+                // which the collator's fast path orders without ICU.
+                const int order = impl_->collator.compare(input[kept - 1], input[i]);
                 if (order == 0) continue;
                 if (order > 0) {
                     sorted = false;
@@ -147,7 +147,6 @@ void AgendaList::addAll(std::vector<std::string> input) {
             index.add(input[i]);
             if (kept != i) input[kept] = std::move(input[i]);
             ++kept;
-            previous.swap(current);
         }
     }
     input.resize(kept);

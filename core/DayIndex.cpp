@@ -6,9 +6,13 @@ namespace {
 
 constexpr std::size_t kCompactOffset = 3;  // positions 4-9
 
+// The first `length` bytes of `bytes` as a number; a constant length lets
+// the copy be one load.
+template <std::size_t length>
 std::uint64_t Pack(std::string_view bytes) {
+    static_assert(length <= sizeof(std::uint64_t));
     std::uint64_t value = 0;
-    std::memcpy(&value, bytes.data(), bytes.size());
+    std::memcpy(&value, bytes.data(), length);
     return value;
 }
 
@@ -16,11 +20,9 @@ bool HasDayKey(std::string_view line) { return line.size() >= DayIndex::kDayKeyL
 bool HasCompactKey(std::string_view line) {
     return line.size() >= kCompactOffset + DayIndex::kCompactLength;
 }
-std::uint64_t DayKeyOf(std::string_view line) {
-    return Pack(line.substr(0, DayIndex::kDayKeyLength));
-}
+std::uint64_t DayKeyOf(std::string_view line) { return Pack<DayIndex::kDayKeyLength>(line); }
 std::uint64_t CompactKeyOf(std::string_view line) {
-    return Pack(line.substr(kCompactOffset, DayIndex::kCompactLength));
+    return Pack<DayIndex::kCompactLength>(line.substr(kCompactOffset));
 }
 
 void Decrement(std::unordered_map<std::uint64_t, std::uint32_t>& counts, std::uint64_t key) {
@@ -47,13 +49,14 @@ void DayIndex::clear() {
 
 std::uint32_t DayIndex::linesOfDay(std::string_view dayKey) const {
     if (dayKey.size() != kDayKeyLength) return 0;
-    const auto found = days_.find(Pack(dayKey));
+    const auto found = days_.find(Pack<kDayKeyLength>(dayKey));
     return found == days_.end() ? 0 : found->second;
 }
 
 bool DayIndex::hasDay(std::string_view dayKey, std::string_view compactKey) const {
-    return (dayKey.size() == kDayKeyLength && days_.count(Pack(dayKey)) > 0) ||
-           (compactKey.size() == kCompactLength && compacts_.count(Pack(compactKey)) > 0);
+    return (dayKey.size() == kDayKeyLength && days_.count(Pack<kDayKeyLength>(dayKey)) > 0) ||
+           (compactKey.size() == kCompactLength &&
+            compacts_.count(Pack<kCompactLength>(compactKey)) > 0);
 }
 
 void DayIndex::RunCounter::add(std::uint64_t key) {

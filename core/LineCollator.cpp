@@ -3,7 +3,9 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
+#include <unicode/uset.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +18,30 @@ bool IsAscii(std::string_view text) {
     unsigned char any = 0;
     for (const char c : text) any |= static_cast<unsigned char>(c);
     return any < 0x80;
+}
+
+// Lines saved in list order mostly differ first in the date or the hour:
+// bytes among these decide the order without the collator when the locale's
+// rules allow it (see rankPlainBytes).
+constexpr std::string_view kPlainBytes = " /0123456789";
+
+// Whether the locale's tailoring maps one of the plain characters, alone or
+// within a string (a contraction or a context), otherwise than the root
+// collation.
+bool TailorsPlainBytes(const USet* tailored) {
+    for (const char c : kPlainBytes)
+        if (uset_contains(tailored, c)) return true;
+    const auto plain = [](UChar u) {
+        return u < 0x80 && kPlainBytes.find(static_cast<char>(u)) != std::string_view::npos;
+    };
+    UChar text[64];
+    for (int32_t i = uset_getRangeCount(tailored); i < uset_getItemCount(tailored); ++i) {
+        UChar32 first = 0, last = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = uset_getItem(tailored, i, &first, &last, text, 64, &status);
+        if (U_FAILURE(status) || std::any_of(text, text + length, plain)) return true;
+    }
+    return false;
 }
 
 std::string CollationLocale(const char* icuLocale) {
@@ -59,11 +85,57 @@ LineCollator::LineCollator(const char* icuLocale) {
         }
     }
     if (converter) ucnv_close(converter);
+    rankPlainBytes(locale);
+}
+
+// Gives the plain bytes their rank when each one is a character of its own
+// to the collator (the root collation maps them alone, to one element each,
+// and the locale does not tailor them) and any two of them differ at the
+// primary level. Then two lines whose first different byte is plain, with
+// only plain bytes before it, are ordered by that byte whatever follows.
+// Otherwise no byte is ranked and ICU decides every pair.
+void LineCollator::rankPlainBytes(const std::string& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    USet* tailored = ucol_getTailoredSet(collator_, &status);
+    const bool usable = U_SUCCESS(status) && !TailorsPlainBytes(tailored);
+    if (tailored) uset_close(tailored);
+    if (!usable) return;
+
+    std::string plain(kPlainBytes);
+    std::sort(plain.begin(), plain.end(), [&](char a, char b) {
+        return compare({&a, 1}, {&b, 1}) < 0;
+    });
+    status = U_ZERO_ERROR;
+    UCollator* primary = ucol_open(locale.c_str(), &status);
+    if (U_FAILURE(status)) {
+        if (primary) ucol_close(primary);
+        return;
+    }
+    ucol_setAttribute(primary, UCOL_STRENGTH, UCOL_PRIMARY, &status);
+    ucol_setAttribute(primary, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    ucol_setAttribute(primary, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+    for (std::size_t i = 1; i < plain.size() && U_SUCCESS(status); ++i) {
+        const UChar a = static_cast<UChar>(plain[i - 1]), b = static_cast<UChar>(plain[i]);
+        if (ucol_strcoll(primary, &a, 1, &b, 1) != UCOL_LESS) status = U_INTERNAL_PROGRAM_ERROR;
+    }
+    ucol_close(primary);
+    if (U_FAILURE(status)) return;
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plainRank_[static_cast<unsigned char>(plain[i])] = static_cast<std::uint8_t>(i + 1);
 }
 
 LineCollator::~LineCollator() { ucol_close(collator_); }
 
 int LineCollator::compare(std::string_view a, std::string_view b) const {
+    if (a == b) return 0;
+    // Past a start of equal plain bytes, two different plain bytes decide.
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t at = 0;
+    while (at < common && a[at] == b[at] && plainByteRank(a[at]) != 0) ++at;
+    if (at < common && a[at] != b[at]) {
+        const std::uint8_t rankA = plainByteRank(a[at]), rankB = plainByteRank(b[at]);
+        if (rankA != 0 && rankB != 0) return rankA < rankB ? -1 : 1;
+    }
     if (IsAscii(a) && IsAscii(b)) {
         // ASCII is UTF-8 already: no copy.
         UErrorCode status = U_ZERO_ERROR;

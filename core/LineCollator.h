@@ -4,6 +4,7 @@
 // Windows-1252 lines.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,11 +24,19 @@ class LineCollator {
     // The same on lines already turned into UTF-16 by toWide.
     int compareWide(std::u16string_view a, std::u16string_view b) const;
     void toWide(std::string_view line, std::u16string& wide) const;
+    // The order of the bytes whose order the fast path of compare decides
+    // alone (1 = lowest), 0 for the others: for tests.
+    std::uint8_t plainByteRank(char byte) const {
+        return plainRank_[static_cast<unsigned char>(byte)];
+    }
     // Appends the line's sort key (ending in a 0 byte): keys compare as bytes
     // exactly as the lines compare.
     void appendSortKey(std::string_view line, std::string& keys) const;
 
   private:
+    void rankPlainBytes(const std::string& locale);
+
     UCollator* collator_ = nullptr;
     std::array<char16_t, 256> toUnicode_{};
+    std::array<std::uint8_t, 256> plainRank_{};
 };

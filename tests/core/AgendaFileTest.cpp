@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "AgendaError.h"
 #include "AgendaFile.h"
@@ -36,6 +37,37 @@ TEST(AgendaText, SplitsByTheReadingRules) {
 TEST(AgendaText, SplitKeepsEmbeddedNulOutOfTheLines) {
     const std::string bytes("x\r\ny\0z", 6);
     EXPECT_EQ(SplitAgendaText(bytes), (Lines{"x", "y"}));
+}
+
+// The reading rules applied one byte at a time, against the fast cutter,
+// on texts full of line ends of every kind.
+TEST(AgendaText, SplitAgreesWithAByteByByteReading) {
+    const auto reference = [](std::string_view bytes) {
+        Lines lines;
+        std::string line;
+        bool open = false;
+        for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
+            if (bytes[i] != '\r' && bytes[i] != '\n') {
+                line += bytes[i];
+                open = true;
+                continue;
+            }
+            lines.push_back(line);
+            line.clear();
+            open = false;
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        }
+        if (open) lines.push_back(line);
+        return lines;
+    };
+    std::mt19937 random(3);
+    const std::string alphabet("ab\r\n\r\n\0", 7);
+    for (int i = 0; i < 2000; ++i) {
+        std::string bytes;
+        const int length = static_cast<int>(random() % 40);
+        for (int k = 0; k < length; ++k) bytes += alphabet[random() % (i % 2 ? 7 : 6)];
+        ASSERT_EQ(SplitAgendaText(bytes), reference(bytes)) << i;
+    }
 }
 
 TEST(AgendaText, JoinEndsEveryLineWithCrLf) {
