@@ -136,12 +136,21 @@ IcsDocument AgendaToIcs(const AgendaList& lines, const ExportSettings& settings)
         icaltime_adjust(&from, -1, 0, 0, 0);
         icalcomponent_add_component(calendar.get(), ZoneDefinition(zone, zone.toUtc(from)));
     }
+    // Each event is written out and freed on its own, between the calendar's
+    // head and its end: a tree of every event at once costs far more memory
+    // and time than the text.
+    const IcalStringPtr whole(icalcomponent_as_ical_string_r(calendar.get()));
+    const std::string_view frame = whole ? whole.get() : "";
+    const std::size_t end = frame.rfind("END:VCALENDAR");
+    document.text.reserve(records.size() * 300 + frame.size());
+    document.text.append(frame.substr(0, end));
     const icaltimetype stamp = StampOfNow(settings);
     for (const PlacedRecord& record : records) {
-        icalcomponent_add_component(calendar.get(), EventOf(record, zone, stamp));
+        const IcalComponentPtr event(EventOf(record, zone, stamp));
+        const IcalStringPtr text(icalcomponent_as_ical_string_r(event.get()));
+        if (text) document.text.append(text.get());
     }
-    const IcalStringPtr text(icalcomponent_as_ical_string_r(calendar.get()));
-    document.text = text ? text.get() : "";
+    document.text.append(frame.substr(end));
     document.exported = records.size();
     return document;
 }

@@ -27,6 +27,11 @@ LocalZone LocalZone::Machine() {
     return LocalZone(std::string(name, static_cast<std::size_t>(nameLength)));
 }
 
+const LocalZone& LocalZone::OfMachine() {
+    static const LocalZone zone = Machine();
+    return zone;
+}
+
 icaltimetype LocalZone::toLocal(icaltimetype time) const {
     if (time.is_date || (time.zone == nullptr && !icaltime_is_utc(time))) return time;
     return icaltime_convert_to_zone(time, zone_);

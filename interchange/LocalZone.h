@@ -13,6 +13,8 @@ class LocalZone {
     explicit LocalZone(const std::string& name);
     // The machine's zone, as ICU finds it (TZ, then /etc/localtime).
     static LocalZone Machine();
+    // The same, looked up once for the program's life.
+    static const LocalZone& OfMachine();
 
     // Owned by libical for the program's life.
     icaltimezone* zone() const { return zone_; }
