@@ -38,6 +38,11 @@ const std::vector<ImportCase> kCases = {
      {"27/03/01  9H  R\xe9union, budget; \xe9quipe \xabNord\xbb : 500 \x80 ? relev\xe9 "
       "\x9cuvre suite"},
      0},
+    // A yearly all-day event since 1980: the three in the window.
+    {"birthday.ics",
+     {"26/03/15  7H  Anniversaire de Paul", "27/03/15  7H  Anniversaire de Paul",
+      "28/03/15  7H  Anniversaire de Paul"},
+     0},
     {"cancelled.ics", {"26/12/21 10H  R\xe9union maintenue"}, 1},
     {"method_cancel.ics", {}, 1},
     // Midnight is the day before's 24H; a floating time is local time.
