@@ -186,3 +186,12 @@ ImportPlan PlanImportOfFile(const std::filesystem::path& file, const AgendaList&
                             const ImportSettings& settings) {
     return PlanImport(ReadIcsFile(file), file.filename().string(), agenda, settings);
 }
+
+std::size_t AddImportedRecords(AgendaList& lines, const ImportPlan& plan) {
+    std::size_t added = 0;
+    for (const PlannedRecord& record : plan.added) {
+        if (lines.contains(WithDoneFlag(record.line, 'V'))) continue;
+        if (lines.add(record.line)) ++added;
+    }
+    return added;
+}
