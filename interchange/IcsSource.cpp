@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "AgendaError.h"
 #include "AtomicFile.h"
@@ -34,6 +35,34 @@ bool EndsWithCalendarEnd(std::string_view text) {
     const std::string_view last =
         lineStart == std::string_view::npos ? text : text.substr(lineStart + 1);
     return last.size() == 13 && StartsWithNoCase(last, "END:VCALENDAR");
+}
+
+// Real zones change their offsets at most a few times a year. libical expands
+// a zone's rules up to every year it converts, so a rule every second would
+// take all memory; such a definition is dropped, and its TZID then read as
+// libical's own zone of that name or as local time.
+void DropImplausibleZones(icalcomponent* calendar) {
+    std::vector<icalcomponent*> dropped;
+    for (icalcomponent* zone =
+             icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
+         zone != nullptr;
+         zone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+        bool plausible = true;
+        for (icalcomponent* part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT);
+             part != nullptr && plausible;
+             part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+            for (icalproperty* rule = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY);
+                 rule != nullptr;
+                 rule = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
+                if (icalproperty_get_rrule(rule).freq != ICAL_YEARLY_RECURRENCE) plausible = false;
+            }
+        }
+        if (!plausible) dropped.push_back(zone);
+    }
+    for (icalcomponent* zone : dropped) {
+        icalcomponent_remove_component(calendar, zone);
+        icalcomponent_free(zone);
+    }
 }
 
 }  // namespace
@@ -95,5 +124,6 @@ IcalComponentPtr ParseCalendar(std::string_view bytes, const std::string& name) 
     if (icalcomponent_get_first_component(root.get(), ICAL_VEVENT_COMPONENT) == nullptr) {
         throw AgendaError("Le fichier " + Quoted(name) + " ne contient aucun rendez-vous.");
     }
+    DropImplausibleZones(root.get());
     return root;
 }

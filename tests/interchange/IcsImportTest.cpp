@@ -43,6 +43,9 @@ const std::vector<ImportCase> kCases = {
      {"26/03/15  7H  Anniversaire de Paul", "27/03/15  7H  Anniversaire de Paul",
       "28/03/15  7H  Anniversaire de Paul"},
      0},
+    // A zone whose offset would change every second is not used (libical
+    // would expand it second by second): its times are read as local.
+    {"runaway_zone.ics", {"27/01/05 10H  R\xe9union"}, 0},
     {"cancelled.ics", {"26/12/21 10H  R\xe9union maintenue"}, 1},
     {"method_cancel.ics", {}, 1},
     // Midnight is the day before's 24H; a floating time is local time.
