@@ -32,8 +32,20 @@ QTableWidget* Table(const QStringList& headers, int rows, QWidget* parent) {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setWordWrap(false);
     table->horizontalHeader()->setStretchLastSection(true);
     return table;
+}
+
+// Every row shown, none scrolled: the rest is counted below the table.
+void FitRows(QTableWidget* table) {
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    int height = table->horizontalHeader()->sizeHint().height() + 2 * table->frameWidth();
+    for (int row = 0; row < table->rowCount(); ++row) height += table->rowHeight(row);
+    table->setFixedHeight(height);
 }
 
 void SetText(QTableWidget* table, int row, int col, const QString& text) {
@@ -52,6 +64,7 @@ QString RestText(std::size_t total) {
 ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("Importer un calendrier"));
+    setMinimumWidth(560);
     auto* layout = new QVBoxLayout(this);
     const std::size_t added = plan.added.size();
     layout->addWidget(PlainLabel(
@@ -72,6 +85,7 @@ ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, QWid
             SetText(table, row, 1, QStringLiteral("%1H").arg(record.hour));
             SetText(table, row, 2, QString::fromStdString(Cp1252ToUtf8(ActionText(record.line))));
         }
+        FitRows(table);
         layout->addWidget(table);
         if (const QString rest = RestText(added); !rest.isEmpty()) {
             layout->addWidget(PlainLabel(rest, this));
@@ -94,6 +108,7 @@ ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, QWid
             SetText(table, row, 0, QString::fromStdString(skipped.what));
             SetText(table, row, 1, QString::fromStdString(skipped.reason));
         }
+        FitRows(table);
         layout->addWidget(table);
         if (const QString rest = RestText(plan.skipped.size()); !rest.isEmpty()) {
             layout->addWidget(PlainLabel(rest, this));

@@ -14,7 +14,7 @@ class ImportDialog : public QDialog {
 
   public:
     // At most this many rows of each list; a line counts the rest.
-    static constexpr int kShownRows = 15;
+    static constexpr int kShownRows = 10;
 
     ImportDialog(const ImportPlan& plan, const QString& fileName, QWidget* parent = nullptr);
 

@@ -48,7 +48,7 @@ TEST(ImportDialog, ShowsAScreenfulAndCountsTheRest) {
         labels.contains(QStringLiteral("« invitation <i>.ics » : 40 rendez-vous à ajouter "
                                        "à l'agenda.")))
         << labels.join('\n').toStdString();
-    EXPECT_TRUE(labels.contains(QStringLiteral("... et 25 autres.")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("... et 30 autres.")));
     EXPECT_TRUE(labels.contains(QStringLiteral(
         "Les rendez-vous qui se répètent sont ajoutés du 16/12/2025 au 16/12/2028 seulement.")));
 }
