@@ -5,7 +5,7 @@
 # command to run as root and fails.
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build qt6-base-dev libicu-dev libxcb1-dev
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libicu-dev libical-dev libxcb1-dev
           libqt6widgets6 qt6-qpa-plugins libxcb-cursor0 qt6-translations-l10n fonts-liberation
           "$@")
 missing=()

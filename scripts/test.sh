@@ -9,11 +9,12 @@ cd "$(dirname "$0")/.."
 # launcher as a desktop does; for the desktop tests, an X server, a window
 # manager, a notification area, input and screen tools, a fixed clock and the
 # session-manager libraries;
-# for the accessibility test, a private session bus, the bus launcher and pyatspi.
+# for the accessibility test, a private session bus, the bus launcher and pyatspi;
+# for the iCalendar export, two programs that read it.
 bash scripts/packages.sh libgtest-dev libgmock-dev libbenchmark-dev \
      desktop-file-utils appstream gtk-update-icon-cache libglib2.0-bin \
      xvfb openbox trayer xdotool x11-utils imagemagick faketime libsm-dev libice-dev python3 \
-     dbus-x11 at-spi2-core python3-pyatspi
+     dbus-x11 at-spi2-core python3-pyatspi khal python3-icalendar
 
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALEPIN_WERROR=ON

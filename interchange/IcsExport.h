@@ -1,0 +1,32 @@
+#pragma once
+// The agenda as one iCalendar file: a VEVENT an hour long per record, at its
+// hour in the records' zone, ringing five minutes before when not
+// acknowledged, as the program itself would.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "AgendaLines.h"
+#include "LocalZone.h"
+
+struct ExportSettings {
+    const LocalZone* zone = nullptr;  // the records' zone
+    TDateTime now = 0;                // local; stamps the events
+};
+
+struct IcsDocument {
+    std::string text;  // UTF-8, CR LF
+    std::size_t exported = 0;
+    std::size_t leftOut = 0;  // lines with no readable date or hour
+};
+
+IcsDocument AgendaToIcs(const AgendaList& lines, const ExportSettings& settings);
+
+// Writes the export over `file` atomically and returns the French line that
+// says what went where. Throws AgendaError when it cannot be written; a file
+// already there then stays as it was.
+std::string ExportAgenda(const AgendaList& lines, const std::filesystem::path& file,
+                         const ExportSettings& settings);
+
+std::string ExportConfirmation(const IcsDocument& document, const std::filesystem::path& file);

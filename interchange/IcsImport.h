@@ -1,0 +1,54 @@
+#pragma once
+// What opening an .ics file adds to the agenda: one record per occurrence,
+// and the events it leaves out with the reason. Nothing is written here.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AgendaLines.h"
+#include "LocalZone.h"
+
+// A record the import adds: its line, and what the dialog shows of it.
+struct PlannedRecord {
+    int year = 0, month = 0, day = 0;
+    int hour = 0;
+    std::string line;  // Windows-1252, as the data file gets it
+};
+
+// An event, or an occurrence, left out; both texts UTF-8 French.
+struct SkippedEvent {
+    std::string what;    // its summary, with a date when it has one
+    std::string reason;  // "annulé", "déjà dans l'agenda", ...
+};
+
+struct ImportPlan {
+    std::vector<PlannedRecord> added;  // in the file's order
+    std::vector<SkippedEvent> skipped;
+    // The local dates recurring events were expanded over, inclusive.
+    int firstYear = 0, firstMonth = 0, firstDay = 0;
+    int lastYear = 0, lastMonth = 0, lastDay = 0;
+    bool hasRecurrence = false;  // some event repeats
+};
+
+struct ImportSettings {
+    const LocalZone* zone = nullptr;  // the records' zone
+    TDateTime today = 0;              // the window runs from a year before to two after
+};
+
+// Plans the import of iCalendar bytes into `agenda`. Throws AgendaError with a
+// French message when the bytes are no calendar holding events (`name` says
+// which file).
+ImportPlan PlanImport(std::string_view bytes, const std::string& name, const AgendaList& agenda,
+                      const ImportSettings& settings);
+
+// The same for a file, read with ReadIcsFile (size refused first).
+ImportPlan PlanImportOfFile(const std::filesystem::path& file, const AgendaList& agenda,
+                            const ImportSettings& settings);
+
+// Adds the planned records to `lines`, the agenda as it is when the user said
+// yes (read again under the store's lock: another copy may have saved since
+// the plan was made). A record that is there by then, acknowledged or not, is
+// not added again. Returns how many were added.
+std::size_t AddImportedRecords(AgendaList& lines, const ImportPlan& plan);

@@ -1,0 +1,58 @@
+#include "OccurrenceLine.h"
+
+#include <cstdio>
+
+#include "AgendaError.h"
+#include "AgendaLines.h"
+#include "CivilDays.h"
+#include "Encoding.h"
+
+RecordSlot TimedSlot(int year, int month, int day, int hour, int minute) {
+    if (hour != 0 || minute != 0) return {year, month, day, hour, minute};
+    const CivilDate before = CivilFromDays(DaysFromCivil(year, month, day) - 1);
+    return {static_cast<int>(before.year), before.month, before.day, 24, 0};
+}
+
+RecordSlot AllDaySlot(int year, int month, int day) { return {year, month, day, 7, 0}; }
+
+std::string EventText(std::string_view summary, std::string_view location) {
+    std::string text(summary);
+    if (!location.empty()) {
+        if (!text.empty()) text += ' ';
+        text += '(';
+        text += location;
+        text += ')';
+    }
+    if (text.empty()) text = "(sans titre)";
+    // A CR LF pair is one break, so one blank.
+    std::string flat;
+    flat.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        flat += (c < 0x20 || c == 0x7F) ? ' ' : text[i];
+    }
+    return flat;
+}
+
+std::optional<std::string> RecordLine(const RecordSlot& slot, std::string_view utf8Text) {
+    if (slot.year < 1 || slot.year > 9999) return std::nullopt;
+    TDateTime date = 0;
+    try {
+        date =
+            BuildDate(static_cast<std::uint16_t>(slot.year), static_cast<std::uint16_t>(slot.month),
+                      static_cast<std::uint16_t>(slot.day));
+    } catch (const DateConversionError&) {
+        return std::nullopt;
+    }
+    char hour[8];
+    std::snprintf(hour, sizeof hour, "%2dH", slot.hour);
+    std::string text;
+    if (slot.minute != 0) {
+        char minutes[16];
+        std::snprintf(minutes, sizeof minutes, "%dh%02d ", slot.hour % 24, slot.minute);
+        text = minutes;
+    }
+    text += utf8Text;
+    return ComposeAgendaLine(date, hour, " ", Utf8ToCp1252(text));
+}

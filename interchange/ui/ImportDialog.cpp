@@ -1,0 +1,127 @@
+#include "ImportDialog.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "AgendaRecord.h"
+#include "Encoding.h"
+
+namespace {
+
+// Record text and file names are shown as they are, never as rich text.
+QLabel* PlainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QString DateText(int year, int month, int day) {
+    return QString::asprintf("%02d/%02d/%04d", day, month, year);
+}
+
+QTableWidget* Table(const QStringList& headers, int rows, QWidget* parent) {
+    auto* table = new QTableWidget(rows, static_cast<int>(headers.size()), parent);
+    table->setHorizontalHeaderLabels(headers);
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setWordWrap(false);
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+// Every row shown, none scrolled: the rest is counted below the table.
+void FitRows(QTableWidget* table) {
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    int height = table->horizontalHeader()->sizeHint().height() + 2 * table->frameWidth();
+    for (int row = 0; row < table->rowCount(); ++row) height += table->rowHeight(row);
+    table->setFixedHeight(height);
+}
+
+void SetText(QTableWidget* table, int row, int col, const QString& text) {
+    table->setItem(row, col, new QTableWidgetItem(text));  // items never read markup
+}
+
+QString RestText(std::size_t total) {
+    if (total <= static_cast<std::size_t>(ImportDialog::kShownRows)) return {};
+    const std::size_t rest = total - ImportDialog::kShownRows;
+    return rest == 1 ? QStringLiteral("... et 1 autre.")
+                     : QStringLiteral("... et %1 autres.").arg(rest);
+}
+
+}  // namespace
+
+ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Importer un calendrier"));
+    setMinimumWidth(560);
+    auto* layout = new QVBoxLayout(this);
+    const std::size_t added = plan.added.size();
+    layout->addWidget(PlainLabel(
+        added == 0 ? QStringLiteral("« %1 » : rien à ajouter à l'agenda.").arg(fileName)
+                   : QStringLiteral("« %1 » : %2 à ajouter à l'agenda.")
+                         .arg(fileName, added == 1 ? QStringLiteral("1 rendez-vous")
+                                                   : QStringLiteral("%1 rendez-vous").arg(added)),
+        this));
+    if (added > 0) {
+        const int rows = static_cast<int>(std::min<std::size_t>(added, kShownRows));
+        auto* table =
+            Table({QStringLiteral("Date"), QStringLiteral("Heure"), QStringLiteral("Action")}, rows,
+                  this);
+        table->setObjectName(QStringLiteral("added"));
+        for (int row = 0; row < rows; ++row) {
+            const PlannedRecord& record = plan.added[static_cast<std::size_t>(row)];
+            SetText(table, row, 0, DateText(record.year, record.month, record.day));
+            SetText(table, row, 1, QStringLiteral("%1H").arg(record.hour));
+            SetText(table, row, 2, QString::fromStdString(Cp1252ToUtf8(ActionText(record.line))));
+        }
+        FitRows(table);
+        layout->addWidget(table);
+        if (const QString rest = RestText(added); !rest.isEmpty()) {
+            layout->addWidget(PlainLabel(rest, this));
+        }
+    }
+    if (plan.hasRecurrence) {
+        layout->addWidget(PlainLabel(
+            QStringLiteral("Les rendez-vous qui se répètent sont ajoutés du %1 au %2 seulement.")
+                .arg(DateText(plan.firstYear, plan.firstMonth, plan.firstDay),
+                     DateText(plan.lastYear, plan.lastMonth, plan.lastDay)),
+            this));
+    }
+    if (!plan.skipped.empty()) {
+        layout->addWidget(PlainLabel(QStringLiteral("Laissés de côté :"), this));
+        const int rows = static_cast<int>(std::min<std::size_t>(plan.skipped.size(), kShownRows));
+        auto* table = Table({QStringLiteral("Rendez-vous"), QStringLiteral("Raison")}, rows, this);
+        table->setObjectName(QStringLiteral("skipped"));
+        for (int row = 0; row < rows; ++row) {
+            const SkippedEvent& skipped = plan.skipped[static_cast<std::size_t>(row)];
+            SetText(table, row, 0, QString::fromStdString(skipped.what));
+            SetText(table, row, 1, QString::fromStdString(skipped.reason));
+        }
+        FitRows(table);
+        layout->addWidget(table);
+        if (const QString rest = RestText(plan.skipped.size()); !rest.isEmpty()) {
+            layout->addWidget(PlainLabel(rest, this));
+        }
+    }
+    auto* buttons = new QDialogButtonBox(this);
+    importButton_ = buttons->addButton(QStringLiteral("Importer"), QDialogButtonBox::AcceptRole);
+    cancelButton_ = buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    // Nothing to add: Return then closes without pretending to import.
+    importButton_->setEnabled(added > 0);
+    (added > 0 ? importButton_ : cancelButton_)->setDefault(true);
+    (added > 0 ? importButton_ : cancelButton_)->setFocus();
+}

@@ -1,0 +1,149 @@
+// Each fixture against the exact lines the data file gets (Windows-1252).
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "AgendaError.h"
+#include "IcsSource.h"
+#include "InterchangeFixture.h"
+
+namespace {
+
+struct ImportCase {
+    const char* file;
+    std::vector<std::string> added;
+    std::size_t skipped;
+};
+
+const std::vector<ImportCase> kCases = {
+    {"plain.ics", {"26/12/18 14H  14h30 Dentiste (Cabinet du Dr Martin)"}, 0},
+    // UTC either side of the change to summer time; a built-in zone and a
+    // zone the file defines under a name of its own, both on US summer time
+    // while Paris is still on winter time.
+    {"dst.ics",
+     {"26/03/28 11H  Vol aller", "26/03/29 12H  Vol retour",
+      "26/03/07 15H  R\xe9union New York (hiver)",
+      "26/03/10 14H  R\xe9union New York (\xe9t\xe9 l\xe0-bas)"},
+     0},
+    {"allday.ics",
+     {"26/12/25  7H  No\xebl", "27/01/30  7H  Congr\xe8s (Lyon)", "27/01/31  7H  Congr\xe8s (Lyon)",
+      "27/02/01  7H  Congr\xe8s (Lyon)"},
+     0},
+    // The 11th is excluded, the 18th moved to 10:45 by its override.
+    {"weekly.ics",
+     {"27/01/04  9H  Cours", "27/01/25  9H  Cours", "27/01/18 10H  10h45 Cours (d\xe9plac\xe9)"},
+     0},
+    // Unfolded, unescaped, the line break a blank, the arrow "?".
+    {"folded.ics",
+     {"27/03/01  9H  R\xe9union, budget; \xe9quipe \xabNord\xbb : 500 \x80 ? relev\xe9 "
+      "\x9cuvre suite"},
+     0},
+    // A yearly all-day event since 1980: the three in the window.
+    {"birthday.ics",
+     {"26/03/15  7H  Anniversaire de Paul", "27/03/15  7H  Anniversaire de Paul",
+      "28/03/15  7H  Anniversaire de Paul"},
+     0},
+    // A zone whose offset would change every second is not used (libical
+    // would expand it second by second): its times are read as local.
+    {"runaway_zone.ics", {"27/01/05 10H  R\xe9union"}, 0},
+    {"cancelled.ics", {"26/12/21 10H  R\xe9union maintenue"}, 1},
+    {"method_cancel.ics", {}, 1},
+    // Midnight is the day before's 24H; a floating time is local time.
+    {"two.ics", {"26/12/31 24H  Nouvel an", "27/01/02  4H  4h30 Train de nuit"}, 0},
+    // A rule every minute since 1970 is refused, quickly, and the rest stays.
+    {"minutely.ics", {"27/01/01 10H  Normal"}, 1},
+};
+
+TEST(IcsImport, FixturesGiveTheExactLines) {
+    const AgendaList empty("fr");
+    for (const ImportCase& c : kCases) {
+        SCOPED_TRACE(c.file);
+        const ImportPlan plan = PlanImportOfFile(IcsFixture(c.file), empty, ParisImport());
+        EXPECT_EQ(AddedLines(plan), c.added);
+        EXPECT_EQ(plan.skipped.size(), c.skipped);
+    }
+}
+
+TEST(IcsImport, CancelledEventsSayWhy) {
+    const ImportPlan plan =
+        PlanImportOfFile(IcsFixture("cancelled.ics"), AgendaList("fr"), ParisImport());
+    ASSERT_EQ(plan.skipped.size(), 1u);
+    EXPECT_EQ(plan.skipped[0].what, "Réunion annulée (20/12/2026)");
+    EXPECT_EQ(plan.skipped[0].reason, "annulé");
+}
+
+TEST(IcsImport, EndlessRuleIsExpandedInTheWindowOnly) {
+    const ImportPlan plan =
+        PlanImportOfFile(IcsFixture("endless.ics"), AgendaList("fr"), ParisImport());
+    EXPECT_TRUE(plan.hasRecurrence);
+    ASSERT_EQ(plan.added.size(), 1097u);  // 16/12/2025 to 16/12/2028, both included
+    EXPECT_EQ(plan.added.front().line,
+              "25/12/16  8H  M\xe9"
+              "dicament");
+    EXPECT_EQ(plan.added.back().line,
+              "28/12/16  8H  M\xe9"
+              "dicament");
+    EXPECT_EQ(plan.firstYear, 2025);
+    EXPECT_EQ(plan.lastYear, 2028);
+}
+
+TEST(IcsImport, WhatTheAgendaHoldsIsNotAddedTwice) {
+    // Acknowledged or not, and whatever the case of the text.
+    const AgendaList agenda = ListOf({"26/12/18 14HV 14h30 Dentiste (Cabinet du Dr Martin)",
+                                      "26/12/21 10H  R\xc9UNION MAINTENUE"});
+    for (const char* file : {"plain.ics", "cancelled.ics"}) {
+        SCOPED_TRACE(file);
+        const ImportPlan plan = PlanImportOfFile(IcsFixture(file), agenda, ParisImport());
+        EXPECT_TRUE(plan.added.empty());
+        EXPECT_EQ(plan.skipped.back().reason, "déjà dans l'agenda");
+    }
+}
+
+TEST(IcsImport, AddingSkipsWhatAnotherCopySavedMeanwhile) {
+    const ImportPlan plan =
+        PlanImportOfFile(IcsFixture("allday.ics"), AgendaList("fr"), ParisImport());
+    AgendaList now = ListOf({"26/12/25  7HV No\xebl", "26/12/25  9H  Messe"});
+    EXPECT_EQ(AddImportedRecords(now, plan), 3u);
+    EXPECT_EQ(now.size(), 5u);
+    EXPECT_EQ(AddImportedRecords(now, plan), 0u);
+}
+
+TEST(IcsImport, BadFilesAreRefusedWithAFrenchMessage) {
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"garbage.ics", "n'est pas un calendrier iCalendar"},
+        {"truncated.ics", "est incomplet"},
+        {"noevent.ics", "ne contient aucun rendez-vous"},
+        {"absent.ics", "est introuvable"},
+        {"", "n'est pas un fichier ordinaire"},  // the fixtures' folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            PlanImportOfFile(IcsFixture(c.file), AgendaList("fr"), ParisImport());
+            ADD_FAILURE() << "no error";
+        } catch (const AgendaError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(IcsImport, HugeFileIsRefusedBeforeBeingRead) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / "calepin-huge-test.ics";
+    std::filesystem::remove(file);
+    { std::ofstream(file) << "BEGIN:VCALENDAR\r\n"; }
+    std::filesystem::resize_file(file, 100u * 1024u * 1024u);  // sparse: nothing written
+    try {
+        ReadIcsFile(file);
+        ADD_FAILURE() << "no error";
+    } catch (const AgendaError& error) {
+        EXPECT_NE(std::string(error.what()).find("trop gros (100 Mo)"), std::string::npos)
+            << error.what();
+    }
+    std::filesystem::remove(file);
+}
+
+}  // namespace

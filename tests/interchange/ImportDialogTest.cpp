@@ -1,0 +1,75 @@
+// The import dialog: a screenful of what is added, what is skipped and why,
+// the window of repeated events; Return imports, Escape adds nothing.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "ImportDialog.h"
+
+namespace {
+
+ImportPlan PlanOf(std::size_t added, std::size_t skipped) {
+    ImportPlan plan;
+    for (std::size_t i = 0; i < added; ++i) {
+        plan.added.push_back({2026, 12, 18, 14, "26/12/18 14H  <b>Dentiste</b> \xe9t\xe9"});
+    }
+    for (std::size_t i = 0; i < skipped; ++i) plan.skipped.push_back({"Réunion", "annulé"});
+    plan.hasRecurrence = true;
+    plan.firstYear = 2025, plan.firstMonth = 12, plan.firstDay = 16;
+    plan.lastYear = 2028, plan.lastMonth = 12, plan.lastDay = 16;
+    return plan;
+}
+
+QStringList LabelTexts(const QDialog& dialog) {
+    QStringList texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        texts << label->text();
+    }
+    return texts;
+}
+
+TEST(ImportDialog, ShowsAScreenfulAndCountsTheRest) {
+    const ImportDialog dialog(PlanOf(40, 2), QStringLiteral("invitation <i>.ics"));
+    const auto* added = dialog.findChild<QTableWidget*>(QStringLiteral("added"));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->rowCount(), ImportDialog::kShownRows);
+    EXPECT_EQ(added->item(0, 0)->text(), QStringLiteral("18/12/2026"));
+    EXPECT_EQ(added->item(0, 1)->text(), QStringLiteral("14H"));
+    EXPECT_EQ(added->item(0, 2)->text(), QStringLiteral("<b>Dentiste</b> été"));
+    const auto* skipped = dialog.findChild<QTableWidget*>(QStringLiteral("skipped"));
+    ASSERT_NE(skipped, nullptr);
+    EXPECT_EQ(skipped->item(1, 1)->text(), QStringLiteral("annulé"));
+    const QStringList labels = LabelTexts(dialog);
+    EXPECT_TRUE(
+        labels.contains(QStringLiteral("« invitation <i>.ics » : 40 rendez-vous à ajouter "
+                                       "à l'agenda.")))
+        << labels.join('\n').toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("... et 30 autres.")));
+    EXPECT_TRUE(labels.contains(QStringLiteral(
+        "Les rendez-vous qui se répètent sont ajoutés du 16/12/2025 au 16/12/2028 seulement.")));
+}
+
+TEST(ImportDialog, ReturnImportsAndEscapeAddsNothing) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        ImportDialog dialog(PlanOf(1, 0), QStringLiteral("a.ics"));
+        EXPECT_EQ(dialog.importButton()->text(), QStringLiteral("Importer"));
+        EXPECT_EQ(dialog.cancelButton()->text(), QStringLiteral("Annuler"));
+        dialog.show();
+        QTest::keyClick(&dialog, key);
+        EXPECT_EQ(dialog.result(), key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
+    }
+}
+
+TEST(ImportDialog, NothingToAddCannotBeImported) {
+    ImportDialog dialog(PlanOf(0, 3), QStringLiteral("a.ics"));
+    EXPECT_FALSE(dialog.importButton()->isEnabled());
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+}  // namespace

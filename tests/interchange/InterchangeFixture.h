@@ -1,0 +1,24 @@
+#pragma once
+// What the interchange tests share: the fixtures' folder, a fixed zone and
+// day, and an agenda list under the French collation.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AgendaLines.h"
+#include "IcsExport.h"
+#include "IcsImport.h"
+#include "LocalZone.h"
+
+std::filesystem::path IcsFixture(const std::string& name);
+
+// Europe/Paris, today 16 December 2026 at 10:00.
+const LocalZone& ParisZone();
+ImportSettings ParisImport();
+ExportSettings ParisExport();
+
+// The lines an import would add, in its order.
+std::vector<std::string> AddedLines(const ImportPlan& plan);
+
+AgendaList ListOf(const std::vector<std::string>& lines);

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Two programs that are not ours read Calepin's export: python-icalendar (in
+# the system Python, where Debian puts it) parses it; khal imports it and lists
+# the same events at the same times, in Paris time and in UTC (so the time
+# zone travelled, not only the wall time).
+# Usage: readers.sh SAMPLE_PROGRAM
+set -euo pipefail
+sample=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export TZ=Europe/Paris LC_ALL=C.UTF-8
+
+"$sample" "$work/calepin.ics" > "$work/confirmation"
+grep -qx '7 enregistrements exportés dans « .*calepin.ics ». 1 ligne sans date ni heure lisible laissée de côté.' \
+  "$work/confirmation" || { cat "$work/confirmation"; exit 1; }
+
+/usr/bin/python3 - "$work/calepin.ics" <<'PY'
+import sys
+import icalendar
+
+with open(sys.argv[1], "rb") as f:
+    calendar = icalendar.Calendar.from_ical(f.read())
+events = [c for c in calendar.walk() if c.name == "VEVENT"]
+assert len(events) == 7, len(events)
+summaries = [str(e["SUMMARY"]) for e in events]
+assert "14h30 Réunion budget, équipe; «Nord» €" in summaries, summaries
+starts = {str(e["SUMMARY"]): e.decoded("DTSTART") for e in events}
+minuit = starts["Minuit"]
+assert (minuit.year, minuit.month, minuit.day, minuit.hour) == (2026, 12, 17, 0), minuit
+assert str(minuit.tzinfo.zone if hasattr(minuit.tzinfo, "zone") else minuit.tzinfo) \
+    .endswith("Paris"), minuit.tzinfo
+alarms = [e for e in events if any(c.name == "VALARM" for c in e.subcomponents)]
+assert len(alarms) == 6, len(alarms)
+print("python-icalendar: %d events" % len(events))
+PY
+
+listing() {  # NAME ZONE: khal's list of the imported events in that zone
+  mkdir -p "$work/cal-$1"
+  cat > "$work/khal-$1.conf" <<CONF
+[calendars]
+[[calepin]]
+path = $work/cal-$1
+type = calendar
+[locale]
+timeformat = %H:%M
+dateformat = %Y-%m-%d
+longdateformat = %Y-%m-%d
+datetimeformat = %Y-%m-%d %H:%M
+longdatetimeformat = %Y-%m-%d %H:%M
+local_timezone = $2
+default_timezone = $2
+CONF
+  khal -c "$work/khal-$1.conf" import --batch -a calepin "$work/calepin.ics"
+  khal -c "$work/khal-$1.conf" list --format '{start} {title}' --day-format '' \
+    2026-12-01 2027-12-31 | grep -v '^$'
+}
+
+diff <(listing paris Europe/Paris) - <<'LIST'
+2026-12-16 09:00 Dentiste
+2026-12-16 14:00 14h30 Réunion budget, équipe; «Nord» €
+2026-12-17 00:00 Minuit
+2026-12-17 05:00 Avant le jour
+2027-03-27 10:00 Avant l'heure d'été
+2027-03-28 10:00 Après l'heure d'été
+2027-07-14 23:00 Feu d'artifice
+LIST
+diff <(listing utc UTC) - <<'LIST'
+2026-12-16 08:00 Dentiste
+2026-12-16 13:00 14h30 Réunion budget, équipe; «Nord» €
+2026-12-16 23:00 Minuit
+2026-12-17 04:00 Avant le jour
+2027-03-27 09:00 Avant l'heure d'été
+2027-03-28 08:00 Après l'heure d'été
+2027-07-14 21:00 Feu d'artifice
+LIST
+echo "khal: the same events at the same times"
