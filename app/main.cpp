@@ -9,9 +9,9 @@
 
 #include "AgendaFile.h"
 #include "AgendaStore.h"
-#include "AtomicFile.h"
 #include "CalepinApplication.h"
 #include "DisplayCheck.h"
+#include "FileSystem.h"
 #include "LayoutFont.h"
 #include "TForm1.h"
 #include "TIconForm.h"

@@ -5,6 +5,8 @@
 
 #include "AgendaError.h"
 #include "AgendaFile.h"
+#include "AgendaLock.h"
+#include "AtomicFile.h"
 #include "Clock.h"
 #include "ConflictCopies.h"
 
@@ -28,13 +30,8 @@ std::vector<std::string> LinesWithKey(const std::vector<std::string>& lines,
     return found;
 }
 
-fs::path FolderOf(const fs::path& file) {
-    fs::path folder = file.parent_path();
-    return folder.empty() ? fs::path(".") : folder;
-}
-
-// Looks through the file's text, fed piece by piece, for a line that starts
-// with `dayKey` and is not acknowledged.
+// Looks through the file's text, fed piece by piece, for a line the alarm
+// takes as pending on the day `dayKey` (PendingOnDay, as in the list).
 class PendingLineFinder {
   public:
     explicit PendingLineFinder(std::string dayKey)
@@ -59,7 +56,7 @@ class PendingLineFinder {
             head = head.substr(0, head.find_first_of("\r\n"));
             if (head.size() < kDecidingBytes && at + head.size() == text.size() && !atEnd)
                 break;  // the rest of the line comes with the next piece
-            if (!Acknowledged(head)) {
+            if (PendingOnDay(head, key_)) {
                 found_ = true;
                 return false;
             }
@@ -88,110 +85,107 @@ class PendingLineFinder {
 AgendaStore::AgendaStore(fs::path file) : file_(std::move(file)) {}
 
 bool AgendaStore::load(AgendaList& lines) {
-    digest_.reset();
-    stamp_.reset();
-    unsaved_.clear();
-    editedDay_.reset();
-    readDuringEdit_ = false;
-    merged_.clear();
+    session_ = {};
     removeStaleTemporaries();
     FileStamp stamp;
     std::optional<std::string> bytes = ReadFileIfPresent(file_, &stamp);
-    stamp_ = stamp;
+    session_.stamp = stamp;
     if (bytes) {
         // What the loader got, not what the file holds later: another copy may
         // write in between, and its lines must not be overwritten.
-        digest_ = DigestOf(*bytes);
+        session_.digest = DigestOf(*bytes);
         LoadAgendaText(lines, std::move(*bytes));
     }
-    mergeNewConflictCopies(&lines);
+    const std::size_t known = session_.merged.size();
+    appendNewConflictCopies(session_.merged);
+    for (std::size_t i = known; i < session_.merged.size(); ++i)
+        MergeRecords(lines, session_.merged[i].records);
     return bytes.has_value();
 }
 
 void AgendaStore::save(const AgendaList& lines) {
-    write(lines);
+    write(lines, session_);
     setMergedCopiesAside();
 }
 
-void AgendaStore::write(const AgendaList& lines) {
+void AgendaStore::write(const AgendaList& lines, Session& next) const {
     std::string bytes = JoinAgendaText(lines);
-    stamp_ = ReplaceFileContents(file_, bytes);
-    digest_ = DigestOf(bytes);
-    unsaved_.clear();
+    next.stamp = ReplaceFileContents(file_, bytes);
+    next.digest = DigestOf(bytes);
+    next.unsaved.clear();
 }
 
 void AgendaStore::beginDayEdit(TDateTime day, const std::vector<std::string>& taken) {
     // Of several edits of a day between two saves, the first one's lines are
     // the ones the file holds.
-    unsaved_.try_emplace(DayKey(day), taken);
-    editedDay_ = DayKey(day);
-    readDuringEdit_ = false;
+    session_.unsaved.try_emplace(DayKey(day), taken);
+    session_.editedDay = DayKey(day);
+    session_.readDuringEdit = false;
 }
 
-void AgendaStore::rebuild(AgendaList& lines, std::vector<std::string> fileLines) {
+AgendaList AgendaStore::rebuilt(const AgendaList& lines, Session& next,
+                                std::vector<std::string> fileLines) const {
     // This copy's changes to each unsaved day: the lines it removed go, the
     // lines it added come; lines another copy added or changed meanwhile stay.
     std::vector<std::string> removed, added;
-    for (const auto& [dayKey, before] : unsaved_) {
+    for (const auto& [dayKey, before] : next.unsaved) {
         std::vector<std::string> now = lines.linesOfDay(dayKey);
         for (const std::string& line : Without(before, now)) removed.push_back(line);
         for (std::string& line : Without(std::move(now), before)) added.push_back(std::move(line));
     }
     // From now on the file's lines are what each unsaved day changes; the day
     // open in the editor still changes the lines the editor was filled from.
-    for (auto& [dayKey, before] : unsaved_)
-        if (dayKey != editedDay_) before = LinesWithKey(fileLines, dayKey);
-    lines.clear();
-    lines.addAll(std::move(fileLines));
-    for (const MergedCopy& copy : merged_) MergeRecords(lines, copy.records);
-    for (const std::string& line : removed) lines.removeExact(line);
-    for (std::string& line : added) lines.add(std::move(line));
+    for (auto& [dayKey, before] : next.unsaved)
+        if (dayKey != next.editedDay) before = LinesWithKey(fileLines, dayKey);
+    AgendaList result = lines.emptyLike();
+    result.addAll(std::move(fileLines));
+    for (const MergedCopy& copy : next.merged) MergeRecords(result, copy.records);
+    for (const std::string& line : removed) result.removeExact(line);
+    for (std::string& line : added) result.add(std::move(line));
+    return result;
 }
 
 void AgendaStore::saveDayEdit(AgendaList& lines, TDateTime day,
                               const std::vector<std::string>& taken) {
-    unsaved_.try_emplace(DayKey(day), taken);
-    const bool readDuringEdit = readDuringEdit_;
-    editedDay_.reset();
-    readDuringEdit_ = false;
-    const std::size_t knownCopies = merged_.size();
-    try {
-        AgendaFileLock lock(file_);
-        std::optional<std::string> fileBytes = ReadFileIfPresent(file_);
-        // A file that vanished since it was read is written anew from our list.
-        if (!fileBytes || (!readDuringEdit && digest_ == DigestOf(*fileBytes))) {
-            mergeNewConflictCopies(&lines);
-            write(lines);
+    const bool readDuringEdit = session_.readDuringEdit;
+    session_.unsaved.try_emplace(DayKey(day), taken);
+    session_.editedDay.reset();
+    session_.readDuringEdit = false;
+    Session next = session_;
+    // Until the file is written the list may hold what the file does not: a
+    // save after a failed one merges.
+    session_.digest.reset();
+
+    AgendaFileLock lock(file_, kLockPrefix);
+    std::optional<std::string> fileBytes = ReadFileIfPresent(file_);
+    const std::size_t known = next.merged.size();
+    appendNewConflictCopies(next.merged);
+    // A file that vanished since it was read is written anew from our list.
+    const bool fileAsKnown = !fileBytes || (!readDuringEdit && next.digest == DigestOf(*fileBytes));
+    if (fileAsKnown && next.merged.size() == known) {
+        write(lines, next);
+    } else {
+        AgendaList merged = lines.emptyLike();
+        if (fileAsKnown) {
+            merged.addAll(std::vector<std::string>(lines.begin(), lines.end()));
+            for (std::size_t i = known; i < next.merged.size(); ++i)
+                MergeRecords(merged, next.merged[i].records);
         } else {
-            std::vector<std::string> edited(lines.begin(), lines.end());
-            std::map<std::string, std::vector<std::string>> unsaved = unsaved_;
-            try {
-                mergeNewConflictCopies();
-                rebuild(lines, SplitAgendaText(*fileBytes));
-                write(lines);
-            } catch (...) {
-                lines.clear();
-                lines.addAll(std::move(edited));
-                unsaved_ = std::move(unsaved);
-                merged_.erase(merged_.begin() + static_cast<std::ptrdiff_t>(knownCopies),
-                              merged_.end());
-                throw;
-            }
+            merged = rebuilt(lines, next, SplitAgendaText(*fileBytes));
         }
-        setMergedCopiesAside();
-    } catch (...) {
-        // The list may now hold what the file does not: the next save merges.
-        digest_.reset();
-        throw;
+        write(merged, next);
+        lines = std::move(merged);
     }
+    session_ = std::move(next);
+    setMergedCopiesAside();
 }
 
 bool AgendaStore::followFile(AgendaList& lines) {
     const FileStamp now = StampOf(file_);
-    if (stamp_ == now) return false;
+    if (session_.stamp == now) return false;
     // Gone for a moment (an engine putting its copy in place): keep the list.
     if (!now.present) {
-        stamp_ = now;
+        session_.stamp = now;
         return false;
     }
     FileStamp read;
@@ -199,33 +193,35 @@ bool AgendaStore::followFile(AgendaList& lines) {
     try {
         bytes = ReadFileIfPresent(file_, &read);
     } catch (const AgendaError&) {
-        stamp_ = now;  // tried again once it changes
+        session_.stamp = now;  // tried again once it changes
         return false;
     }
-    stamp_ = read;
+    session_.stamp = read;
     if (!bytes) return false;
     const FileDigest digest = DigestOf(*bytes);
-    if (digest_ == digest) return false;
-    digest_ = digest;
-    mergeNewConflictCopies();
-    rebuild(lines, SplitAgendaText(*bytes));
-    if (editedDay_) {
+    if (session_.digest == digest) return false;
+    Session next = session_;
+    next.digest = digest;
+    appendNewConflictCopies(next.merged);
+    AgendaList merged = rebuilt(lines, next, SplitAgendaText(*bytes));
+    if (next.editedDay) {
         // The editor shows that day; its save merges it with the file.
-        lines.takeLinesOfDay(*editedDay_);
-        readDuringEdit_ = true;
+        merged.takeLinesOfDay(*next.editedDay);
+        next.readDuringEdit = true;
     }
+    lines = std::move(merged);
+    session_ = std::move(next);
     return true;
 }
 
-void AgendaStore::mergeNewConflictCopies(AgendaList* into) {
-    const std::size_t known = merged_.size();
+void AgendaStore::appendNewConflictCopies(std::vector<MergedCopy>& merged) const {
     const fs::path folder = FolderOf(file_);
     std::vector<std::string> names = RegularFilesIn(folder);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         if (!IsConflictCopyName(file_, name)) continue;
         const fs::path copy = folder / name;
-        if (std::any_of(merged_.begin(), merged_.end(),
+        if (std::any_of(merged.begin(), merged.end(),
                         [&](const MergedCopy& known) { return known.path == copy; }))
             continue;
         std::optional<std::string> bytes;
@@ -236,15 +232,12 @@ void AgendaStore::mergeNewConflictCopies(AgendaList* into) {
         }
         if (!bytes) continue;
         std::optional<std::vector<std::string>> records = ConflictCopyRecords(*bytes);
-        if (records) merged_.push_back({copy, std::move(*records)});
+        if (records) merged.push_back({copy, std::move(*records)});
     }
-    if (into != nullptr)
-        for (std::size_t i = known; i < merged_.size(); ++i)
-            MergeRecords(*into, merged_[i].records);
 }
 
 void AgendaStore::setMergedCopiesAside() {
-    std::erase_if(merged_, [](const MergedCopy& copy) {
+    std::erase_if(session_.merged, [](const MergedCopy& copy) {
         return MoveIntoSubfolder(copy.path, kMergedCopiesFolder) || !StampOf(copy.path).present;
     });
 }
@@ -266,3 +259,13 @@ bool AgendaStore::mayHavePendingToday() const {
 }
 
 void AgendaStore::removeStaleTemporaries() const { RemoveStaleTemporaries(file_); }
+
+bool LoadAgendaFile(AgendaList& lines, const std::filesystem::path& file) {
+    AgendaStore store(file);
+    return store.load(lines);
+}
+
+void SaveAgendaFile(const AgendaList& lines, const std::filesystem::path& file) {
+    AgendaStore store(file);
+    store.save(lines);
+}

@@ -30,10 +30,9 @@ std::string CollationLocale(const char* icuLocale) {
 
 }  // namespace
 
-LineCollator::LineCollator(const char* icuLocale) {
-    const std::string locale = CollationLocale(icuLocale);
+LineCollator::LineCollator(const char* icuLocale) : locale_(CollationLocale(icuLocale)) {
     UErrorCode status = U_ZERO_ERROR;
-    collator_ = ucol_open(locale.c_str(), &status);
+    collator_ = ucol_open(locale_.c_str(), &status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
         collator_ = ucol_open("", &status);

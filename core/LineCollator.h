@@ -18,6 +18,9 @@ class LineCollator {
     LineCollator(const LineCollator&) = delete;
     LineCollator& operator=(const LineCollator&) = delete;
 
+    // The ICU locale the order is taken from ("" for the root order).
+    const std::string& locale() const { return locale_; }
+
     // -1, 0 or +1.
     int compare(std::string_view a, std::string_view b) const;
     // The same on lines already turned into UTF-16 by toWide.
@@ -28,6 +31,7 @@ class LineCollator {
     void appendSortKey(std::string_view line, std::string& keys) const;
 
   private:
+    std::string locale_;
     UCollator* collator_ = nullptr;
     std::array<char16_t, 256> toUnicode_{};
 };
