@@ -9,6 +9,7 @@
 #include "AtomicFile.h"
 #include "Clock.h"
 #include "ConflictCopies.h"
+#include "PendingLineFinder.h"
 
 namespace fs = std::filesystem;
 
@@ -30,56 +31,6 @@ std::vector<std::string> LinesWithKey(const std::vector<std::string>& lines,
     return found;
 }
 
-// Looks through the file's text, fed piece by piece, for a line the alarm
-// takes as pending on the day `dayKey` (PendingOnDay, as in the list).
-class PendingLineFinder {
-  public:
-    explicit PendingLineFinder(std::string dayKey)
-        : key_(std::move(dayKey)), search_(key_.begin(), key_.end()) {}
-
-    // Takes the next piece (empty at the end); false once the answer is known.
-    bool take(std::string_view piece) {
-        buffer_.append(piece);
-        std::string_view text = buffer_;
-        bool atEnd = piece.empty();
-        if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-            text = text.substr(0, nul);  // a NUL ends the text
-            atEnd = true;
-        }
-        for (auto hit = std::search(text.begin(), text.end(), search_); hit != text.end();
-             hit = std::search(hit + 1, text.end(), search_)) {
-            const auto at = static_cast<std::size_t>(hit - text.begin());
-            const bool lineStart =
-                at == 0 ? startOfFile_ : text[at - 1] == '\r' || text[at - 1] == '\n';
-            if (!lineStart) continue;
-            std::string_view head = text.substr(at, kDecidingBytes);
-            head = head.substr(0, head.find_first_of("\r\n"));
-            if (head.size() < kDecidingBytes && at + head.size() == text.size() && !atEnd)
-                break;  // the rest of the line comes with the next piece
-            if (PendingOnDay(head, key_)) {
-                found_ = true;
-                return false;
-            }
-        }
-        if (atEnd) return false;
-        // Keeps the byte before a possible line start and the ones that decide it.
-        if (buffer_.size() > kDecidingBytes + 1) {
-            buffer_.erase(0, buffer_.size() - (kDecidingBytes + 1));
-            startOfFile_ = false;
-        }
-        return true;
-    }
-    bool found() const { return found_; }
-
-  private:
-    static constexpr std::size_t kDecidingBytes = 13;  // the day key up to the done flag
-    std::string key_;
-    std::boyer_moore_horspool_searcher<std::string::const_iterator> search_;
-    std::string buffer_;
-    bool startOfFile_ = true;
-    bool found_ = false;
-};
-
 }  // namespace
 
 AgendaStore::AgendaStore(fs::path file) : file_(std::move(file)) {}
@@ -97,7 +48,7 @@ bool AgendaStore::load(AgendaList& lines) {
         LoadAgendaText(lines, std::move(*bytes));
     }
     const std::size_t known = session_.merged.size();
-    appendNewConflictCopies(session_.merged);
+    appendNewConflictCopies(session_);
     for (std::size_t i = known; i < session_.merged.size(); ++i)
         MergeRecords(lines, session_.merged[i].records);
     return bytes.has_value();
@@ -159,7 +110,7 @@ void AgendaStore::saveDayEdit(AgendaList& lines, TDateTime day,
     AgendaFileLock lock(file_, kLockPrefix);
     std::optional<std::string> fileBytes = ReadFileIfPresent(file_);
     const std::size_t known = next.merged.size();
-    appendNewConflictCopies(next.merged);
+    appendNewConflictCopies(next);
     // A file that vanished since it was read is written anew from our list.
     const bool fileAsKnown = !fileBytes || (!readDuringEdit && next.digest == DigestOf(*fileBytes));
     if (fileAsKnown && next.merged.size() == known) {
@@ -181,6 +132,13 @@ void AgendaStore::saveDayEdit(AgendaList& lines, TDateTime day,
 }
 
 bool AgendaStore::followFile(AgendaList& lines) {
+    const std::size_t known = session_.merged.size();
+    const bool changed = readChangedFile(lines) || mergeArrivedCopies(lines);
+    if (session_.merged.size() > known) writeMergedCopies(lines);
+    return changed;
+}
+
+bool AgendaStore::readChangedFile(AgendaList& lines) {
     const FileStamp now = StampOf(file_);
     if (session_.stamp == now) return false;
     // Gone for a moment (an engine putting its copy in place): keep the list.
@@ -202,7 +160,7 @@ bool AgendaStore::followFile(AgendaList& lines) {
     if (session_.digest == digest) return false;
     Session next = session_;
     next.digest = digest;
-    appendNewConflictCopies(next.merged);
+    appendNewConflictCopies(next);
     AgendaList merged = rebuilt(lines, next, SplitAgendaText(*bytes));
     if (next.editedDay) {
         // The editor shows that day; its save merges it with the file.
@@ -214,8 +172,57 @@ bool AgendaStore::followFile(AgendaList& lines) {
     return true;
 }
 
-void AgendaStore::appendNewConflictCopies(std::vector<MergedCopy>& merged) const {
+bool AgendaStore::mergeArrivedCopies(AgendaList& lines) {
+    // An engine putting a copy beside the file changes the folder's time.
+    if (session_.folderStamp == StampOf(FolderOf(file_))) return false;
+    Session next = session_;
+    const std::size_t known = next.merged.size();
+    appendNewConflictCopies(next);
+    if (next.merged.size() == known) {
+        session_ = std::move(next);
+        return false;
+    }
+    AgendaList merged = lines.emptyLike();
+    merged.addAll(std::vector<std::string>(lines.begin(), lines.end()));
+    for (std::size_t i = known; i < next.merged.size(); ++i)
+        MergeRecords(merged, next.merged[i].records);
+    if (next.editedDay) {
+        // The editor shows that day; its save merges the copies' records of it.
+        merged.takeLinesOfDay(*next.editedDay);
+        next.readDuringEdit = true;
+    }
+    lines = std::move(merged);
+    session_ = std::move(next);
+    return true;
+}
+
+void AgendaStore::writeMergedCopies(AgendaList& lines) {
+    // A day open in the editor is not in the list: its save writes the file.
+    if (session_.editedDay) return;
+    try {
+        AgendaFileLock lock(file_, kLockPrefix, kTickLockTimeoutMs);
+        std::optional<std::string> fileBytes = ReadFileIfPresent(file_);
+        if (!fileBytes) return;  // gone for a moment: the next save writes
+        Session next = session_;
+        if (next.digest == DigestOf(*fileBytes)) {
+            write(lines, next);
+        } else {
+            AgendaList merged = rebuilt(lines, next, SplitAgendaText(*fileBytes));
+            write(merged, next);
+            lines = std::move(merged);
+        }
+        session_ = std::move(next);
+    } catch (const AgendaError&) {
+        return;  // the list shows the copies; the next save writes them
+    }
+    setMergedCopiesAside();
+}
+
+void AgendaStore::appendNewConflictCopies(Session& next) const {
     const fs::path folder = FolderOf(file_);
+    // Before the listing: a copy arriving meanwhile is seen at the next look.
+    next.folderStamp = StampOf(folder);
+    std::vector<MergedCopy>& merged = next.merged;
     std::vector<std::string> names = RegularFilesIn(folder);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {

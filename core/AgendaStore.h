@@ -53,7 +53,10 @@ class AgendaStore {
     // When the file changed on disk since this store last read or wrote it,
     // reads it again into `lines`, with this copy's unsaved edits and the
     // conflict copies merged; the day open in the editor stays out, and is
-    // merged at its save. One stat when nothing changed. True when it read.
+    // merged at its save. A conflict copy that arrived beside the file is
+    // merged too, and the merged list written to the file and the copy set
+    // aside (at the editor's save while a day is open). Two stats when
+    // nothing changed (the file and its folder). True when `lines` changed.
     // A file that cannot be read or is gone leaves `lines` as they are.
     bool followFile(AgendaList& lines);
 
@@ -88,6 +91,8 @@ class AgendaStore {
         std::optional<std::string> editedDay;
         bool readDuringEdit = false;
         std::vector<MergedCopy> merged;
+        // Of the folder when its conflict copies were last looked for.
+        std::optional<FileStamp> folderStamp;
     };
 
     // Writes the list under the lock already held and notes in `next` that
@@ -98,9 +103,18 @@ class AgendaStore {
     // file's lines.
     AgendaList rebuilt(const AgendaList& lines, Session& next,
                        std::vector<std::string> fileLines) const;
-    // The conflict copies beside the file not in `merged` yet are read and
-    // appended to it.
-    void appendNewConflictCopies(std::vector<MergedCopy>& merged) const;
+    // The conflict copies beside the file not in `next.merged` yet are read
+    // and appended to it.
+    void appendNewConflictCopies(Session& next) const;
+    // followFile's parts: the file read again when it changed; conflict
+    // copies that arrived beside an unchanged file merged into the list;
+    // copies merged by either written to the file under the lock, then set
+    // aside (left for the next save when that fails).
+    bool readChangedFile(AgendaList& lines);
+    bool mergeArrivedCopies(AgendaList& lines);
+    void writeMergedCopies(AgendaList& lines);
+    // A tick waits for another copy's save this long at most.
+    static constexpr int kTickLockTimeoutMs = 2000;
     // Moves the merged copies aside, now that the file holds their records.
     void setMergedCopiesAside();
 
