@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "AgendaFile.h"
-#include "AtomicFile.h"
+#include "FileSystem.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "AgendaStore.h"
 #include "CalepinApplication.h"
 #include "DisplayCheck.h"
+#include "FileSystem.h"
 #include "LayoutFont.h"
 #include "StartMode.h"
 #include "TForm1.h"

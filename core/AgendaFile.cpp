@@ -4,8 +4,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "AgendaStore.h"
-
 std::filesystem::path AgendaFile(const std::filesystem::path& executable) {
     const std::string extension = executable.filename().extension().string();
     std::string text = executable.string();
@@ -81,18 +79,4 @@ void LoadAgendaText(AgendaList& lines, std::string bytes) {
     std::vector<std::string> split = SplitAgendaText(bytes);
     std::string().swap(bytes);  // the file's copy is not needed while ordering
     lines.addAll(std::move(split));
-}
-
-bool LoadAgendaFile(AgendaList& lines, AgendaStore& store) { return store.load(lines); }
-
-void SaveAgendaFile(const AgendaList& lines, AgendaStore& store) { store.save(lines); }
-
-bool LoadAgendaFile(AgendaList& lines, const std::filesystem::path& file) {
-    AgendaStore store(file);
-    return store.load(lines);
-}
-
-void SaveAgendaFile(const AgendaList& lines, const std::filesystem::path& file) {
-    AgendaStore store(file);
-    store.save(lines);
 }

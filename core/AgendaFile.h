@@ -24,13 +24,3 @@ std::string JoinAgendaText(const AgendaList& lines);
 
 // Adds the lines of a file's text to `lines`, in file order.
 void LoadAgendaText(AgendaList& lines, std::string bytes);
-
-class AgendaStore;
-
-// The store's load and whole-list save (AgendaStore.h).
-bool LoadAgendaFile(AgendaList& lines, AgendaStore& store);
-void SaveAgendaFile(const AgendaList& lines, AgendaStore& store);
-// The same through a store used once: for tools that read or write a file
-// and keep nothing of it.
-bool LoadAgendaFile(AgendaList& lines, const std::filesystem::path& file);
-void SaveAgendaFile(const AgendaList& lines, const std::filesystem::path& file);

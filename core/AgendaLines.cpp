@@ -100,6 +100,8 @@ AgendaList& AgendaList::operator=(AgendaList&& other) noexcept {
     return *this;
 }
 
+AgendaList AgendaList::emptyLike() const { return AgendaList(impl_->collator.locale().c_str()); }
+
 std::size_t AgendaList::size() const { return impl_->lines.size(); }
 bool AgendaList::empty() const { return impl_->lines.empty(); }
 const std::string& AgendaList::operator[](std::size_t index) const { return impl_->lines[index]; }

@@ -25,6 +25,9 @@ class AgendaList {
     // Keeps this object's address: the grids hold pointers to the list.
     AgendaList& operator=(AgendaList&&) noexcept;
     AgendaList(const AgendaList&) = delete;
+    // An empty list in this one's order: where a new list is built before it
+    // takes this one's place.
+    AgendaList emptyLike() const;
     AgendaList& operator=(const AgendaList&) = delete;
 
     std::size_t size() const;

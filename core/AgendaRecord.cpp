@@ -19,6 +19,9 @@ std::string WithDoneFlag(std::string_view line, char flag) {
     return changed;
 }
 bool Acknowledged(std::string_view line) { return DoneFlag(line) == "V"; }
+bool PendingOnDay(std::string_view line, std::string_view dayKey) {
+    return line.starts_with(dayKey) && !Acknowledged(line);
+}
 std::string_view ActionText(std::string_view line) { return LinePart(line, 15); }
 std::string_view HintText(std::string_view line) { return LinePart(line, 10, 1033); }
 std::string_view AlarmText(std::string_view line) { return LinePart(line, 14, 1037); }

@@ -17,6 +17,9 @@ std::string_view HourDigits(std::string_view line);
 std::string_view DoneFlag(std::string_view line);
 // The record was acknowledged: its DoneFlag is "V" (a small "v" is not).
 bool Acknowledged(std::string_view line);
+// A record of the day `dayKey` ("yy/mm/dd") that was not acknowledged: what
+// the alarm looks for, in the list and in the file alike.
+bool PendingOnDay(std::string_view line, std::string_view dayKey);
 // The line with its DoneFlag set to `flag`; a line too short to have one
 // comes back as it is.
 std::string WithDoneFlag(std::string_view line, char flag);

@@ -5,8 +5,11 @@
 
 #include "AgendaError.h"
 #include "AgendaFile.h"
+#include "AgendaLock.h"
+#include "AtomicFile.h"
 #include "Clock.h"
 #include "ConflictCopies.h"
+#include "PendingLineFinder.h"
 
 namespace fs = std::filesystem;
 
@@ -28,170 +31,119 @@ std::vector<std::string> LinesWithKey(const std::vector<std::string>& lines,
     return found;
 }
 
-fs::path FolderOf(const fs::path& file) {
-    fs::path folder = file.parent_path();
-    return folder.empty() ? fs::path(".") : folder;
-}
-
-// Looks through the file's text, fed piece by piece, for a line that starts
-// with `dayKey` and is not acknowledged.
-class PendingLineFinder {
-  public:
-    explicit PendingLineFinder(std::string dayKey)
-        : key_(std::move(dayKey)), search_(key_.begin(), key_.end()) {}
-
-    // Takes the next piece (empty at the end); false once the answer is known.
-    bool take(std::string_view piece) {
-        buffer_.append(piece);
-        std::string_view text = buffer_;
-        bool atEnd = piece.empty();
-        if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-            text = text.substr(0, nul);  // a NUL ends the text
-            atEnd = true;
-        }
-        for (auto hit = std::search(text.begin(), text.end(), search_); hit != text.end();
-             hit = std::search(hit + 1, text.end(), search_)) {
-            const auto at = static_cast<std::size_t>(hit - text.begin());
-            const bool lineStart =
-                at == 0 ? startOfFile_ : text[at - 1] == '\r' || text[at - 1] == '\n';
-            if (!lineStart) continue;
-            std::string_view head = text.substr(at, kDecidingBytes);
-            head = head.substr(0, head.find_first_of("\r\n"));
-            if (head.size() < kDecidingBytes && at + head.size() == text.size() && !atEnd)
-                break;  // the rest of the line comes with the next piece
-            if (!Acknowledged(head)) {
-                found_ = true;
-                return false;
-            }
-        }
-        if (atEnd) return false;
-        // Keeps the byte before a possible line start and the ones that decide it.
-        if (buffer_.size() > kDecidingBytes + 1) {
-            buffer_.erase(0, buffer_.size() - (kDecidingBytes + 1));
-            startOfFile_ = false;
-        }
-        return true;
-    }
-    bool found() const { return found_; }
-
-  private:
-    static constexpr std::size_t kDecidingBytes = 13;  // the day key up to the done flag
-    std::string key_;
-    std::boyer_moore_horspool_searcher<std::string::const_iterator> search_;
-    std::string buffer_;
-    bool startOfFile_ = true;
-    bool found_ = false;
-};
-
 }  // namespace
 
 AgendaStore::AgendaStore(fs::path file) : file_(std::move(file)) {}
 
 bool AgendaStore::load(AgendaList& lines) {
-    digest_.reset();
-    stamp_.reset();
-    unsaved_.clear();
-    editedDay_.reset();
-    readDuringEdit_ = false;
-    merged_.clear();
+    session_ = {};
     removeStaleTemporaries();
     FileStamp stamp;
     std::optional<std::string> bytes = ReadFileIfPresent(file_, &stamp);
-    stamp_ = stamp;
+    session_.stamp = stamp;
     if (bytes) {
         // What the loader got, not what the file holds later: another copy may
         // write in between, and its lines must not be overwritten.
-        digest_ = DigestOf(*bytes);
+        session_.digest = DigestOf(*bytes);
         LoadAgendaText(lines, std::move(*bytes));
     }
-    mergeNewConflictCopies(&lines);
+    const std::size_t known = session_.merged.size();
+    appendNewConflictCopies(session_);
+    for (std::size_t i = known; i < session_.merged.size(); ++i)
+        MergeRecords(lines, session_.merged[i].records);
     return bytes.has_value();
 }
 
 void AgendaStore::save(const AgendaList& lines) {
-    write(lines);
+    write(lines, session_);
     setMergedCopiesAside();
 }
 
-void AgendaStore::write(const AgendaList& lines) {
+void AgendaStore::write(const AgendaList& lines, Session& next) const {
     std::string bytes = JoinAgendaText(lines);
-    stamp_ = ReplaceFileContents(file_, bytes);
-    digest_ = DigestOf(bytes);
-    unsaved_.clear();
+    next.stamp = ReplaceFileContents(file_, bytes);
+    next.digest = DigestOf(bytes);
+    next.unsaved.clear();
 }
 
 void AgendaStore::beginDayEdit(TDateTime day, const std::vector<std::string>& taken) {
     // Of several edits of a day between two saves, the first one's lines are
     // the ones the file holds.
-    unsaved_.try_emplace(DayKey(day), taken);
-    editedDay_ = DayKey(day);
-    readDuringEdit_ = false;
+    session_.unsaved.try_emplace(DayKey(day), taken);
+    session_.editedDay = DayKey(day);
+    session_.readDuringEdit = false;
 }
 
-void AgendaStore::rebuild(AgendaList& lines, std::vector<std::string> fileLines) {
+AgendaList AgendaStore::rebuilt(const AgendaList& lines, Session& next,
+                                std::vector<std::string> fileLines) const {
     // This copy's changes to each unsaved day: the lines it removed go, the
     // lines it added come; lines another copy added or changed meanwhile stay.
     std::vector<std::string> removed, added;
-    for (const auto& [dayKey, before] : unsaved_) {
+    for (const auto& [dayKey, before] : next.unsaved) {
         std::vector<std::string> now = lines.linesOfDay(dayKey);
         for (const std::string& line : Without(before, now)) removed.push_back(line);
         for (std::string& line : Without(std::move(now), before)) added.push_back(std::move(line));
     }
     // From now on the file's lines are what each unsaved day changes; the day
     // open in the editor still changes the lines the editor was filled from.
-    for (auto& [dayKey, before] : unsaved_)
-        if (dayKey != editedDay_) before = LinesWithKey(fileLines, dayKey);
-    lines.clear();
-    lines.addAll(std::move(fileLines));
-    for (const MergedCopy& copy : merged_) MergeRecords(lines, copy.records);
-    for (const std::string& line : removed) lines.removeExact(line);
-    for (std::string& line : added) lines.add(std::move(line));
+    for (auto& [dayKey, before] : next.unsaved)
+        if (dayKey != next.editedDay) before = LinesWithKey(fileLines, dayKey);
+    AgendaList result = lines.emptyLike();
+    result.addAll(std::move(fileLines));
+    for (const MergedCopy& copy : next.merged) MergeRecords(result, copy.records);
+    for (const std::string& line : removed) result.removeExact(line);
+    for (std::string& line : added) result.add(std::move(line));
+    return result;
 }
 
 void AgendaStore::saveDayEdit(AgendaList& lines, TDateTime day,
                               const std::vector<std::string>& taken) {
-    unsaved_.try_emplace(DayKey(day), taken);
-    const bool readDuringEdit = readDuringEdit_;
-    editedDay_.reset();
-    readDuringEdit_ = false;
-    const std::size_t knownCopies = merged_.size();
-    try {
-        AgendaFileLock lock(file_);
-        std::optional<std::string> fileBytes = ReadFileIfPresent(file_);
-        // A file that vanished since it was read is written anew from our list.
-        if (!fileBytes || (!readDuringEdit && digest_ == DigestOf(*fileBytes))) {
-            mergeNewConflictCopies(&lines);
-            write(lines);
+    const bool readDuringEdit = session_.readDuringEdit;
+    session_.unsaved.try_emplace(DayKey(day), taken);
+    session_.editedDay.reset();
+    session_.readDuringEdit = false;
+    Session next = session_;
+    // Until the file is written the list may hold what the file does not: a
+    // save after a failed one merges.
+    session_.digest.reset();
+
+    AgendaFileLock lock(file_, kLockPrefix);
+    std::optional<std::string> fileBytes = ReadFileIfPresent(file_);
+    const std::size_t known = next.merged.size();
+    appendNewConflictCopies(next);
+    // A file that vanished since it was read is written anew from our list.
+    const bool fileAsKnown = !fileBytes || (!readDuringEdit && next.digest == DigestOf(*fileBytes));
+    if (fileAsKnown && next.merged.size() == known) {
+        write(lines, next);
+    } else {
+        AgendaList merged = lines.emptyLike();
+        if (fileAsKnown) {
+            merged.addAll(std::vector<std::string>(lines.begin(), lines.end()));
+            for (std::size_t i = known; i < next.merged.size(); ++i)
+                MergeRecords(merged, next.merged[i].records);
         } else {
-            std::vector<std::string> edited(lines.begin(), lines.end());
-            std::map<std::string, std::vector<std::string>> unsaved = unsaved_;
-            try {
-                mergeNewConflictCopies();
-                rebuild(lines, SplitAgendaText(*fileBytes));
-                write(lines);
-            } catch (...) {
-                lines.clear();
-                lines.addAll(std::move(edited));
-                unsaved_ = std::move(unsaved);
-                merged_.erase(merged_.begin() + static_cast<std::ptrdiff_t>(knownCopies),
-                              merged_.end());
-                throw;
-            }
+            merged = rebuilt(lines, next, SplitAgendaText(*fileBytes));
         }
-        setMergedCopiesAside();
-    } catch (...) {
-        // The list may now hold what the file does not: the next save merges.
-        digest_.reset();
-        throw;
+        write(merged, next);
+        lines = std::move(merged);
     }
+    session_ = std::move(next);
+    setMergedCopiesAside();
 }
 
 bool AgendaStore::followFile(AgendaList& lines) {
+    const std::size_t known = session_.merged.size();
+    const bool changed = readChangedFile(lines) || mergeArrivedCopies(lines);
+    if (session_.merged.size() > known) writeMergedCopies(lines);
+    return changed;
+}
+
+bool AgendaStore::readChangedFile(AgendaList& lines) {
     const FileStamp now = StampOf(file_);
-    if (stamp_ == now) return false;
+    if (session_.stamp == now) return false;
     // Gone for a moment (an engine putting its copy in place): keep the list.
     if (!now.present) {
-        stamp_ = now;
+        session_.stamp = now;
         return false;
     }
     FileStamp read;
@@ -199,33 +151,84 @@ bool AgendaStore::followFile(AgendaList& lines) {
     try {
         bytes = ReadFileIfPresent(file_, &read);
     } catch (const AgendaError&) {
-        stamp_ = now;  // tried again once it changes
+        session_.stamp = now;  // tried again once it changes
         return false;
     }
-    stamp_ = read;
+    session_.stamp = read;
     if (!bytes) return false;
     const FileDigest digest = DigestOf(*bytes);
-    if (digest_ == digest) return false;
-    digest_ = digest;
-    mergeNewConflictCopies();
-    rebuild(lines, SplitAgendaText(*bytes));
-    if (editedDay_) {
+    if (session_.digest == digest) return false;
+    Session next = session_;
+    next.digest = digest;
+    appendNewConflictCopies(next);
+    AgendaList merged = rebuilt(lines, next, SplitAgendaText(*bytes));
+    if (next.editedDay) {
         // The editor shows that day; its save merges it with the file.
-        lines.takeLinesOfDay(*editedDay_);
-        readDuringEdit_ = true;
+        merged.takeLinesOfDay(*next.editedDay);
+        next.readDuringEdit = true;
     }
+    lines = std::move(merged);
+    session_ = std::move(next);
     return true;
 }
 
-void AgendaStore::mergeNewConflictCopies(AgendaList* into) {
-    const std::size_t known = merged_.size();
+bool AgendaStore::mergeArrivedCopies(AgendaList& lines) {
+    // An engine putting a copy beside the file changes the folder's time.
+    if (session_.folderStamp == StampOf(FolderOf(file_))) return false;
+    Session next = session_;
+    const std::size_t known = next.merged.size();
+    appendNewConflictCopies(next);
+    if (next.merged.size() == known) {
+        session_ = std::move(next);
+        return false;
+    }
+    AgendaList merged = lines.emptyLike();
+    merged.addAll(std::vector<std::string>(lines.begin(), lines.end()));
+    for (std::size_t i = known; i < next.merged.size(); ++i)
+        MergeRecords(merged, next.merged[i].records);
+    if (next.editedDay) {
+        // The editor shows that day; its save merges the copies' records of it.
+        merged.takeLinesOfDay(*next.editedDay);
+        next.readDuringEdit = true;
+    }
+    lines = std::move(merged);
+    session_ = std::move(next);
+    return true;
+}
+
+void AgendaStore::writeMergedCopies(AgendaList& lines) {
+    // A day open in the editor is not in the list: its save writes the file.
+    if (session_.editedDay) return;
+    try {
+        AgendaFileLock lock(file_, kLockPrefix, kTickLockTimeoutMs);
+        std::optional<std::string> fileBytes = ReadFileIfPresent(file_);
+        if (!fileBytes) return;  // gone for a moment: the next save writes
+        Session next = session_;
+        if (next.digest == DigestOf(*fileBytes)) {
+            write(lines, next);
+        } else {
+            AgendaList merged = rebuilt(lines, next, SplitAgendaText(*fileBytes));
+            write(merged, next);
+            lines = std::move(merged);
+        }
+        session_ = std::move(next);
+    } catch (const AgendaError&) {
+        return;  // the list shows the copies; the next save writes them
+    }
+    setMergedCopiesAside();
+}
+
+void AgendaStore::appendNewConflictCopies(Session& next) const {
     const fs::path folder = FolderOf(file_);
+    // Before the listing: a copy arriving meanwhile is seen at the next look.
+    next.folderStamp = StampOf(folder);
+    std::vector<MergedCopy>& merged = next.merged;
     std::vector<std::string> names = RegularFilesIn(folder);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         if (!IsConflictCopyName(file_, name)) continue;
         const fs::path copy = folder / name;
-        if (std::any_of(merged_.begin(), merged_.end(),
+        if (std::any_of(merged.begin(), merged.end(),
                         [&](const MergedCopy& known) { return known.path == copy; }))
             continue;
         std::optional<std::string> bytes;
@@ -236,15 +239,12 @@ void AgendaStore::mergeNewConflictCopies(AgendaList* into) {
         }
         if (!bytes) continue;
         std::optional<std::vector<std::string>> records = ConflictCopyRecords(*bytes);
-        if (records) merged_.push_back({copy, std::move(*records)});
+        if (records) merged.push_back({copy, std::move(*records)});
     }
-    if (into != nullptr)
-        for (std::size_t i = known; i < merged_.size(); ++i)
-            MergeRecords(*into, merged_[i].records);
 }
 
 void AgendaStore::setMergedCopiesAside() {
-    std::erase_if(merged_, [](const MergedCopy& copy) {
+    std::erase_if(session_.merged, [](const MergedCopy& copy) {
         return MoveIntoSubfolder(copy.path, kMergedCopiesFolder) || !StampOf(copy.path).present;
     });
 }
@@ -266,3 +266,13 @@ bool AgendaStore::mayHavePendingToday() const {
 }
 
 void AgendaStore::removeStaleTemporaries() const { RemoveStaleTemporaries(file_); }
+
+bool LoadAgendaFile(AgendaList& lines, const std::filesystem::path& file) {
+    AgendaStore store(file);
+    return store.load(lines);
+}
+
+void SaveAgendaFile(const AgendaList& lines, const std::filesystem::path& file) {
+    AgendaStore store(file);
+    store.save(lines);
+}

@@ -9,10 +9,15 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AgendaLines.h"
-#include "AtomicFile.h"
+#include "FileSystem.h"
+
+// The program's files outside the data folder (the lock files and their
+// private folder) start with this.
+inline constexpr std::string_view kLockPrefix = "calepin-";
 
 class AgendaStore {
   public:
@@ -48,7 +53,10 @@ class AgendaStore {
     // When the file changed on disk since this store last read or wrote it,
     // reads it again into `lines`, with this copy's unsaved edits and the
     // conflict copies merged; the day open in the editor stays out, and is
-    // merged at its save. One stat when nothing changed. True when it read.
+    // merged at its save. A conflict copy that arrived beside the file is
+    // merged too, and the merged list written to the file and the copy set
+    // aside (at the editor's save while a day is open). Two stats when
+    // nothing changed (the file and its folder). True when `lines` changed.
     // A file that cannot be read or is gone leaves `lines` as they are.
     bool followFile(AgendaList& lines);
 
@@ -68,32 +76,53 @@ class AgendaStore {
         std::filesystem::path path;
         std::vector<std::string> records;
     };
+    // What this store knows of the file and of the edits since. A change is
+    // worked out in a copy and assigned once the file is written.
+    struct Session {
+        // Of the bytes last read or written; none when never read, or could not.
+        std::optional<FileDigest> digest;
+        // Of the file as last read or written, or seen missing.
+        std::optional<FileStamp> stamp;
+        // Day key -> the lines that day had in the file last known, taken at
+        // the first edit of that day since.
+        std::map<std::string, std::vector<std::string>> unsaved;
+        // The day open in the editor, and whether the file was read again
+        // since it opened (its save must then merge).
+        std::optional<std::string> editedDay;
+        bool readDuringEdit = false;
+        std::vector<MergedCopy> merged;
+        // Of the folder when its conflict copies were last looked for.
+        std::optional<FileStamp> folderStamp;
+    };
 
-    // Writes the list under the lock already held; the file then holds what
-    // this store knows.
-    void write(const AgendaList& lines);
+    // Writes the list under the lock already held and notes in `next` that
+    // the file holds it. Throws before `next` changes.
+    void write(const AgendaList& lines, Session& next) const;
     // The file's lines, the merged copies' records and this copy's unsaved
-    // edits, in `lines`.
-    // The bases of the unsaved days become the file's lines.
-    void rebuild(AgendaList& lines, std::vector<std::string> fileLines);
-    // Reads the conflict copies beside the file not merged yet into merged_,
-    // and merges their records into `into` when given.
-    void mergeNewConflictCopies(AgendaList* into = nullptr);
+    // edits of `lines`; the bases of the unsaved days in `next` become the
+    // file's lines.
+    AgendaList rebuilt(const AgendaList& lines, Session& next,
+                       std::vector<std::string> fileLines) const;
+    // The conflict copies beside the file not in `next.merged` yet are read
+    // and appended to it.
+    void appendNewConflictCopies(Session& next) const;
+    // followFile's parts: the file read again when it changed; conflict
+    // copies that arrived beside an unchanged file merged into the list;
+    // copies merged by either written to the file under the lock, then set
+    // aside (left for the next save when that fails).
+    bool readChangedFile(AgendaList& lines);
+    bool mergeArrivedCopies(AgendaList& lines);
+    void writeMergedCopies(AgendaList& lines);
+    // A tick waits for another copy's save this long at most.
+    static constexpr int kTickLockTimeoutMs = 2000;
     // Moves the merged copies aside, now that the file holds their records.
     void setMergedCopiesAside();
 
     std::filesystem::path file_;
-    // Of the bytes this store last read or wrote; none when it never read
-    // them, or could not.
-    std::optional<FileDigest> digest_;
-    // Of the file as this store last read or wrote it, or saw it missing.
-    std::optional<FileStamp> stamp_;
-    // Day key -> the lines that day had in the file this store last knew,
-    // taken at the first edit of that day since.
-    std::map<std::string, std::vector<std::string>> unsaved_;
-    // The day open in the editor, and whether the file was read again since
-    // it opened (its save must then merge).
-    std::optional<std::string> editedDay_;
-    bool readDuringEdit_ = false;
-    std::vector<MergedCopy> merged_;
+    Session session_;
 };
+
+// Through a store used once: for tools that read or write a file and keep
+// nothing of it.
+bool LoadAgendaFile(AgendaList& lines, const std::filesystem::path& file);
+void SaveAgendaFile(const AgendaList& lines, const std::filesystem::path& file);

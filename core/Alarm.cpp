@@ -18,8 +18,9 @@ constexpr double kMillisecond = 1.0 / 86400000.0;
 std::vector<std::string> PendingLinesOfToday(const AgendaList* lines) {
     std::vector<std::string> pending;
     if (!lines || !CheckAgendaLayout(*lines)) return pending;
-    for (std::string& line : lines->linesOfDay(DayKey(Today()))) {
-        if (!Acknowledged(line)) pending.push_back(std::move(line));
+    const std::string today = DayKey(Today());
+    for (std::string& line : lines->linesOfDay(today)) {
+        if (PendingOnDay(line, today)) pending.push_back(std::move(line));
     }
     return pending;
 }

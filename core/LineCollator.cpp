@@ -56,10 +56,9 @@ std::string CollationLocale(const char* icuLocale) {
 
 }  // namespace
 
-LineCollator::LineCollator(const char* icuLocale) {
-    const std::string locale = CollationLocale(icuLocale);
+LineCollator::LineCollator(const char* icuLocale) : locale_(CollationLocale(icuLocale)) {
     UErrorCode status = U_ZERO_ERROR;
-    collator_ = ucol_open(locale.c_str(), &status);
+    collator_ = ucol_open(locale_.c_str(), &status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
         collator_ = ucol_open("", &status);
@@ -85,7 +84,7 @@ LineCollator::LineCollator(const char* icuLocale) {
         }
     }
     if (converter) ucnv_close(converter);
-    rankPlainBytes(locale);
+    rankPlainBytes(locale_);
 }
 
 // Gives the plain bytes their rank when each one is a character of its own

@@ -19,6 +19,9 @@ class LineCollator {
     LineCollator(const LineCollator&) = delete;
     LineCollator& operator=(const LineCollator&) = delete;
 
+    // The ICU locale the order is taken from ("" for the root order).
+    const std::string& locale() const { return locale_; }
+
     // -1, 0 or +1.
     int compare(std::string_view a, std::string_view b) const;
     // The same on lines already turned into UTF-16 by toWide.
@@ -36,6 +39,7 @@ class LineCollator {
   private:
     void rankPlainBytes(const std::string& locale);
 
+    std::string locale_;
     UCollator* collator_ = nullptr;
     std::array<char16_t, 256> toUnicode_{};
     std::array<std::uint8_t, 256> plainRank_{};

@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "GridCanvas.h"
-#include "MonthGridAccessible.h"
 
 GridRect NoSelection{-1, -1, -1, -1};
 
@@ -74,14 +73,14 @@ void DrawGrid::setSelection(GridRect rect) {
     anchor_ = QPoint(rect.left, rect.top);
     current_ = QPoint(rect.right, rect.bottom);
     update();
-    AnnounceCurrentCell(this, current_.x(), current_.y());
+    emit currentChanged(current_.x(), current_.y());
 }
 
 void DrawGrid::moveCurrent(int col, int row, bool moveAnchor) {
     current_ = QPoint(col, row);
     if (moveAnchor) anchor_ = current_;
     update();
-    AnnounceCurrentCell(this, col, row);
+    emit currentChanged(col, row);
 }
 
 QRect DrawGrid::cellRect(int col, int row) const {
@@ -278,7 +277,7 @@ void DrawGrid::focusInEvent(QFocusEvent* event) {
         emit focusEntered(this);
     }
     update();
-    AnnounceCurrentCell(this, col(), row());
+    emit currentChanged(col(), row());
 }
 
 void DrawGrid::focusOutEvent(QFocusEvent* event) {

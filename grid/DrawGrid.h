@@ -40,6 +40,11 @@ class DrawGrid : public QFrame {
     explicit DrawGrid(QWidget* parent = nullptr);
     ~DrawGrid() override;
 
+    // Capitalised names (ColCount, RowCount, FixedCols, DefaultRowHeight,
+    // GridLineWidth, ShowHint, PopupMenu) are the grid's given property names
+    // and keep their spelling; their partners (fixedRows, defaultColWidth) and
+    // the rest are ours, camelCase. So FixedCols/fixedRows and
+    // defaultColWidth/DefaultRowHeight are pairs despite the case.
     int ColCount() const { return colCount_; }
     void setColCount(int count);
     int RowCount() const { return rowCount_; }
@@ -87,6 +92,9 @@ class DrawGrid : public QFrame {
     void setPopupMenu(QMenu* menu) { popupMenu_ = menu; }
 
   signals:
+    // The current cell moved or was set again, by the user or the program, or
+    // the grid took the focus; what assistive technology follows.
+    void currentChanged(int col, int row);
     // After the user moved the current cell by a left click or the keyboard.
     void clicked(QObject* sender);
     void doubleClicked(QObject* sender);

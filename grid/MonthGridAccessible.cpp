@@ -128,11 +128,35 @@ class MonthCellAccessible : public QAccessibleInterface, public QAccessibleTable
     int col_;
 };
 
-QAccessibleInterface* MonthGridFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("TCalendrier") && object != nullptr && object->isWidgetType()) {
-        return new MonthGridAccessible(static_cast<TCalendrier*>(object));
+// Tells a listening client that the grid's current cell moved (focus when the
+// grid has the keyboard, selection always). Costs nothing with no client.
+void AnnounceCurrentCell(TCalendrier* grid, int col, int row) {
+    if (!QAccessible::isActive() || grid == nullptr) return;
+    auto* table = dynamic_cast<MonthGridAccessible*>(QAccessible::queryAccessibleInterface(grid));
+    if (table == nullptr) return;
+    if (table->takeMonthChange()) {
+        QAccessibleEvent reorder(grid, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
     }
-    return nullptr;
+    const int index = table->indexOfChild(table->cellAt(row, col));
+    if (index < 0) return;
+    QAccessibleEvent selection(grid, QAccessible::Selection);
+    selection.setChild(index);
+    QAccessible::updateAccessibility(&selection);
+    if (grid->hasFocus()) {
+        QAccessibleEvent focus(grid, QAccessible::Focus);
+        focus.setChild(index);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+QAccessibleInterface* MonthGridFactory(const QString&, QObject* object) {
+    auto* grid = qobject_cast<TCalendrier*>(object);
+    if (grid == nullptr) return nullptr;
+    // The interface lives as long as its grid, so one connection per grid.
+    QObject::connect(grid, &DrawGrid::currentChanged, grid,
+                     [grid](int col, int row) { AnnounceCurrentCell(grid, col, row); });
+    return new MonthGridAccessible(grid);
 }
 
 }  // namespace
@@ -266,24 +290,4 @@ bool MonthGridAccessible::takeMonthChange() {
     const bool changed = month != shownMonth_;
     shownMonth_ = month;
     return changed;
-}
-
-void AnnounceCurrentCell(QWidget* grid, int col, int row) {
-    if (!QAccessible::isActive() || grid == nullptr) return;
-    auto* table = dynamic_cast<MonthGridAccessible*>(QAccessible::queryAccessibleInterface(grid));
-    if (table == nullptr) return;
-    if (table->takeMonthChange()) {
-        QAccessibleEvent reorder(grid, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&reorder);
-    }
-    const int index = table->indexOfChild(table->cellAt(row, col));
-    if (index < 0) return;
-    QAccessibleEvent selection(grid, QAccessible::Selection);
-    selection.setChild(index);
-    QAccessible::updateAccessibility(&selection);
-    if (grid->hasFocus()) {
-        QAccessibleEvent focus(grid, QAccessible::Focus);
-        focus.setChild(index);
-        QAccessible::updateAccessibility(&focus);
-    }
 }

@@ -8,16 +8,11 @@
 #include <QString>
 #include <array>
 
-class QWidget;
 class TCalendrier;
 
-// Registers the factory that gives every TCalendrier its table interface.
-// Installing it again changes nothing.
+// Registers the factory that gives every TCalendrier its table interface,
+// which follows the grid's current cell. Installed once, at start.
 void InstallMonthGridAccessibility();
-
-// Tells a listening client that the grid's current cell moved (focus when the
-// grid has the keyboard, selection always). Costs nothing with no client.
-void AnnounceCurrentCell(QWidget* grid, int col, int row);
 
 // The name a cell reads as; empty for a cell the grid leaves blank.
 QString MonthCellName(const TCalendrier& grid, int col, int row);

@@ -7,7 +7,6 @@
 #include "Clock.h"
 #include "Encoding.h"
 #include "GridCanvas.h"
-#include "MonthGridAccessible.h"
 
 namespace {
 
@@ -41,7 +40,6 @@ const QColor kLime(0, 255, 0);
 }  // namespace
 
 TCalendrier::TCalendrier(QWidget* owner) : DrawGrid(owner), weekdayNames_(LocaleWeekdayNames()) {
-    InstallMonthGridAccessibility();
     // Header row and week column are ordinary cells the current cell can reach.
     setFixedCols(0);
     setFixedRows(0);

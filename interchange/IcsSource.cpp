@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "AgendaError.h"
-#include "AtomicFile.h"
+#include "FileSystem.h"
 
 namespace {
 

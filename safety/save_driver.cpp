@@ -48,7 +48,7 @@ int Save(const char* file, int round, bool dryRun, const char* who = "essai") {
     AgendaList lines;
     AgendaStore store(file);
     try {
-        LoadAgendaFile(lines, store);
+        store.load(lines);
     } catch (const AgendaError&) {
         return 2;
     }
@@ -83,7 +83,7 @@ int Race(const char* file, int rounds, bool sameDay) {
         if (children[who] != 0) continue;
         AgendaList lines;
         AgendaStore store(file);
-        LoadAgendaFile(lines, store);
+        store.load(lines);
         int failures = 0;
         for (int round = 0; round < rounds; ++round) {
             TDateTime day = DayOfRound(sameDay ? round : 2 * round + who);

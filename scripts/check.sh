@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the checkers (Debian 12, as root) and checks the sources: every C++
 # file formatted as .clang-format says (clang-format 14), every shell script
-# clean under shellcheck. Build folders are skipped.
+# clean under shellcheck, every Python file formatted by black, and no include
+# cycle between the units of the source folders. Build folders are skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(clang-format shellcheck)
+packages=(clang-format shellcheck black python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -26,5 +27,8 @@ echo "clang-format: $(clang-format --version)"
 sources -name '*.cpp' -o -name '*.h' | xargs -0 clang-format --dry-run --Werror || status=1
 echo "shellcheck: $(shellcheck --version | sed -n 's/^version: //p')"
 { sources -name '*.sh'; printf '%s\0' .ci/run; } | xargs -0 shellcheck -x || status=1
-if [ $status -eq 0 ]; then echo "format and shell scripts: clean"; fi
+black --version | head -1
+sources -name '*.py' | xargs -0 black --check --quiet || status=1
+python3 scripts/include_cycles.py . || status=1
+if [ $status -eq 0 ]; then echo "format, shell scripts and includes: clean"; fi
 exit $status

@@ -1,8 +1,11 @@
 #include "CalepinApplication.h"
 
 #include "ErrorReport.h"
+#include "MonthGridAccessible.h"
 
-CalepinApplication::CalepinApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+CalepinApplication::CalepinApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    InstallMonthGridAccessibility();
+}
 
 bool CalepinApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -1,6 +1,7 @@
 #pragma once
 // The application object: an error that leaves any handler is shown in the
-// error box, and the event loop goes on.
+// error box, and the event loop goes on. It installs the accessibility of
+// our own controls once.
 
 #include <QApplication>
 

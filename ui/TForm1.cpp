@@ -96,7 +96,7 @@ void TForm1::FormCreate(QObject*) {
     if (AgendaLines != nullptr) return;
     AgendaLines = std::make_unique<AgendaList>();
     linkGrids(AgendaLines.get());
-    if (!LoadAgendaFile(*AgendaLines, store_)) return;
+    if (!store_.load(*AgendaLines)) return;
     AlarmPending = false;
     if (!normalMode_) {
         AlarmPending = ScanPendingToday(AgendaLines.get(), [](const std::string& tip) {
@@ -212,7 +212,7 @@ void TForm1::TimerAlarmeTimer(QObject*) {
         for (TCalendrier* grid : months->grids()) grid->update();
     }
     MainWindowAlarmSide side(*this);
-    AlarmPending = RunAlarmTick(AgendaLines.get(), side);
+    RunAlarmTick(AgendaLines.get(), side);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -13,10 +13,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "DayEditorAccessible.h"
 #include "DayEditorDelegate.h"
 #include "DayEditorGlyph.h"
 #include "DayEditorGrid.h"
+#include "DayEditorItem.h"
 #include "DayEditorText.h"
 #include "DesktopMessage.h"
 #include "Encoding.h"

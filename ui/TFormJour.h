@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "DayEditorColumns.h"
+
 class DayEditorGrid;
 class QBrush;
 class QFrame;
@@ -19,7 +21,7 @@ class QPushButton;
 class QRect;
 class QTableWidgetItem;
 
-class TFormJour : public QDialog {
+class TFormJour : public QDialog, public DayEditorColumns {
     Q_OBJECT
 
   public:
@@ -39,11 +41,6 @@ class TFormJour : public QDialog {
     void ButtonAcquiterClick(QObject* Sender);
     void FormResize(QObject* Sender);
     void FormCreate(QObject* Sender);
-
-    // The columns: acknowledge flag, hour, action text (the only editable one).
-    static constexpr int kFlagCol = 0;
-    static constexpr int kHourCol = 1;
-    static constexpr int kActionCol = 2;
 
     // Rows as the user sees them: row 0 is the header, rows 1..18 the hours,
     // then the added rows.

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "AgendaFile.h"
+#include "AgendaStore.h"
 #include "Alarm.h"
 #include "AtomicFile.h"
 #include "FixedClock.h"

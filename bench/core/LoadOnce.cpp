@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AgendaFile.h"
+#include "AgendaStore.h"
 #include "AtomicFile.h"
 
 int main(int argc, char** argv) {

@@ -20,6 +20,7 @@
 
 #include "AgendaFile.h"
 #include "AgendaLines.h"
+#include "AgendaStore.h"
 #include "FixedClock.h"
 #include "LayoutFont.h"
 #include "TCalendrier.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 
-#include "AgendaFile.h"
+#include "AgendaStore.h"
 #include "IcsExport.h"
 #include "IcsImport.h"
 

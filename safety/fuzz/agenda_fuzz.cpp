@@ -9,6 +9,7 @@
 
 #include "AgendaFile.h"
 #include "AgendaLines.h"
+#include "AgendaStore.h"
 #include "AtomicFile.h"
 
 namespace {

@@ -31,7 +31,7 @@ class SyncedFolder : public MainWindowFixture {
         MainWindowFixture::SetUp();
         clock.set(2026, 12, 15, 10);
     }
-    fs::path Beside(const std::string& name) const { return AgendaPath().parent_path() / name; }
+    fs::path Beside(const std::string& name) const { return agendaPath().parent_path() / name; }
     static void Write(const fs::path& file, const Lines& lines) {
         std::ofstream out(file, std::ios::binary);
         for (const std::string& line : lines) out << line << "\r\n";
@@ -40,12 +40,12 @@ class SyncedFolder : public MainWindowFixture {
     void ReplaceAgenda(const Lines& lines) const {
         const fs::path incoming = Beside(".syncthing.calepin.dat.tmp");
         Write(incoming, lines);
-        fs::rename(incoming, AgendaPath());
+        fs::rename(incoming, agendaPath());
     }
     // The day command on 15 December, adding 10H "réunion".
     void AddMeeting(const std::function<void(TFormJour&)>& meanwhile = {}) {
-        ClickDay(12, 15);
-        ASSERT_TRUE(UseEditor([&](TFormJour& editor) {
+        clickDay(12, 15);
+        ASSERT_TRUE(useEditor([&](TFormJour& editor) {
             if (meanwhile) meanwhile(editor);
             ReplaceAction(editor, 4, QStringLiteral("r\u00e9union"));
         }));
@@ -60,45 +60,45 @@ class SyncedFolder : public MainWindowFixture {
 };
 
 TEST_F(SyncedFolder, StartingWindowMergesACopyIntoItsFirstSave) {
-    WriteAgenda({kEve});
+    writeAgenda({kEve});
     Write(Beside(kCopy), {kEve, kHere});
-    OpenShown();
-    EXPECT_EQ(SortedListLines(), (Lines{kEve, kHere}));
+    openShown();
+    EXPECT_EQ(sortedListLines(), (Lines{kEve, kHere}));
     EXPECT_TRUE(fs::exists(Beside(kCopy)));  // nothing set aside before a save
     AddMeeting();
-    EXPECT_EQ(AgendaFileLines(), Sorted({kEve, kMine, kHere}));
+    EXPECT_EQ(agendaFileLines(), Sorted({kEve, kMine, kHere}));
     ExpectCopySetAside({kEve, kHere});
 }
 
 TEST_F(SyncedFolder, RunningWindowFollowsTheFileAndMergesTheCopy) {
-    WriteAgenda({kEve});
-    TForm1& form = OpenShown();
+    writeAgenda({kEve});
+    TForm1& form = openShown();
     form.TimerAlarmeTimer(&form);
     EXPECT_FALSE(AlarmPending);
     // The other machine's version arrives; this one's is set beside it.
     Write(Beside(kCopy), {kEve, kHere});
     ReplaceAgenda({kEve, kThere});
     form.TimerAlarmeTimer(&form);
-    EXPECT_EQ(SortedListLines(), Sorted({kEve, kThere, kHere}));
+    EXPECT_EQ(sortedListLines(), Sorted({kEve, kThere, kHere}));
     EXPECT_TRUE(AlarmPending);  // the other machine's record of today
 
     AddMeeting();
-    EXPECT_EQ(AgendaFileLines(), Sorted({kEve, kMine, kThere, kHere}));
+    EXPECT_EQ(agendaFileLines(), Sorted({kEve, kMine, kThere, kHere}));
     ExpectCopySetAside({kEve, kHere});
 }
 
 // What the other machine wrote to the day open in the editor is merged at its save.
 TEST_F(SyncedFolder, DayOpenInTheEditorIsMergedAtItsSave) {
     const std::string early = "26/12/15  9H  t\xF4t";
-    WriteAgenda({early});
-    TForm1& form = OpenShown();
+    writeAgenda({early});
+    TForm1& form = openShown();
     AddMeeting([&](TFormJour&) {
         ReplaceAgenda({early, kThere, kHere});
         form.TimerAlarmeTimer(&form);
-        EXPECT_EQ(SortedListLines(), Lines{kHere});  // the open day stays with the editor
+        EXPECT_EQ(sortedListLines(), Lines{kHere});  // the open day stays with the editor
     });
-    EXPECT_EQ(AgendaFileLines(), Sorted({early, kMine, kThere, kHere}));
-    EXPECT_EQ(SortedListLines(), Sorted({early, kMine, kThere, kHere}));
+    EXPECT_EQ(agendaFileLines(), Sorted({early, kMine, kThere, kHere}));
+    EXPECT_EQ(sortedListLines(), Sorted({early, kMine, kThere, kHere}));
 }
 
 }  // namespace

@@ -20,13 +20,40 @@ import xdesk  # noqa: E402  (the shared private desktop)
 
 NOW = datetime.datetime(2026, 12, 15, 8, 0)
 DAYS = ["lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"]
-MONTHS = ["janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août",
-          "septembre", "octobre", "novembre", "décembre"]
+MONTHS = [
+    "janvier",
+    "février",
+    "mars",
+    "avril",
+    "mai",
+    "juin",
+    "juillet",
+    "août",
+    "septembre",
+    "octobre",
+    "novembre",
+    "décembre",
+]
 # Public holidays the grids mark in 2026 (Easter is on 5 April).
-HOLIDAYS = {(1, 1), (6, 4), (1, 5), (5, 5), (8, 5), (14, 5), (24, 5), (14, 7), (15, 8),
-            (1, 11), (11, 11), (25, 12)}
-RECORDS = ["26/12/15  8H  Dentiste", "26/12/15 15HV R\xe9union <b>budget</b>",
-           "26/07/14 10H  D\xe9fil\xe9 & feu"]
+HOLIDAYS = {
+    (1, 1),
+    (6, 4),
+    (1, 5),
+    (5, 5),
+    (8, 5),
+    (14, 5),
+    (24, 5),
+    (14, 7),
+    (15, 8),
+    (1, 11),
+    (11, 11),
+    (25, 12),
+}
+RECORDS = [
+    "26/12/15  8H  Dentiste",
+    "26/12/15 15HV R\xe9union <b>budget</b>",
+    "26/07/14 10H  D\xe9fil\xe9 & feu",
+]
 HEADER_ROLES = (pyatspi.ROLE_COLUMN_HEADER, pyatspi.ROLE_TABLE_COLUMN_HEADER)
 RECORD_NAMES = {
     (15, 12): "2 rendez-vous : 8H Dentiste ; 15H Réunion <b>budget</b> (acquitté)",
@@ -89,13 +116,21 @@ class Session:
         self.desktop.Start(tray=False)
         os.environ["DISPLAY"] = self.desktop.display
         bus = {"DBUS_SESSION_BUS_ADDRESS": os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")}
-        self.desktop.Spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                           env=self.desktop.Environment(bus))
-        french = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "LC_ALL": "fr_FR.UTF-8",
-                  "LANG": "fr_FR.UTF-8"}
-        self.calepin = xdesk.Calepin(self.desktop, records=RECORDS,
-                                     now=NOW.strftime("%Y-%m-%d %H:%M:%S"),
-                                     extra_env=dict(bus, **french))
+        self.desktop.Spawn(
+            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+            env=self.desktop.Environment(bus),
+        )
+        french = {
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "LC_ALL": "fr_FR.UTF-8",
+            "LANG": "fr_FR.UTF-8",
+        }
+        self.calepin = xdesk.Calepin(
+            self.desktop,
+            records=RECORDS,
+            now=NOW.strftime("%Y-%m-%d %H:%M:%S"),
+            extra_env=dict(bus, **french),
+        )
 
     def Application(self):
         desktop = pyatspi.Registry.getDesktop(0)
@@ -111,8 +146,9 @@ class Session:
         subprocess.run(["xdotool", "key", "--delay", "80"] + list(keys), check=True, timeout=20)
 
     def Click(self, x, y):
-        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True,
-                       timeout=20)
+        subprocess.run(
+            ["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True, timeout=20
+        )
 
 
 class ScreenReaderView(unittest.TestCase):
@@ -122,14 +158,21 @@ class ScreenReaderView(unittest.TestCase):
             raise unittest.SkipTest("CALEPIN_PROGRAM is not set")
         cls.session = Session()
         cls.heard = []
-        pyatspi.Registry.registerEventListener(cls.heard.append, "object:state-changed:focused",
-                                               "object:property-change:accessible-name")
+        pyatspi.Registry.registerEventListener(
+            cls.heard.append,
+            "object:state-changed:focused",
+            "object:property-change:accessible-name",
+        )
         try:
             cls.session.Start()
             cls.app = WaitFor(cls.session.Application, 20, "the application on the bus")
-            cls.grids = WaitFor(lambda: Descendants(cls.app, pyatspi.ROLE_TABLE)
-                                if len(Descendants(cls.app, pyatspi.ROLE_TABLE)) >= 12 else None,
-                                20, "twelve month grids")
+            cls.grids = WaitFor(
+                lambda: Descendants(cls.app, pyatspi.ROLE_TABLE)
+                if len(Descendants(cls.app, pyatspi.ROLE_TABLE)) >= 12
+                else None,
+                20,
+                "twelve month grids",
+            )
         except Exception:
             cls.session.Stop()
             raise
@@ -150,7 +193,9 @@ class ScreenReaderView(unittest.TestCase):
             self.assertEqual(headers, DAYS + ["semaine"])
             for cell in cells:
                 self.assertTrue(cell.name, "an empty cell is on the bus")
-                if cell.getRole() == pyatspi.ROLE_TABLE_CELL and not cell.name.startswith("semaine"):
+                if cell.getRole() == pyatspi.ROLE_TABLE_CELL and not cell.name.startswith(
+                    "semaine"
+                ):
                     names.append(cell.name)
         day = datetime.date(2026, 1, 1)
         expected = []
@@ -167,9 +212,15 @@ class ScreenReaderView(unittest.TestCase):
                 out.write("[%s] %s\n" % (december.getRoleName(), december.name))
                 table = december.queryTable()
                 for index, cell in enumerate(december):
-                    out.write("  row %d col %d [%s] %s\n" % (
-                        table.getRowAtIndex(index), table.getColumnAtIndex(index),
-                        cell.getRoleName(), cell.name))
+                    out.write(
+                        "  row %d col %d [%s] %s\n"
+                        % (
+                            table.getRowAtIndex(index),
+                            table.getColumnAtIndex(index),
+                            cell.getRoleName(),
+                            cell.name,
+                        )
+                    )
 
     def test_2_arrow_keys_move_the_announced_cell(self):
         december = [g for g in self.grids if g.name == "décembre 2026"][0]
@@ -179,20 +230,30 @@ class ScreenReaderView(unittest.TestCase):
         self.session.Click(x + width // 2, y + height // 2)
         Pump(1)
         self.session.Key("Right", "Down")
-        focused = lambda: [e.source.name for e in self.heard[start:]
-                           if e.type == "object:state-changed:focused" and e.detail1 == 1
-                           and e.source.getRole() == pyatspi.ROLE_TABLE_CELL]
-        WaitFor(lambda: any(n.startswith("mercredi 23 décembre") for n in focused()), 10,
-                "the cell below the 16th to be announced")
+        focused = lambda: [
+            e.source.name
+            for e in self.heard[start:]
+            if e.type == "object:state-changed:focused"
+            and e.detail1 == 1
+            and e.source.getRole() == pyatspi.ROLE_TABLE_CELL
+        ]
+        WaitFor(
+            lambda: any(n.startswith("mercredi 23 décembre") for n in focused()),
+            10,
+            "the cell below the 16th to be announced",
+        )
         names = focused()
         self.assertIn("mercredi 16 décembre 2026", names)
         self.assertTrue(names[-1].startswith("mercredi 23 décembre 2026"), names)
 
     def test_3_the_alarm_is_announced_once(self):
         # The record at 8H is due; the tick paints it every ten seconds.
-        alerts = lambda: [e.source.name for e in self.heard
-                          if e.type.startswith("object:property-change:accessible-name")
-                          and e.source.getRole() == pyatspi.ROLE_ALERT]
+        alerts = lambda: [
+            e.source.name
+            for e in self.heard
+            if e.type.startswith("object:property-change:accessible-name")
+            and e.source.getRole() == pyatspi.ROLE_ALERT
+        ]
         WaitFor(alerts, 30, "the alarm")
         Pump(21)
         self.assertEqual(alerts(), ["Alarme calendrier: Dentiste"])

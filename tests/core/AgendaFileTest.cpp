@@ -5,6 +5,7 @@
 
 #include "AgendaError.h"
 #include "AgendaFile.h"
+#include "AgendaStore.h"
 #include "TestFiles.h"
 #include "TestLists.h"
 

@@ -74,14 +74,14 @@ TEST_P(DayFilling, ShowsEveryLineAndLosesNothingOnClose) {
     const FillCase& c = GetParam();
     std::vector<std::string> file = c.dayLines;
     file.push_back(kOtherDay);
-    WriteAgenda(file);
-    OpenShown();
-    ClickDay(12, 15);
+    writeAgenda(file);
+    openShown();
+    clickDay(12, 15);
 
     std::map<int, Row> shown;
     QString hour7, hour10, hour24, caption;
     std::size_t leftInList = 0;
-    ASSERT_TRUE(UseEditor([&](TFormJour& editor) {
+    ASSERT_TRUE(useEditor([&](TFormJour& editor) {
         shown = FilledRows(editor);
         caption = editor.windowTitle();
         hour7 = editor.cell(1, 1);
@@ -98,8 +98,8 @@ TEST_P(DayFilling, ShowsEveryLineAndLosesNothingOnClose) {
 
     std::vector<std::string> expected = c.afterClose;
     expected.push_back(kOtherDay);
-    EXPECT_EQ(AgendaFileLines(), Sorted(expected));
-    EXPECT_EQ(SortedListLines(), Sorted(expected));
+    EXPECT_EQ(agendaFileLines(), Sorted(expected));
+    EXPECT_EQ(sortedListLines(), Sorted(expected));
 }
 
 // Far longer than any hint or tip shows.
@@ -167,12 +167,12 @@ class StrayLine : public DayCommand, public ::testing::WithParamInterface<StrayC
         std::vector<std::string> file = GetParam().kept;
         file.push_back(GetParam().stray);
         file.push_back(kOtherDay);
-        WriteAgenda(file);
-        OpenShown();
+        writeAgenda(file);
+        openShown();
         Tick();
         ASSERT_TRUE(AlarmPending);
         ASSERT_EQ(ShownOverlay() != nullptr, GetParam().painted);
-        ClickDay(12, 15);
+        clickDay(12, 15);
     }
     void Tick() { window->TimerAlarmeTimer(window->TimerAlarme); }
     std::vector<std::string> FileWith(const std::vector<std::string>& dayLines) const {
@@ -185,7 +185,7 @@ class StrayLine : public DayCommand, public ::testing::WithParamInterface<StrayC
 
 TEST_P(StrayLine, AcknowledgedStopsTheAlarm) {
     OpenWithAlarm();
-    ASSERT_TRUE(UseEditor([](TFormJour& editor) {
+    ASSERT_TRUE(useEditor([](TFormJour& editor) {
         ASSERT_EQ(editor.rowCount(), 20);
         ClickCell(editor, 2, 19);
         EXPECT_TRUE(editor.ButtonAcquiter->isEnabled());
@@ -196,12 +196,12 @@ TEST_P(StrayLine, AcknowledgedStopsTheAlarm) {
     Tick();
     EXPECT_FALSE(AlarmPending);
     EXPECT_EQ(ShownOverlay(), nullptr);
-    EXPECT_EQ(AgendaFileLines(), FileWith({GetParam().acknowledged}));
+    EXPECT_EQ(agendaFileLines(), FileWith({GetParam().acknowledged}));
 }
 
 TEST_P(StrayLine, ClearedLeavesTheFile) {
     OpenWithAlarm();
-    ASSERT_TRUE(UseEditor([](TFormJour& editor) {
+    ASSERT_TRUE(useEditor([](TFormJour& editor) {
         ClickCell(editor, 2, 19);
         QTest::keyClick(editor.StringGrid1, Qt::Key_Delete);
         EXPECT_EQ(editor.cell(2, 19), QString());
@@ -209,7 +209,7 @@ TEST_P(StrayLine, ClearedLeavesTheFile) {
     }));
     Tick();
     EXPECT_FALSE(AlarmPending);
-    EXPECT_EQ(AgendaFileLines(), FileWith({}));
+    EXPECT_EQ(agendaFileLines(), FileWith({}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,12 +231,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StrayCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DayCommand, WritesBackEveryRowThatHoldsText) {
-    WriteAgenda({"26/12/15  7H  au r\xE9veil", "26/12/15  8H  ancien", "26/12/15  9HV acquitt\xE9",
+    writeAgenda({"26/12/15  7H  au r\xE9veil", "26/12/15  8H  ancien", "26/12/15  9HV acquitt\xE9",
                  "26/12/15 10H  \xE0 effacer", "26/12/15 11H  blancs",
                  "26/12/15 12H  \xE0 acquitter", "26/12/15 13HV \xE0 rouvrir", kOtherDay});
-    OpenShown();
-    ClickDay(12, 15);
-    ASSERT_TRUE(UseEditor([](TFormJour& editor) {
+    openShown();
+    clickDay(12, 15);
+    ASSERT_TRUE(useEditor([](TFormJour& editor) {
         // The first row's text came after the current cell was set.
         EXPECT_FALSE(editor.ButtonAcquiter->isEnabled());
         ReplaceAction(editor, 2, QStringLiteral("nouveau"));
@@ -260,66 +260,66 @@ TEST_F(DayCommand, WritesBackEveryRowThatHoldsText) {
         {"26/12/15  7H  au r\xE9veil", "26/12/15  8H  nouveau", "26/12/15  9HV acquitt\xE9",
          "26/12/15 12HV \xE0 acquitter", "26/12/15 13H  \xE0 rouvrir", "26/12/15 15H  Caf\xE9 ?",
          "26/12/15 16H    entour\xE9  ", "26/12/15 17H  en cours", kOtherDay});
-    EXPECT_EQ(AgendaFileLines(), expected);
-    EXPECT_EQ(SortedListLines(), expected);
-    EXPECT_EQ(Grid(12)->selection(), NoSelection);
+    EXPECT_EQ(agendaFileLines(), expected);
+    EXPECT_EQ(sortedListLines(), expected);
+    EXPECT_EQ(monthGrid(12)->selection(), NoSelection);
 }
 
 TEST_F(DayCommand, SavesAfterEveryUseEvenWithoutChange) {
-    OpenShown();
-    TCalendrier* grid = ClickDay(12, 15);
-    ASSERT_FALSE(std::filesystem::exists(AgendaPath()));
-    ASSERT_TRUE(UseEditor());
-    ASSERT_TRUE(std::filesystem::exists(AgendaPath()));
-    EXPECT_EQ(ReadAgenda(), "");
+    openShown();
+    TCalendrier* grid = clickDay(12, 15);
+    ASSERT_FALSE(std::filesystem::exists(agendaPath()));
+    ASSERT_TRUE(useEditor());
+    ASSERT_TRUE(std::filesystem::exists(agendaPath()));
+    EXPECT_EQ(readAgenda(), "");
     EXPECT_EQ(grid->selection(), NoSelection);
 
-    ClickDay(12, 15);
-    ASSERT_TRUE(UseEditor([](TFormJour& editor) { ReplaceAction(editor, 9, "Dentiste"); }));
-    EXPECT_EQ(ReadAgenda(), "26/12/15 15H  Dentiste\r\n");
+    clickDay(12, 15);
+    ASSERT_TRUE(useEditor([](TFormJour& editor) { ReplaceAction(editor, 9, "Dentiste"); }));
+    EXPECT_EQ(readAgenda(), "26/12/15 15H  Dentiste\r\n");
 
     // A day with nothing to change: the file is still written, in the program's own form.
     window.reset();
     AgendaLines.reset();
     {
-        std::ofstream out(AgendaPath(), std::ios::binary);
+        std::ofstream out(agendaPath(), std::ios::binary);
         out << "26/12/15 15H  Dentiste\n26/12/14 15H  la veille";
     }
-    OpenShown();
-    ClickDay(12, 16);
-    ASSERT_TRUE(UseEditor());
-    EXPECT_EQ(ReadAgenda(), "26/12/14 15H  la veille\r\n26/12/15 15H  Dentiste\r\n");
+    openShown();
+    clickDay(12, 16);
+    ASSERT_TRUE(useEditor());
+    EXPECT_EQ(readAgenda(), "26/12/14 15H  la veille\r\n26/12/15 15H  Dentiste\r\n");
 }
 
 TEST_F(DayCommand, FailedSaveShowsTheErrorAndKeepsTheEdit) {
     const std::filesystem::path missingFolder =
         std::filesystem::path(folder.path().toStdString()) / "absent";
-    OpenShown(missingFolder / "calepin.dat");
-    TCalendrier* grid = ClickDay(12, 15);
+    openShown(missingFolder / "calepin.dat");
+    TCalendrier* grid = clickDay(12, 15);
     const GridRect highlighted = grid->selection();
     ASSERT_GE(highlighted.left, 0);
 
     QString error;
-    ASSERT_TRUE(UseEditor([&](TFormJour& editor) {
+    ASSERT_TRUE(useEditor([&](TFormJour& editor) {
         ReplaceAction(editor, 9, "Dentiste");
         PressInNextModal(QStringLiteral("OK"), &error);
     }));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Impossible de cr\u00e9er le fichier")))
         << error.toStdString();
     EXPECT_EQ(grid->selection(), highlighted);
-    EXPECT_EQ(SortedListLines(), std::vector<std::string>{"26/12/15 15H  Dentiste"});
+    EXPECT_EQ(sortedListLines(), std::vector<std::string>{"26/12/15 15H  Dentiste"});
 
     // The next save that works writes the kept line.
     std::filesystem::create_directory(missingFolder);
-    ClickDay(12, 16);
-    ASSERT_TRUE(UseEditor());
+    clickDay(12, 16);
+    ASSERT_TRUE(useEditor());
     std::ifstream in(missingFolder / "calepin.dat", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "26/12/15 15H  Dentiste\r\n");
 }
 
 TEST_F(DayCommand, AsksForADayWhenTheGridHasNoHighlight) {
-    OpenShown();
-    TCalendrier* grid = Grid(3);
+    openShown();
+    TCalendrier* grid = monthGrid(3);
     grid->setFocus();  // entering clears the highlight
     QApplication::processEvents();
     ASSERT_LT(grid->selection().left, 0);
@@ -331,11 +331,11 @@ TEST_F(DayCommand, AsksForADayWhenTheGridHasNoHighlight) {
     EXPECT_EQ(seen.caption, QCoreApplication::applicationName());
     EXPECT_EQ(seen.text, QStringLiteral("Cliquer d'abord (s\u00e9lectionner) sur un jour "));
     EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
-    EXPECT_FALSE(std::filesystem::exists(AgendaPath()));
+    EXPECT_FALSE(std::filesystem::exists(agendaPath()));
 }
 
 TEST_F(DayCommand, DoesNothingWithoutAGridInFocus) {
-    OpenShown();
+    openShown();
     if (QWidget* focused = window->focusWidget()) focused->clearFocus();
     bool sawModal = false;
     AnswerNextModal(
@@ -347,13 +347,13 @@ TEST_F(DayCommand, DoesNothingWithoutAGridInFocus) {
     window->MenuInscrireactionClick(nullptr);
     QTest::qWait(300);
     EXPECT_FALSE(sawModal);
-    EXPECT_FALSE(std::filesystem::exists(AgendaPath()));
+    EXPECT_FALSE(std::filesystem::exists(agendaPath()));
 }
 
 TEST_F(DayCommand, DoubleClickOpensTheDayClicked) {
-    WriteAgenda({"26/03/04 9H  x", "26/03/04 15H  Dentiste"});
-    OpenShown();
-    TCalendrier* grid = Grid(3);
+    writeAgenda({"26/03/04 9H  x", "26/03/04 15H  Dentiste"});
+    openShown();
+    TCalendrier* grid = monthGrid(3);
     const GridCell cell = CellOfDay(4, grid->FirstDayShift());
     QString caption;
     std::map<int, Row> shown;

@@ -4,8 +4,8 @@
 #include <QTest>
 
 void GridFixture::SetUp() {
-    clock_.set(2003, 7, 10, 9, 30);
-    SetCurrentClock(&clock_);
+    clock.set(2003, 7, 10, 9, 30);
+    SetCurrentClock(&clock);
 }
 
 void GridFixture::TearDown() { SetCurrentClock(nullptr); }
@@ -13,7 +13,7 @@ void GridFixture::TearDown() { SetCurrentClock(nullptr); }
 std::unique_ptr<TCalendrier> GridFixture::makeGrid(TDateTime day) {
     auto grid = std::make_unique<TCalendrier>();
     grid->resize(180, 120);
-    grid->AgendaLines = &lines_;
+    grid->AgendaLines = &lines;
     grid->setCalendardate(day);
     grid->show();
     QApplication::processEvents();
@@ -26,10 +26,10 @@ void GridFixture::activate(TCalendrier& grid) {
 }
 
 void GridFixture::countChanges(TCalendrier& grid) {
-    changes_ = 0;
+    changes = 0;
     grid.OnChange = [this, &grid](QObject* sender) {
         EXPECT_EQ(sender, &grid);
-        ++changes_;
+        ++changes;
     };
 }
 

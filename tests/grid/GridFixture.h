@@ -33,9 +33,9 @@ class GridFixture : public ::testing::Test {
     static int countPixels(const QImage& image, const QRect& rect,
                            const std::function<bool(QColor)>& match);
 
-    FixedClock clock_;
-    AgendaList lines_{"fr"};
-    int changes_ = 0;
+    FixedClock clock;
+    AgendaList lines{"fr"};
+    int changes = 0;
 };
 
 bool IsRed(QColor c);

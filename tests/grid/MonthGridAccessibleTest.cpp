@@ -12,11 +12,12 @@ class MonthGridAccessibleTest : public GridFixture {
   protected:
     void SetUp() override {
         GridFixture::SetUp();
-        clock_.set(2026, 12, 15, 8, 0);
+        InstallMonthGridAccessibility();
+        clock.set(2026, 12, 15, 8, 0);
         // Sorted under the list's collation: " 9H" before "15H".
-        lines_.add("26/12/15  9HV Dentiste");
-        lines_.add("26/12/15 15H  R\xe9union budget");
-        lines_.add("26/12/24 10H  <b>Cadeaux</b> & co");
+        lines.add("26/12/15  9HV Dentiste");
+        lines.add("26/12/15 15H  R\xe9union budget");
+        lines.add("26/12/24 10H  <b>Cadeaux</b> & co");
         grid_ = makeGrid(BuildDate(2026, 12, 15));
         table_ = QAccessible::queryAccessibleInterface(grid_.get());
         ASSERT_NE(table_, nullptr);

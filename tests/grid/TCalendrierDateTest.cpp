@@ -11,7 +11,7 @@ GridCell CurrentCell(const TCalendrier& grid) { return GridCell{grid.col(), grid
 bool operator==(const GridCell& a, const GridCell& b) { return a.col == b.col && a.row == b.row; }
 
 TEST_F(DateTest, NewGridShowsTodayFromTheClockWeeksOnMonday) {
-    clock_.set(2004, 2, 29, 23, 59);
+    clock.set(2004, 2, 29, 23, 59);
     TCalendrier grid;
     EXPECT_EQ(grid.calendardate(), BuildDate(2004, 2, 29));
     EXPECT_EQ(grid.StartOfWeek(), 1);
@@ -52,11 +52,11 @@ TEST_F(DateTest, WritingTheDateAlwaysLaysOutAndNotifies) {
     countChanges(*grid);
     grid->setSelection(NoSelection);
     grid->setCalendardate(grid->calendardate());
-    EXPECT_EQ(changes_, 1);
+    EXPECT_EQ(changes, 1);
     EXPECT_EQ(grid->selection(), (GridRect{3, 2, 3, 2}));  // 10 July 2003
 
     grid->setDate(BuildDate(2003, 3, 31));
-    EXPECT_EQ(changes_, 2);
+    EXPECT_EQ(changes, 2);
     EXPECT_EQ(grid->FirstDayShift(), -4);
     EXPECT_TRUE((CurrentCell(*grid) == GridCell{0, 6}));
 }
@@ -89,7 +89,7 @@ TEST_F(DateTest, DatePartWritesFollowTheRangeRules) {
         countChanges(*grid);
         (grid.get()->*c.write)(c.value);
         EXPECT_EQ(grid->calendardate(), c.expected);
-        EXPECT_EQ(changes_, c.changes);
+        EXPECT_EQ(changes, c.changes);
         const GridCell cell = CellOfDay(grid->Day(), grid->FirstDayShift());
         EXPECT_TRUE(CurrentCell(*grid) == cell);
     }
@@ -105,7 +105,7 @@ TEST_F(DateTest, MonthLackingTheDayThrowsAndKeepsEverything) {
     EXPECT_EQ(grid->calendardate(), BuildDate(2004, 1, 31));
     EXPECT_EQ(grid->selection(), selection);
     EXPECT_EQ(grid->FirstDayShift(), shift);
-    EXPECT_EQ(changes_, 0);
+    EXPECT_EQ(changes, 0);
 
     grid->setDay(1);
     grid->setMonth(2);
@@ -126,7 +126,7 @@ TEST_F(DateTest, StartOfWeekLaysOutOnlyWhenItChanges) {
     EXPECT_EQ(grid->CellLabel(1, 0), "lun.");
     EXPECT_EQ(grid->FirstDayShift(), -1);  // 1 July 2003 is a Tuesday
     EXPECT_EQ(grid->selection(), (GridRect{4, 2, 4, 2}));
-    EXPECT_EQ(changes_, 0);
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(DateTest, ShowCurrentDayWriteLaysOutWithoutNotifying) {
@@ -135,7 +135,7 @@ TEST_F(DateTest, ShowCurrentDayWriteLaysOutWithoutNotifying) {
     grid->setSelection(NoSelection);
     grid->setShowCurrentDay(true);
     EXPECT_EQ(grid->selection(), (GridRect{3, 2, 3, 2}));
-    EXPECT_EQ(changes_, 0);
+    EXPECT_EQ(changes, 0);
 }
 
 // A grid that replaces the leap-year rule gets every month length from it.

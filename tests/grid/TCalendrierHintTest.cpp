@@ -21,9 +21,9 @@ QString HintAt(TCalendrier& grid, QPoint pos) {
 }
 
 TEST_F(HintTest, DayHintListsItsRecordsInListOrder) {
-    lines_.add("03/07/12 16H V go\xFBter");
-    lines_.add("03/07/12 15H  dentiste");
-    lines_.add("03/08/12 15H  another month");
+    lines.add("03/07/12 16H V go\xFBter");
+    lines.add("03/07/12 15H  dentiste");
+    lines.add("03/08/12 15H  another month");
     auto grid = makeGrid();
     EXPECT_EQ(HintAt(*grid, dayCenter(*grid, 12)), "15H  dentiste\r\n16H V goûter");
     EXPECT_EQ(ShownText(*grid), "15H  dentiste\n16H V goûter");
@@ -33,15 +33,15 @@ TEST_F(HintTest, DayHintListsItsRecordsInListOrder) {
 }
 
 TEST_F(HintTest, HintIsWindows1252TextShownLiterally) {
-    lines_.add("03/07/12 15H  <b>x</b> & caf\xE9");
+    lines.add("03/07/12 15H  <b>x</b> & caf\xE9");
     auto grid = makeGrid();
     EXPECT_EQ(HintAt(*grid, dayCenter(*grid, 12)), QString::fromUtf8("15H  <b>x</b> & café"));
     EXPECT_EQ(ShownText(*grid), QString::fromUtf8("15H  <b>x</b> & café"));
 }
 
 TEST_F(HintTest, CellsWithoutDayRecordsGiveNoHint) {
-    lines_.add("03/07/07 15H  monday record");
-    lines_.add("   030721 line holding a compact key");
+    lines.add("03/07/07 15H  monday record");
+    lines.add("   030721 line holding a compact key");
     auto grid = makeGrid();
     ASSERT_FALSE(HintAt(*grid, dayCenter(*grid, 7)).isEmpty());
     struct Case {
@@ -67,7 +67,7 @@ TEST_F(HintTest, NoListOrEmptyListGivesNoHint) {
     auto grid = makeGrid();
     EXPECT_EQ(HintAt(*grid, dayCenter(*grid, 12)), "");
     grid->AgendaLines = nullptr;
-    lines_.add("03/07/12 15H  dentiste");
+    lines.add("03/07/12 15H  dentiste");
     EXPECT_EQ(HintAt(*grid, dayCenter(*grid, 11)), "");
 }
 

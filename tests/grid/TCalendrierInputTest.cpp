@@ -33,7 +33,7 @@ TEST_F(InputTest, LeftClickRuleChangesTheDateOnlyOnAnotherDay) {
         QTest::mouseClick(grid.get(), Qt::LeftButton, {}, grid->cellRect(c.col, c.row).center());
         EXPECT_EQ(clicks.count(), 1);
         EXPECT_EQ(grid->Day(), c.day);
-        EXPECT_EQ(changes_, c.changes);
+        EXPECT_EQ(changes, c.changes);
         EXPECT_EQ(grid->Month(), 7);
         // The current cell follows the pointer even where the date stays.
         const GridCell expected =
@@ -64,7 +64,7 @@ TEST_F(InputTest, RightClickTakesFocusButLeavesTheCurrentCell) {
     EXPECT_EQ(entered.count(), 1);
     EXPECT_EQ(grid->selection(), NoSelection);
     EXPECT_EQ(grid->Day(), 10);
-    EXPECT_EQ(changes_, 0);
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(InputTest, FocusEnterAndExitAreSignalled) {
@@ -108,7 +108,7 @@ TEST_F(InputTest, ArrowKeysMoveTheCurrentCellAndClick) {
     EXPECT_EQ(grid->Day(), 18);
     QTest::keyClick(grid.get(), Qt::Key_Left);
     EXPECT_EQ(grid->Day(), 17);
-    EXPECT_EQ(changes_, 3);
+    EXPECT_EQ(changes, 3);
     // Into the week column: the cell moves, the date stays.
     QTest::keyClick(grid.get(), Qt::Key_End);
     EXPECT_EQ(grid->col(), 7);
@@ -116,7 +116,7 @@ TEST_F(InputTest, ArrowKeysMoveTheCurrentCellAndClick) {
     // The edges hold the cell inside the grid.
     for (int i = 0; i < 10; ++i) QTest::keyClick(grid.get(), Qt::Key_Up);
     EXPECT_EQ(grid->row(), 0);
-    EXPECT_EQ(changes_, 3);
+    EXPECT_EQ(changes, 3);
 }
 
 TEST_F(InputTest, KeyboardAfterNoSelectionStartsInTheGrid) {

@@ -75,7 +75,7 @@ TEST_F(PaintTest, TodayIsCircledInRedInItsMonthOfAnyYear) {
 }
 
 TEST_F(PaintTest, HolidayThatIsTodayHasRedTextInsideTheRedCircle) {
-    clock_.set(2003, 7, 14, 8);
+    clock.set(2003, 7, 14, 8);
     auto grid = makeGrid();
     const QImage image = shot(*grid);
     const QRect cell = cellOfDay(*grid, 14);
@@ -84,9 +84,9 @@ TEST_F(PaintTest, HolidayThatIsTodayHasRedTextInsideTheRedCircle) {
 }
 
 TEST_F(PaintTest, DaysWithRecordsAreCircledInLime) {
-    lines_.add("03/07/12 15H  dentiste");
-    lines_.add("03/07/10 09H  aujourd'hui");
-    lines_.add("   030721 line holding a compact key");
+    lines.add("03/07/12 15H  dentiste");
+    lines.add("03/07/10 09H  aujourd'hui");
+    lines.add("   030721 line holding a compact key");
     auto grid = makeGrid();
     const QImage image = shot(*grid);
     EXPECT_GT(countPixels(image, LeftEdge(cellOfDay(*grid, 12)), IsLime), 0);
@@ -99,7 +99,7 @@ TEST_F(PaintTest, DaysWithRecordsAreCircledInLime) {
 }
 
 TEST_F(PaintTest, LimeCircleFollowsTheTwoDigitYear) {
-    lines_.add("03/07/12 15H  dentiste");
+    lines.add("03/07/12 15H  dentiste");
     struct Case {
         int year;
         bool marked;
@@ -115,7 +115,7 @@ TEST_F(PaintTest, LimeCircleFollowsTheTwoDigitYear) {
 TEST_F(PaintTest, NoListOrEmptyListMeansNoLimeCircles) {
     auto grid = makeGrid();
     EXPECT_EQ(countPixels(shot(*grid), grid->rect(), IsLime), 0);
-    lines_.add("03/07/12 15H  dentiste");
+    lines.add("03/07/12 15H  dentiste");
     grid->AgendaLines = nullptr;
     EXPECT_EQ(countPixels(shot(*grid), grid->rect(), IsLime), 0);
 }

@@ -7,6 +7,7 @@
 
 #include "AgendaFile.h"
 #include "AgendaLines.h"
+#include "AgendaStore.h"
 #include "SafetyFixture.h"
 
 namespace fs = std::filesystem;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "AgendaError.h"
+#include "AgendaLock.h"
+#include "AgendaStore.h"
 #include "AtomicFile.h"
 #include "SafetyFixture.h"
 
@@ -138,15 +140,15 @@ TEST_F(AtomicFileTest, LockHeldByAnotherCopyTimesOut) {
     const fs::path link = folder.path() / "lien";
     fs::create_directory_symlink(folder.path(), link);
     {
-        AgendaFileLock first(file);
-        EXPECT_EQ(LockFileOf(file).parent_path(), runtime.path());
+        AgendaFileLock first(file, kLockPrefix);
+        EXPECT_EQ(LockFileOf(file, kLockPrefix).parent_path(), runtime.path());
         EXPECT_EQ(runtime.names().size(), 1u);
         EXPECT_EQ(folder.names(), (std::vector<std::string>{"calepin.dat", "lien"}));
-        EXPECT_EQ(ErrorOf([&] { AgendaFileLock second(link / "calepin.dat", 50); }),
+        EXPECT_EQ(ErrorOf([&] { AgendaFileLock second(link / "calepin.dat", kLockPrefix, 50); }),
                   "Impossible de créer le fichier \"" + (link / "calepin.dat").string() +
                       "\". Le fichier est utilisé par un autre processus.");
     }
-    EXPECT_NE(LockFileOf(file), LockFileOf(folder.path() / "autre.dat"));
+    EXPECT_NE(LockFileOf(file, kLockPrefix), LockFileOf(folder.path() / "autre.dat", kLockPrefix));
     if (old != nullptr)
         ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     else
@@ -166,14 +168,14 @@ TEST_F(AtomicFileTest, LockWithoutRuntimeFolderStaysPrivate) {
     const fs::path own = temporary.path() / ("calepin-" + std::to_string(::getuid()));
 
     WriteBytes(file, oldText);
-    { AgendaFileLock lock(file); }
-    EXPECT_EQ(LockFileOf(file).parent_path(), own);
+    { AgendaFileLock lock(file, kLockPrefix); }
+    EXPECT_EQ(LockFileOf(file, kLockPrefix).parent_path(), own);
     EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(fs::status(LockFileOf(file)).permissions() & fs::perms::all,
+    EXPECT_EQ(fs::status(LockFileOf(file, kLockPrefix)).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 
     fs::permissions(own, fs::perms::all);
-    EXPECT_EQ(LockFileOf(file).parent_path(), folder.path());
+    EXPECT_EQ(LockFileOf(file, kLockPrefix).parent_path(), folder.path());
 
     if (oldRuntime != nullptr) ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
     if (oldTemporary != nullptr)

@@ -71,7 +71,7 @@ std::string ErrorOf(const std::function<void()>& action, bool asNobody) {
 
 void OpenToEveryone(const fs::path& folder) { ::chmod(folder.c_str(), 0777); }
 
-void Copy::load() { LoadAgendaFile(list, store); }
+void Copy::load() { store.load(list); }
 
 void Copy::edit(TDateTime day, const std::vector<std::string>& keep,
                 const std::vector<std::string>& add) {

@@ -161,6 +161,69 @@ TEST_F(SyncFolderTest, RunningCopyFollowsTheFile) {
     EXPECT_EQ(first.lines(), (std::vector<std::string>{a1, a3done, c1}));
 }
 
+// A copy that an engine puts beside a file it left unchanged is found at the
+// next look (the folder changed), shown, written to the file under the lock
+// and set aside, with no save by the user.
+TEST_F(SyncFolderTest, CopyArrivingBesideAnUnchangedFileIsMergedAtTheNextLook) {
+    WriteBytes(file, Text({a1, a3}));
+    first.load();
+    EXPECT_FALSE(first.store.followFile(first.list));
+
+    WriteBytes(folder.path() / kSyncthingCopy, Text({a1, a3done, b1}));
+    EXPECT_TRUE(first.store.followFile(first.list));
+    EXPECT_EQ(first.lines(), (std::vector<std::string>{a1, a3done, b1}));
+    EXPECT_EQ(ReadBytes(file), Text({a1, a3done, b1}));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"calepin.dat", kMergedCopiesFolder}));
+    EXPECT_FALSE(first.store.followFile(first.list));
+
+    // Another copy's save in between is merged, not overwritten.
+    second.load();
+    WriteBytes(folder.path() / kSyncthingCopy, Text({c1}));
+    second.edit(dayA, {a1, a3done}, {a1, a2, a3done});
+    EXPECT_TRUE(first.store.followFile(first.list));
+    EXPECT_EQ(ReadBytes(file), Text({a1, a2, a3done, b1, c1}));
+    EXPECT_EQ(first.lines(), (std::vector<std::string>{a1, a2, a3done, b1, c1}));
+}
+
+// While a day is open in the editor the copy shows for the other days, and the
+// file and the copy wait for the editor's save.
+TEST_F(SyncFolderTest, CopyArrivingDuringAnEditIsWrittenAtItsSave) {
+    WriteBytes(file, Text({a1}));
+    first.load();
+    std::vector<std::string> taken = TakeDayRecords(first.list, dayA);
+    first.store.beginDayEdit(dayA, taken);
+
+    WriteBytes(folder.path() / kSyncthingCopy, Text({a1, a2, b1}));
+    EXPECT_TRUE(first.store.followFile(first.list));
+    EXPECT_EQ(first.lines(), std::vector<std::string>{b1});
+    EXPECT_EQ(ReadBytes(file), Text({a1}));
+    EXPECT_TRUE(fs::exists(folder.path() / kSyncthingCopy));
+
+    AddAgendaLine(first.list, a1);
+    AddAgendaLine(first.list, a3);
+    first.store.saveDayEdit(first.list, dayA, taken);
+    EXPECT_EQ(ReadBytes(file), Text({a1, a2, a3, b1}));
+    EXPECT_FALSE(fs::exists(folder.path() / kSyncthingCopy));
+}
+
+// A file that cannot be written leaves the copy in place; the list shows its
+// records all the same and the next save writes them.
+TEST_F(SyncFolderTest, CopyArrivingWhenTheFileCannotBeWrittenWaitsForTheNextSave) {
+    WriteBytes(file, Text({a1}));
+    first.load();
+    WriteBytes(folder.path() / kSyncthingCopy, Text({a1, b1}));
+    {
+        FileSizeLimit limit(10);
+        EXPECT_TRUE(first.store.followFile(first.list));
+    }
+    EXPECT_EQ(first.lines(), (std::vector<std::string>{a1, b1}));
+    EXPECT_EQ(ReadBytes(file), Text({a1}));
+    EXPECT_TRUE(fs::exists(folder.path() / kSyncthingCopy));
+    first.edit(dayC, {}, {c1});
+    EXPECT_EQ(ReadBytes(file), Text({a1, b1, c1}));
+    EXPECT_FALSE(fs::exists(folder.path() / kSyncthingCopy));
+}
+
 // The day open in the editor stays out of a re-read and is merged at its save
 // with what the other copy wrote to it meanwhile.
 TEST_F(SyncFolderTest, DayOpenInTheEditorIsMergedAtItsSave) {

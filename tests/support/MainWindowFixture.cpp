@@ -34,38 +34,38 @@ void MainWindowFixture::TearDown() {
     ClearDesktopMessage();
 }
 
-std::filesystem::path MainWindowFixture::AgendaPath() const {
+std::filesystem::path MainWindowFixture::agendaPath() const {
     return std::filesystem::path(folder.path().toStdString()) / "calepin.dat";
 }
 
-void MainWindowFixture::WriteAgenda(const Lines& lines) {
-    std::ofstream out(AgendaPath(), std::ios::binary);
+void MainWindowFixture::writeAgenda(const Lines& lines) {
+    std::ofstream out(agendaPath(), std::ios::binary);
     for (const std::string& line : lines) out << line << "\r\n";
 }
 
-std::string MainWindowFixture::ReadAgenda() const {
-    std::ifstream in(AgendaPath(), std::ios::binary);
+std::string MainWindowFixture::readAgenda() const {
+    std::ifstream in(agendaPath(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-Lines MainWindowFixture::AgendaFileLines() const { return Sorted(SplitAgendaText(ReadAgenda())); }
+Lines MainWindowFixture::agendaFileLines() const { return Sorted(SplitAgendaText(readAgenda())); }
 
-Lines MainWindowFixture::SortedListLines() {
+Lines MainWindowFixture::sortedListLines() {
     if (AgendaLines == nullptr) return {};
     return Sorted(ListLines(*AgendaLines));
 }
 
-TForm1& MainWindowFixture::Open(const QStringList& arguments) {
+TForm1& MainWindowFixture::open(const QStringList& arguments) {
     // The program's own rule decides the mode, as at a real start.
     std::vector<std::string> given;
     for (const QString& argument : arguments) given.push_back(argument.toStdString());
     window =
-        std::make_unique<TForm1>(AgendaPath(), ModeOfArguments(given) == StartMode::ArgumentMode);
+        std::make_unique<TForm1>(agendaPath(), ModeOfArguments(given) == StartMode::ArgumentMode);
     return *window;
 }
 
-TForm1& MainWindowFixture::OpenShown(std::filesystem::path file) {
-    if (file.empty()) file = AgendaPath();
+TForm1& MainWindowFixture::openShown(std::filesystem::path file) {
+    if (file.empty()) file = agendaPath();
     window = std::make_unique<TForm1>(file, /*argumentMode=*/false);
     window->show();
     window->activateWindow();
@@ -73,16 +73,16 @@ TForm1& MainWindowFixture::OpenShown(std::filesystem::path file) {
     return *window;
 }
 
-TCalendrier* MainWindowFixture::Grid(int month) const { return window->months->grid(month); }
+TCalendrier* MainWindowFixture::monthGrid(int month) const { return window->months->grid(month); }
 
-TCalendrier* MainWindowFixture::ClickDay(int month, int day) {
-    TCalendrier* grid = Grid(month);
+TCalendrier* MainWindowFixture::clickDay(int month, int day) {
+    TCalendrier* grid = monthGrid(month);
     const GridCell cell = CellOfDay(day, grid->FirstDayShift());
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(cell.col, cell.row).center());
     return grid;
 }
 
-bool MainWindowFixture::UseEditor(const std::function<void(TFormJour&)>& use) {
+bool MainWindowFixture::useEditor(const std::function<void(TFormJour&)>& use) {
     // The watch outlives this call when no box opens: it must hold nothing of this frame.
     auto opened = std::make_shared<bool>(false);
     AnswerNextModal([opened, use](QWidget* modal) {

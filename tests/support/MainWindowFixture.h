@@ -24,27 +24,27 @@ class MainWindowFixture : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    std::filesystem::path AgendaPath() const;
+    std::filesystem::path agendaPath() const;
     // Writes the data file: each line followed by CR LF.
-    void WriteAgenda(const Lines& lines);
-    std::string ReadAgenda() const;
+    void writeAgenda(const Lines& lines);
+    std::string readAgenda() const;
     // The data file's lines, sorted byte-wise.
-    Lines AgendaFileLines() const;
+    Lines agendaFileLines() const;
     // The list in memory, sorted byte-wise.
-    static Lines SortedListLines();
+    static Lines sortedListLines();
 
     // Creates the window with these arguments after the program's name.
-    TForm1& Open(const QStringList& arguments = {});
+    TForm1& open(const QStringList& arguments = {});
     // Creates, shows and activates the window on `file` (the fixture's data
     // file by default), with no arguments.
-    TForm1& OpenShown(std::filesystem::path file = {});
+    TForm1& openShown(std::filesystem::path file = {});
     // The grid showing month 1..12.
-    TCalendrier* Grid(int month) const;
+    TCalendrier* monthGrid(int month) const;
     // Left click on a day of the shown year; returns its grid.
-    TCalendrier* ClickDay(int month, int day);
+    TCalendrier* clickDay(int month, int day);
     // Runs the day command. `use` acts on the editor while it is open, then the
     // editor is closed as the user would close it. Returns whether it opened.
-    bool UseEditor(const std::function<void(TFormJour&)>& use = {});
+    bool useEditor(const std::function<void(TFormJour&)>& use = {});
 
     TestClock clock{2026, 3, 10, 10};
     QTemporaryDir folder;

@@ -16,7 +16,7 @@ class AlarmTick : public MainWindowFixture {
   protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        WriteAgenda(
+        writeAgenda(
             {"26/03/10  9H  Dentiste", "26/03/10 14H  R\xE9union", "26/03/10 11HV Pharmacie"});
     }
     void TickAt(int hour, int minute, int second) {
@@ -26,7 +26,7 @@ class AlarmTick : public MainWindowFixture {
 };
 
 TEST_F(AlarmTick, PaintsTheFirstDueAlarmFromFiveMinutesBefore) {
-    Open();
+    open();
     ASSERT_FALSE(AlarmPending);  // normal mode: nothing scanned before the first tick
     TickAt(8, 54, 59);
     EXPECT_TRUE(AlarmPending);
@@ -49,8 +49,8 @@ TEST_F(AlarmTick, PaintsTheFirstDueAlarmFromFiveMinutesBefore) {
 }
 
 TEST_F(AlarmTick, NothingPendingLeavesTipAndScreenAlone) {
-    WriteAgenda({"26/03/10 11HV Pharmacie", "26/03/11  9H  Demain"});
-    Open();
+    writeAgenda({"26/03/10 11HV Pharmacie", "26/03/11  9H  Demain"});
+    open();
     AlarmPending = true;
     TickAt(10, 58, 0);
     EXPECT_FALSE(AlarmPending);
@@ -59,7 +59,7 @@ TEST_F(AlarmTick, NothingPendingLeavesTipAndScreenAlone) {
 }
 
 TEST_F(AlarmTick, TimerDrivesTheTick) {
-    Open();
+    open();
     clock.set(2026, 3, 10, 13, 56, 0);
     window->TimerAlarme->setInterval(10);
     ASSERT_TRUE(QTest::qWaitFor([] { return ShownOverlay() != nullptr; }, 2000));
@@ -67,8 +67,8 @@ TEST_F(AlarmTick, TimerDrivesTheTick) {
 }
 
 TEST_F(AlarmTick, WideMessageStartsLeftOfTheScreen) {
-    WriteAgenda({"26/03/10  9H  " + std::string(300, 'W')});
-    Open();
+    writeAgenda({"26/03/10  9H  " + std::string(300, 'W')});
+    open();
     TickAt(9, 0, 0);
     DesktopOverlay* overlay = ShownOverlay();
     ASSERT_NE(overlay, nullptr);

@@ -54,9 +54,9 @@ class ChangeYear : public MainWindowFixture, public ::testing::WithParamInterfac
 
 TEST_P(ChangeYear, ReadsTheNumberAndSetsTheCaption) {
     const YearCase& c = GetParam();
-    TForm1& form = Open();
-    Grid(1)->setDay(31);
-    Grid(5)->setSelection(GridRect{2, 2, 2, 2});
+    TForm1& form = open();
+    monthGrid(1)->setDay(31);
+    monthGrid(5)->setSelection(GridRect{2, 2, 2, 2});
     InputBoxSeen seen;
     AnswerYearBox(QString::fromUtf8(c.typed), "OK", &seen);
     form.MEnuChangerAnnee->trigger();
@@ -70,11 +70,11 @@ TEST_P(ChangeYear, ReadsTheNumberAndSetsTheCaption) {
     const int year = c.year == 0 ? 2026 : c.year;
     for (int month = 1; month <= 12; ++month) {
         SCOPED_TRACE(month);
-        EXPECT_EQ(Grid(month)->Year(), year);
-        EXPECT_EQ(Grid(month)->Month(), month);
-        EXPECT_EQ(Grid(month)->Day(), month == 1 ? 31 : 1);
+        EXPECT_EQ(monthGrid(month)->Year(), year);
+        EXPECT_EQ(monthGrid(month)->Month(), month);
+        EXPECT_EQ(monthGrid(month)->Day(), month == 1 ? 31 : 1);
     }
-    EXPECT_EQ(Grid(5)->selection(), c.year == 0 ? (GridRect{2, 2, 2, 2}) : NoSelection);
+    EXPECT_EQ(monthGrid(5)->selection(), c.year == 0 ? (GridRect{2, 2, 2, 2}) : NoSelection);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,16 +89,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowFixture, CancelChangesNothing) {
-    TForm1& form = Open();
+    TForm1& form = open();
     InputBoxSeen seen;
     AnswerYearBox("2004", "Annuler", &seen);
     form.MEnuChangerAnnee->trigger();
     EXPECT_EQ(form.windowTitle(), "Calepin V1.04 (2026)");
-    EXPECT_EQ(Grid(1)->Year(), 2026);
+    EXPECT_EQ(monthGrid(1)->Year(), 2026);
 }
 
 TEST_F(MainWindowFixture, YearBoxWideEnoughForItsTitle) {
-    TForm1& form = Open();
+    TForm1& form = open();
     int width = 0;
     int caption = 0;
     AnswerNextModal([&](QWidget* box) {
@@ -127,8 +127,8 @@ class ChangeYearFails : public MainWindowFixture, public ::testing::WithParamInt
 
 TEST_P(ChangeYearFails, StopsAtTheFailingGrid) {
     const FailCase& c = GetParam();
-    TForm1& form = Open();
-    Grid(2)->setCalendardate(BuildDate(2024, 2, 29));
+    TForm1& form = open();
+    monthGrid(2)->setCalendardate(BuildDate(2024, 2, 29));
     const QString caption = form.windowTitle();
     InputBoxSeen seen;
     QString error;
@@ -151,7 +151,7 @@ TEST_P(ChangeYearFails, StopsAtTheFailingGrid) {
     for (int month = 1; month <= 12; ++month) {
         SCOPED_TRACE(month);
         const int before = month == 2 ? 2024 : 2026;
-        EXPECT_EQ(Grid(month)->Year(), month < c.failingMonth ? c.year : before);
+        EXPECT_EQ(monthGrid(month)->Year(), month < c.failingMonth ? c.year : before);
     }
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 TEST_F(MainWindowFixture, ClosesWithoutAskingWhenNothingIsPending) {
-    TForm1& form = Open();
+    TForm1& form = open();
     form.show();
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(form.isVisible());
@@ -28,8 +28,8 @@ TEST_F(MainWindowFixture, ClosesWithoutAskingWhenNothingIsPending) {
 }
 
 TEST_F(MainWindowFixture, PendingAlarmAsksFirst) {
-    WriteAgenda({"26/03/10 15H  <b>R\xE9union</b> & co"});
-    TForm1& form = Open({"x"});
+    writeAgenda({"26/03/10 15H  <b>R\xE9union</b> & co"});
+    TForm1& form = open({"x"});
     ASSERT_TRUE(AlarmPending);
     form.show();
 
@@ -55,8 +55,8 @@ TEST_F(MainWindowFixture, PendingAlarmAsksFirst) {
 
 TEST_F(MainWindowFixture, WarningShowsTheWholeTipText) {
     const std::string action(100, 'a');
-    WriteAgenda({"26/03/10 15H  " + action});
-    TForm1& form = Open({"x"});
+    writeAgenda({"26/03/10 15H  " + action});
+    TForm1& form = open({"x"});
     MessageBoxSeen seen;
     AnswerMessageBox("Annuler", &seen);
     EXPECT_FALSE(form.FormCloseQuery(&form));
@@ -66,7 +66,7 @@ TEST_F(MainWindowFixture, WarningShowsTheWholeTipText) {
 
 namespace {
 TEST_F(MainWindowFixture, MinimizingHidesIntoTheTrayOnlyWhenThereIsOne) {
-    TForm1& form = Open();
+    TForm1& form = open();
     form.show();
     form.showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));

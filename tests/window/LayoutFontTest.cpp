@@ -10,15 +10,15 @@
 namespace {
 
 TEST_F(MainWindowFixture, WindowsGetTheFaceOfCloseWidths) {
-    TForm1& form = Open();
+    TForm1& form = open();
     const QFontInfo face(form.font());
     EXPECT_EQ(face.family(), "Liberation Sans");
     EXPECT_EQ(face.pixelSize(), 11);
 }
 
 TEST_F(MainWindowFixture, WeekdayNamesWholeWhereTheirCellsHoldThem) {
-    Open();
-    TCalendrier* grid = Grid(3);
+    open();
+    TCalendrier* grid = monthGrid(3);
     const QFontMetrics metrics(grid->font());
     QStringList drawn;
     for (int col = 0; col < 8; ++col) {

@@ -38,16 +38,16 @@ TEST_P(StartUp, DecidesModeAndQuit) {
         case File::Missing:
             break;
         case File::Empty:
-            WriteAgenda({});
+            writeAgenda({});
             break;
         case File::NothingPending:
-            WriteAgenda({kTodayDone, kOtherDay});
+            writeAgenda({kTodayDone, kOtherDay});
             break;
         case File::Pending:
-            WriteAgenda({kToday9, kTodayDone, kToday14, kOtherDay});
+            writeAgenda({kToday9, kTodayDone, kToday14, kOtherDay});
             break;
     }
-    TForm1& form = Open(c.arguments);
+    TForm1& form = open(c.arguments);
     EXPECT_EQ(form.quitPosted(), c.quits);
     EXPECT_EQ(AlarmPending, c.pending);
     EXPECT_EQ(form.normalMode(), c.normalMode);
@@ -79,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindowFixture, UnreadableFileIsReportedAndStartUpGoesOn) {
     // Opening succeeds but reading fails: the file is there and cannot be read.
-    std::filesystem::create_symlink("/proc/self/mem", AgendaPath());
+    std::filesystem::create_symlink("/proc/self/mem", agendaPath());
     AlarmPending = true;  // shows that the rest of the creation was skipped
     QString seen;
     PressInNextModal("OK", &seen);
-    TForm1& form = Open({"x"});
+    TForm1& form = open({"x"});
     EXPECT_TRUE(seen.startsWith("Impossible d'ouvrir le fichier \"")) << seen.toStdString();
     EXPECT_TRUE(seen.endsWith('.'));
     EXPECT_FALSE(form.quitPosted());
@@ -93,7 +93,7 @@ TEST_F(MainWindowFixture, UnreadableFileIsReportedAndStartUpGoesOn) {
 }
 
 TEST_F(MainWindowFixture, OpensWithTwelveMonthsAndFixedSize) {
-    TForm1& form = Open();
+    TForm1& form = open();
     EXPECT_EQ(form.windowTitle(), "Calepin V1.04 (2026)");
     EXPECT_EQ(form.size(), QSize(720, 414));
     EXPECT_EQ(form.minimumSize(), QSize(720, 414));
@@ -149,12 +149,12 @@ TEST_F(MainWindowFixture, OpensWithTwelveMonthsAndFixedSize) {
 
 TEST_F(MainWindowFixture, CaptionTakesTheCurrentYear) {
     clock.set(1999, 12, 31, 23, 59, 59);
-    EXPECT_EQ(Open().windowTitle(), "Calepin V1.04 (1999)");
+    EXPECT_EQ(open().windowTitle(), "Calepin V1.04 (1999)");
 }
 
 TEST_F(MainWindowFixture, GridEnterClearsTheHighlight) {
-    Open();
-    TCalendrier* march = Grid(3);
+    open();
+    TCalendrier* march = monthGrid(3);
     for (auto signal : {&DrawGrid::focusEntered, &DrawGrid::focusExited}) {
         march->setSelection(GridRect{2, 3, 2, 3});
         emit(march->*signal)(march);
@@ -163,12 +163,12 @@ TEST_F(MainWindowFixture, GridEnterClearsTheHighlight) {
 }
 
 TEST_F(MainWindowFixture, FocusMovingBetweenGridsLeavesNoHighlight) {
-    TForm1& form = Open();
+    TForm1& form = open();
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    TCalendrier* january = Grid(1);
-    TCalendrier* june = Grid(6);
+    TCalendrier* january = monthGrid(1);
+    TCalendrier* june = monthGrid(6);
     january->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return january->hasFocus(); }));
     january->setSelection(GridRect{3, 2, 3, 2});

@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 
-from xdesk import (BOX_TITLE, OVERLAY_TITLE, SESSION_MANAGER, Calepin, Desktop, Holds, WaitFor)
+from xdesk import BOX_TITLE, OVERLAY_TITLE, SESSION_MANAGER, Calepin, Desktop, Holds, WaitFor
 
 # A fixed day: argument mode has something pending, the 15H alarm is due.
 NOW = "2026-12-15 14:56:30"
@@ -30,8 +30,13 @@ class DesktopCase(unittest.TestCase):
         cls.desktop.Stop()
 
     def Start(self, argument_mode, **kwargs):
-        app = Calepin(self.desktop, ["--tray"] if argument_mode else [],
-                      records=kwargs.pop("records", PENDING), now=kwargs.pop("now", NOW), **kwargs)
+        app = Calepin(
+            self.desktop,
+            ["--tray"] if argument_mode else [],
+            records=kwargs.pop("records", PENDING),
+            now=kwargs.pop("now", NOW),
+            **kwargs
+        )
         self.addCleanup(app.Stop)
         return app
 
@@ -51,12 +56,16 @@ class TrayMenu(DesktopCase):
         for argument_mode in (False, True):
             for by_keyboard in (False, True):
                 for entry in MENU:
-                    with self.subTest(argument_mode=argument_mode, keyboard=by_keyboard,
-                                      entry=entry):
+                    with self.subTest(
+                        argument_mode=argument_mode, keyboard=by_keyboard, entry=entry
+                    ):
                         app = self.Start(argument_mode)
                         WaitFor(app.TrayIcon, 10, "the tray icon")
-                        WaitFor(app.MainHidden if argument_mode else app.MainShown, 10,
-                                "the start-up window state")
+                        WaitFor(
+                            app.MainHidden if argument_mode else app.MainShown,
+                            10,
+                            "the start-up window state",
+                        )
                         self.ChooseFromMenu(app, entry, by_keyboard)
                         if entry == "Quitter":
                             self.assertEqual(app.WaitExit(), 0)
@@ -133,8 +142,9 @@ class LateTray(DesktopCase):
         self.desktop.Run(["xdotool", "windowminimize", str(shown.MainWindow()["id"])], check=True)
         WaitFor(shown.MainMinimized, 10, "the window minimized, not hidden")
         self.assertTrue(Holds(shown.MainMinimized, 1))
-        self.desktop.Run(["xdotool", "windowactivate", "--sync", str(shown.MainWindow()["id"])],
-                         check=True)
+        self.desktop.Run(
+            ["xdotool", "windowactivate", "--sync", str(shown.MainWindow()["id"])], check=True
+        )
         WaitFor(shown.MainShown, 10, "the window back")
         # After the wait, argument mode with something pending gives a minimized window.
         self.assertTrue(waiting.MainHidden())
@@ -148,10 +158,15 @@ class Alarm(DesktopCase):
         # Another program's window, in front, with the keyboard focus.
         other = self.desktop.Spawn(["xmessage", "-geometry", "1000x700+0+0", "Autre fenetre"])
         self.addCleanup(self.desktop.StopProcess, other)
-        window = WaitFor(lambda: self.desktop.Windows(other.pid) or
-                         [int(w) for w in self.desktop.Run(["xdotool", "search", "--class",
-                                                            "Xmessage"]).split()], 10,
-                         "the other window")[0]
+        window = WaitFor(
+            lambda: self.desktop.Windows(other.pid)
+            or [
+                int(w)
+                for w in self.desktop.Run(["xdotool", "search", "--class", "Xmessage"]).split()
+            ],
+            10,
+            "the other window",
+        )[0]
         self.desktop.Run(["xdotool", "windowactivate", "--sync", str(window)], check=True)
         focus = WaitFor(self.desktop.Focus, 5, "a focus")
         # The first tick comes 10 s after start.
@@ -174,8 +189,9 @@ class Alarm(DesktopCase):
 @unittest.skipUnless(SESSION_MANAGER, "no session manager built")
 class LogOff(DesktopCase):
     def StartSession(self):
-        manager = self.desktop.Spawn([SESSION_MANAGER], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, text=True)
+        manager = self.desktop.Spawn(
+            [SESSION_MANAGER], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True
+        )
         line = manager.stdout.readline().strip()
         self.assertTrue(line.startswith("SESSION_MANAGER="), line)
         self.addCleanup(manager.stdout.close)

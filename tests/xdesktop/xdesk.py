@@ -80,8 +80,13 @@ class Desktop:
     def Spawn(self, argv, env=None, **kwargs):
         log = open(os.path.join(self.folder, "log-%d.txt" % len(self.processes)), "wb")
         with log:
-            process = subprocess.Popen(argv, env=env or self.Environment(),
-                                       stdout=kwargs.pop("stdout", log), stderr=log, **kwargs)
+            process = subprocess.Popen(
+                argv,
+                env=env or self.Environment(),
+                stdout=kwargs.pop("stdout", log),
+                stderr=log,
+                **kwargs
+            )
         self.processes.append(process)
         return process
 
@@ -113,9 +118,19 @@ class Desktop:
 
     def Start(self, tray=True):
         read, write = os.pipe()
-        server = self.Spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
-                             "-nolisten", "tcp"],
-                            pass_fds=(write,))
+        server = self.Spawn(
+            [
+                "Xvfb",
+                "-displayfd",
+                str(write),
+                "-screen",
+                "0",
+                "%dx%dx24" % SCREEN,
+                "-nolisten",
+                "tcp",
+            ],
+            pass_fds=(write,),
+        )
         os.close(write)
         number = b""
         while not number.endswith(b"\n"):
@@ -136,11 +151,27 @@ class Desktop:
         assert server.poll() is None
 
     def StartTray(self):
-        self.tray = self.Spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype",
-                                "request", "--height", "24", "--transparent", "false"])
+        self.tray = self.Spawn(
+            [
+                "trayer",
+                "--edge",
+                "top",
+                "--align",
+                "right",
+                "--widthtype",
+                "request",
+                "--height",
+                "24",
+                "--transparent",
+                "false",
+            ]
+        )
         WaitFor(self.TrayPresent, 10, "the notification area")
-        WaitFor(lambda: self.Run(["xdotool", "search", "--onlyvisible", "--class", "trayer"]), 10,
-                "the panel")
+        WaitFor(
+            lambda: self.Run(["xdotool", "search", "--onlyvisible", "--class", "trayer"]),
+            10,
+            "the panel",
+        )
 
     def StopTray(self):
         self.StopProcess(self.tray)
@@ -160,8 +191,9 @@ class Desktop:
     # --- reading and driving the screen ----------------------------------
 
     def Run(self, argv, check=False):
-        result = subprocess.run(argv, env=self.Environment(), capture_output=True, text=True,
-                                timeout=20)
+        result = subprocess.run(
+            argv, env=self.Environment(), capture_output=True, text=True, timeout=20
+        )
         if check and result.returncode != 0:
             raise RuntimeError("%s: %s" % (" ".join(argv), result.stderr))
         return result.stdout
@@ -187,13 +219,19 @@ class Desktop:
         if "Width" not in fields:
             return None
         name = self.Run(["xdotool", "getwindowname", str(window)]).strip()
-        geometry = tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
-                                                   "Width", "Height"))
-        return {"id": window, "name": name, "geometry": geometry,
-                "viewable": fields.get("Map State") == "IsViewable"}
+        geometry = tuple(
+            int(fields[k])
+            for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
+        )
+        return {
+            "id": window,
+            "name": name,
+            "geometry": geometry,
+            "viewable": fields.get("Map State") == "IsViewable",
+        }
 
     def WmState(self, window):
-        """"Normal", "Iconic", or None for a withdrawn window."""
+        """ "Normal", "Iconic", or None for a withdrawn window."""
         text = self.Run(["xprop", "-id", str(window), "WM_STATE"])
         for line in text.splitlines():
             if "window state:" in line:
@@ -215,13 +253,25 @@ class Desktop:
 
     def Pixels(self, x, y, width, height):
         """RGB triples of a screen rectangle, row by row."""
-        data = subprocess.run(["import", "-window", "root", "-crop",
-                               "%dx%d+%d+%d" % (width, height, x, y), "-depth", "8", "ppm:-"],
-                              env=self.Environment(), capture_output=True, timeout=20).stdout
+        data = subprocess.run(
+            [
+                "import",
+                "-window",
+                "root",
+                "-crop",
+                "%dx%d+%d+%d" % (width, height, x, y),
+                "-depth",
+                "8",
+                "ppm:-",
+            ],
+            env=self.Environment(),
+            capture_output=True,
+            timeout=20,
+        ).stdout
         # P6 header: magic, width, height, maximum, then the bytes.
         parts = data.split(maxsplit=4)
         raw = parts[4]
-        return [tuple(raw[i:i + 3]) for i in range(0, len(raw) - len(raw) % 3, 3)]
+        return [tuple(raw[i : i + 3]) for i in range(0, len(raw) - len(raw) % 3, 3)]
 
     def Screenshot(self, name):
         path = os.path.join(os.environ.get("CALEPIN_XDESK_SHOTS", self.folder), name + ".png")
@@ -256,8 +306,9 @@ class Calepin:
         if now:
             extra.update(FakeTimeEnvironment(now))
         extra.update(extra_env or {})
-        self.process = desktop.Spawn([self.program] + list(arguments),
-                                     env=desktop.Environment(extra), cwd=self.folder)
+        self.process = desktop.Spawn(
+            [self.program] + list(arguments), env=desktop.Environment(extra), cwd=self.folder
+        )
 
     def Stop(self):
         self.desktop.StopProcess(self.process)
@@ -283,8 +334,11 @@ class Calepin:
         return found
 
     def MainWindow(self, wait=10):
-        return WaitFor(lambda: next((w for w in self.Windows() if w["name"].startswith(TITLE)), None),
-                       wait, "the main window")
+        return WaitFor(
+            lambda: next((w for w in self.Windows() if w["name"].startswith(TITLE)), None),
+            wait,
+            "the main window",
+        )
 
     def FindMainWindow(self):
         """None while the window was never shown: Qt creates it on the first show."""
@@ -295,13 +349,19 @@ class Calepin:
 
     def MainShown(self):
         main = self.MainWindow()
-        return self.desktop.Info(main["id"])["viewable"] and self.desktop.WmState(main["id"]) == "Normal"
+        return (
+            self.desktop.Info(main["id"])["viewable"]
+            and self.desktop.WmState(main["id"]) == "Normal"
+        )
 
     def MainHidden(self):
         main = self.FindMainWindow()
         if main is None:
             return self.Running()
-        return not self.desktop.Info(main["id"])["viewable"] and self.desktop.WmState(main["id"]) is None
+        return (
+            not self.desktop.Info(main["id"])["viewable"]
+            and self.desktop.WmState(main["id"]) is None
+        )
 
     def MainMinimized(self):
         main = self.FindMainWindow()
@@ -318,8 +378,12 @@ class Calepin:
     def Menu(self):
         for w in self.Windows():
             x, y, width, height = w["geometry"]
-            if (w["viewable"] and height > 48 and not w["name"].startswith(TITLE)
-                    and w["name"] not in (BOX_TITLE, OVERLAY_TITLE)):
+            if (
+                w["viewable"]
+                and height > 48
+                and not w["name"].startswith(TITLE)
+                and w["name"] not in (BOX_TITLE, OVERLAY_TITLE)
+            ):
                 return w
         return None
 

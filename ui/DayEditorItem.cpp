@@ -1,8 +1,8 @@
-#include "DayEditorAccessible.h"
+#include "DayEditorItem.h"
 
 #include <QStringList>
 
-#include "TFormJour.h"
+#include "DayEditorColumns.h"
 
 namespace {
 
@@ -13,15 +13,15 @@ QString CellText(const QTableWidget& table, int row, int col) {
 
 // As the painting decides: any flag but a blank shows the tick.
 bool Ticked(const QTableWidget& table, int row) {
-    return CellText(table, row, TFormJour::kFlagCol) != QStringLiteral(" ");
+    return CellText(table, row, DayEditorColumns::kFlagCol) != QStringLiteral(" ");
 }
 
 }  // namespace
 
 QString DayEditorRowName(const QTableWidget& table, int row) {
-    QStringList parts{CellText(table, row, TFormJour::kHourCol).trimmed()};
+    QStringList parts{CellText(table, row, DayEditorColumns::kHourCol).trimmed()};
     if (Ticked(table, row)) parts << QStringLiteral("acquitté");
-    const QString action = CellText(table, row, TFormJour::kActionCol).trimmed();
+    const QString action = CellText(table, row, DayEditorColumns::kActionCol).trimmed();
     if (!action.isEmpty()) parts << action;
     return parts.join(QStringLiteral(", "));
 }
@@ -30,10 +30,10 @@ QVariant DayEditorItem::data(int role) const {
     const QTableWidget* table = tableWidget();
     if (role != Qt::AccessibleTextRole || table == nullptr) return QTableWidgetItem::data(role);
     switch (column()) {
-        case TFormJour::kFlagCol:
+        case DayEditorColumns::kFlagCol:
             return Ticked(*table, row()) ? QStringLiteral("acquitté")
                                          : QStringLiteral("non acquitté");
-        case TFormJour::kHourCol:
+        case DayEditorColumns::kHourCol:
             return text().trimmed();
         default:
             return DayEditorRowName(*table, row());

@@ -1,0 +1,144 @@
+#include "FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "AgendaError.h"
+#include "FileDescriptor.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FileStamp StampFrom(const struct stat& info) {
+    FileStamp stamp;
+    stamp.present = S_ISREG(info.st_mode);
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modifiedNs = std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = std::int64_t{info.st_ctim.tv_sec} * 1'000'000'000 + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+}  // namespace
+
+fs::path FolderOf(const fs::path& file) {
+    fs::path folder = file.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+FileDigest DigestOf(std::string_view bytes) {
+    return {bytes.size(), std::hash<std::string_view>{}(bytes)};
+}
+
+FileStamp StampOf(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return {};
+    return StampFrom(info);
+}
+
+FileStamp StampOf(const FileDescriptor& file) {
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) return {};
+    return StampFrom(info);
+}
+
+std::string ReadWholeFile(const fs::path& file, FileStamp* stamp) {
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) throw FileOpenError(file, errno);
+    // Read straight into the text: no second copy of a big file. The size is
+    // only a first guess, as the file may grow or shrink while we read.
+    std::string bytes;
+    struct stat info {};
+    std::size_t capacity = 1 << 16;
+    const bool known = ::fstat(fd.get(), &info) == 0;
+    if (stamp != nullptr) *stamp = known ? StampFrom(info) : FileStamp{};
+    if (known && S_ISREG(info.st_mode) && info.st_size > 0)
+        capacity = static_cast<std::size_t>(info.st_size) + 1;  // + 1 to see the end at once
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) bytes.resize(std::max(capacity, bytes.size() * 2));
+        const ssize_t got = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw FileOpenError(file, errno);
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+std::optional<std::string> ReadFileIfPresent(const fs::path& file, FileStamp* stamp) {
+    if (stamp != nullptr) *stamp = {};
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throw FileOpenError(file, errno);
+    }
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    return ReadWholeFile(file, stamp);
+}
+
+std::vector<std::string> RegularFilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && !it->is_symlink(typeError))
+            names.push_back(it->path().filename().string());
+    }
+    return names;
+}
+
+bool MoveIntoSubfolder(const fs::path& file, const std::string& subfolder) {
+    const fs::path into = FolderOf(file) / subfolder;
+    if (::mkdir(into.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    const std::string stem = file.stem().string(), extension = file.extension().string();
+    for (int number = 1; number < 1000; ++number) {
+        const fs::path target =
+            into / (number == 1 ? file.filename().string()
+                                : stem + " (" + std::to_string(number) + ")" + extension);
+        // Never over a file already there, even one that appears meanwhile.
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        // A file system without that kind of rename: look first.
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) == 0) continue;
+        return ::rename(file.c_str(), target.c_str()) == 0;
+    }
+    return false;
+}
+
+bool ReadInPieces(const fs::path& file, const std::function<bool(std::string_view)>& take) {
+    // Not blocking: a named pipe in the file's place must not hang the start.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    std::vector<char> piece(std::size_t{1} << 16);
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), piece.data(), piece.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (!take(std::string_view(piece.data(), static_cast<std::size_t>(got))) || got == 0)
+            return true;
+    }
+}
+
+std::optional<fs::path> RunningExecutable() {
+    std::error_code error;
+    fs::path executable = fs::read_symlink("/proc/self/exe", error);
+    if (error || executable.empty()) return std::nullopt;
+    return executable;
+}
