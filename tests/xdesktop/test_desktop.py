@@ -5,7 +5,8 @@ import subprocess
 import time
 import unittest
 
-from xdesk import (BOX_TITLE, OVERLAY_TITLE, SESSION_MANAGER, Calepin, Desktop, Holds, WaitFor)
+from xdesk import (BOX_TITLE, OVERLAY_TITLE, SESSION_MANAGER, Calepin, Desktop, Holds,
+                   StatusNotifier, WaitFor)
 
 # A fixed day: argument mode has something pending, the 15H alarm is due.
 NOW = "2026-12-15 14:56:30"
@@ -169,6 +170,121 @@ class Alarm(DesktopCase):
         self.assertGreater(red, 200, "red pixels in the alarm box")
         self.assertGreater(white, len(pixels) // 2, "white pixels in the alarm box")
         self.desktop.Screenshot("alarm")
+
+
+# Records whose tip is awkward for one host or another: markup characters,
+# accents, and more than the 63 characters a tip keeps.
+AWKWARD = [
+    ("D\u00e9jeuner Pierre & Marie", "15H  D\u00e9jeuner Pierre & Marie"),
+    ("<b>gras</b> &amp; \"cit\u00e9\" 'x' a<b", "15H  <b>gras</b> &amp; \"cit\u00e9\" 'x' a<b"),
+    ("\u00c9t\u00e9 \u00e0 l'\u00eele, caf\u00e9 cr\u00e8me", "15H  \u00c9t\u00e9 \u00e0 l'\u00eele, caf\u00e9 cr\u00e8me"),
+    ("x" * 70, ("15H  " + "x" * 70)[:63]),
+]
+
+
+class StatusNotifierItem(DesktopCase):
+    """Xfce's panel as the host: its notification area takes StatusNotifierItems
+    over a private session bus (and XEmbed icons beside them)."""
+    tray = False
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        try:
+            cls.desktop.StartBus()
+            cls.host = StatusNotifier(cls.desktop)
+        except BaseException:
+            cls.desktop.Stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.Close()
+        super().tearDownClass()
+
+    def Panel(self):
+        if self.desktop.tray is None or self.desktop.tray.poll() is not None:
+            self.desktop.StartPanel()
+        WaitFor(self.Watching, 20, "the panel's watcher")
+
+    def Watching(self):
+        try:
+            self.host.bus.get_name_owner(StatusNotifier.WATCHER)
+            return True
+        except self.host.dbus.DBusException:
+            return False
+
+    def Item(self, app):
+        return WaitFor(lambda: self.host.ItemOf(app.process.pid), 10, "the item registered")
+
+    def test_panel_five_seconds_late_gets_the_icon_and_no_window_shows(self):
+        if self.desktop.tray is not None:
+            self.desktop.StopPanel()
+        app = self.Start(argument_mode=True)
+        self.assertTrue(Holds(lambda: app.MainHidden() and app.Running(), 5))
+        self.desktop.StartPanel()
+        item = self.Item(app)
+        properties = self.host.Properties(item)
+        self.assertEqual(properties["Status"], "Active")
+        self.assertEqual(properties["Category"], "ApplicationStatus")
+        self.assertTrue(properties["IconPixmap"], "the icon's image")
+        self.assertTrue(Holds(app.MainHidden, 1))
+        self.assertIsNone(app.FindMainWindow())
+        self.desktop.Screenshot("sni-late-panel")
+
+    def test_tip_reads_as_the_record(self):
+        self.Panel()
+        apps = [(self.Start(argument_mode=True, records=["26/12/15 15H  " + text]), tip)
+                for text, tip in AWKWARD]
+        for app, tip in apps:
+            with self.subTest(tip=tip):
+                item = self.Item(app)
+                # Xfce's panel shows the title as text.
+                self.assertEqual(self.host.Tip(item), tip)
+
+    def test_each_menu_entry_over_dbus(self):
+        self.Panel()
+        for entry in MENU:
+            with self.subTest(entry=entry):
+                app = self.Start(argument_mode=True)
+                item = self.Item(app)
+                self.assertEqual([label for _, label in self.host.MenuEntries(item)], MENU)
+                self.host.Click(item, entry)
+                if entry == "Quitter":
+                    self.assertEqual(app.WaitExit(), 0)
+                    continue
+                if entry == "Restaurer":
+                    WaitFor(app.MainShown, 10, "the restored window")
+                    WaitFor(lambda: self.host.ItemOf(app.process.pid) is None, 10, "the icon to go")
+                else:
+                    self.assertTrue(Holds(lambda: app.MainHidden() and self.host.ItemOf(
+                        app.process.pid), 1))
+                self.assertTrue(Holds(app.Running, 0.5))
+                app.Stop()
+
+    def test_restore_by_pointer_in_the_panels_menu(self):
+        self.Panel()
+        app = self.Start(argument_mode=True)
+        self.Item(app)
+        time.sleep(1)  # the panel draws the icon a moment after the registration
+        before = set(self.desktop.Stacking())
+        # The panel is at the top, its notification area first, one icon in it.
+        self.desktop.Click(13, 13, 3)
+
+        def Menu():
+            for window in set(self.desktop.Stacking()) - before:
+                info = self.desktop.Info(window)
+                if info and info["viewable"] and info["geometry"][3] >= 60 and min(
+                        info["geometry"][:2]) >= 0:
+                    return info
+            return None
+        x, y, width, height = WaitFor(Menu, 10, "the panel's menu")["geometry"]
+        self.desktop.Screenshot("sni-menu")
+        self.assertLess(y, 60, "the menu is not at the icon")
+        row = height // len(MENU)
+        self.desktop.Click(x + width // 2, y + row * MENU.index("Restaurer") + row // 2, 1)
+        WaitFor(app.MainShown, 10, "the restored window")
+        self.assertTrue(Holds(app.Running, 1))
 
 
 @unittest.skipUnless(SESSION_MANAGER, "no session manager built")

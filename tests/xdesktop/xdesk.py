@@ -71,6 +71,7 @@ class Desktop:
         self.folder = tempfile.mkdtemp(prefix="calepin-xdesk-")
         self.processes = []
         self.tray = None
+        self.bus = None
         self.display = None
         self.x11 = None
         self.runs = 0
@@ -106,8 +107,12 @@ class Desktop:
             "XDG_RUNTIME_DIR": run,
             "ICEAUTHORITY": os.path.join(self.folder, "iceauthority"),
         }
+        for name in ("CONFIG", "DATA", "CACHE"):
+            env["XDG_%s_HOME" % name] = os.path.join(self.folder, name.lower())
         if self.display:
             env["DISPLAY"] = self.display
+        if self.bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
         env.update(extra or {})
         return env
 
@@ -134,6 +139,32 @@ class Desktop:
         if tray:
             self.StartTray()
         assert server.poll() is None
+
+    def StartBus(self):
+        """A private session bus; its services start on it by activation."""
+        read, write = os.pipe()
+        self.Spawn(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write],
+                   pass_fds=(write,))
+        os.close(write)
+        address = b""
+        while not address.endswith(b"\n"):
+            chunk = os.read(read, 256)
+            if not chunk:
+                raise RuntimeError("dbus-daemon did not start")
+            address += chunk
+        os.close(read)
+        self.bus = address.decode().strip()
+
+    def StartPanel(self):
+        """Xfce's panel with only its notification area: an SNI host and an XEmbed tray."""
+        config = os.path.join(self.folder, "config", "xfce4", "xfconf", "xfce-perchannel-xml")
+        os.makedirs(config, exist_ok=True)
+        shutil.copy(os.path.join(os.path.dirname(__file__), "xfce4-panel.xml"), config)
+        self.tray = self.Spawn(["xfce4-panel", "--disable-wm-check"])
+
+    def StopPanel(self):
+        self.StopProcess(self.tray)
+        self.tray = None
 
     def StartTray(self):
         self.tray = self.Spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype",
@@ -327,3 +358,72 @@ class Calepin:
         icon = WaitFor(self.TrayIcon, 10, "the tray icon")
         x, y, width, height = icon["geometry"]
         self.desktop.Click(x + width // 2, y + height // 2, button)
+
+
+class StatusNotifier:
+    """The notification area as a StatusNotifierItem host sees it: read over
+    the private session bus with python3-dbus."""
+
+    WATCHER = "org.kde.StatusNotifierWatcher"
+    ITEM = "org.kde.StatusNotifierItem"
+    MENU = "com.canonical.dbusmenu"
+    PROPERTIES = "org.freedesktop.DBus.Properties"
+
+    def __init__(self, desktop):
+        import dbus  # Debian package python3-dbus
+        self.dbus = dbus
+        self.bus = dbus.bus.BusConnection(desktop.bus)
+
+    def Close(self):
+        self.bus.close()
+
+    def Items(self):
+        """Each registered item as (service, path); empty without a watcher."""
+        try:
+            watcher = self.bus.get_object(self.WATCHER, "/StatusNotifierWatcher", introspect=False)
+            names = watcher.Get(self.WATCHER, "RegisteredStatusNotifierItems",
+                                dbus_interface=self.PROPERTIES)
+        except self.dbus.DBusException:
+            return []
+        found = []
+        for name in names:
+            service, _, path = str(name).partition("/")
+            found.append((service, "/" + (path or "StatusNotifierItem")))
+        return found
+
+    def ItemOf(self, pid):
+        """The item a process registered, or None."""
+        for service, path in self.Items():
+            try:
+                if self.bus.call_blocking("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                          "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                          "s", (service,)) == pid:
+                    return service, path
+            except self.dbus.DBusException:
+                pass
+        return None
+
+    def Properties(self, item):
+        service, path = item
+        return self.bus.get_object(service, path, introspect=False).GetAll(
+            self.ITEM, dbus_interface=self.PROPERTIES)
+
+    def Tip(self, item):
+        """The tooltip's title: Qt writes the whole tip there."""
+        return str(self.Properties(item)["ToolTip"][2])
+
+    def MenuEntries(self, item):
+        """(id, label) of each entry of the item's D-Bus menu, in order."""
+        service = item[0]
+        menu = self.bus.get_object(service, self.Properties(item)["Menu"], introspect=False)
+        layout = menu.GetLayout(0, -1, self.dbus.Array([], signature="s"),
+                                dbus_interface=self.MENU)
+        return [(int(child[0]), str(child[1].get("label", ""))) for child in layout[1][2]]
+
+    def Click(self, item, label):
+        """A host's click on a menu entry: the "clicked" event."""
+        service = item[0]
+        menu = self.bus.get_object(service, self.Properties(item)["Menu"], introspect=False)
+        entry = dict((text, number) for number, text in self.MenuEntries(item))[label]
+        menu.Event(entry, "clicked", self.dbus.Int32(0, variant_level=1), self.dbus.UInt32(0),
+                   dbus_interface=self.MENU)
