@@ -1,12 +1,13 @@
 """Calepin on a real X server: the tray icon and its menu, a notification area
 that comes late or never, the alarm text above other windows, and log-off."""
 import os
+import shutil
 import subprocess
 import time
 import unittest
 
-from xdesk import (BOX_TITLE, OVERLAY_TITLE, SESSION_MANAGER, Calepin, Desktop, Holds,
-                   StatusNotifier, WaitFor)
+from xdesk import (BOX_TITLE, OVERLAY_TITLE, PROGRAM, SESSION_MANAGER, Calepin, Desktop,
+                   FakeTimeEnvironment, Holds, StatusNotifier, WaitFor, WaylandDesktop)
 
 # A fixed day: argument mode has something pending, the 15H alarm is due.
 NOW = "2026-12-15 14:56:30"
@@ -285,6 +286,57 @@ class StatusNotifierItem(DesktopCase):
         self.desktop.Click(x + width // 2, y + row * MENU.index("Restaurer") + row // 2, 1)
         WaitFor(app.MainShown, 10, "the restored window")
         self.assertTrue(Holds(app.Running, 1))
+
+
+class Wayland(unittest.TestCase):
+    """sway headless, waybar as the notification area, Calepin on XWayland."""
+
+    def setUp(self):
+        self.desktop = WaylandDesktop()
+        self.addCleanup(self.desktop.Stop)
+        self.desktop.Start()
+        self.host = StatusNotifier(self.desktop)
+        self.addCleanup(self.host.Close)
+
+    def StartCalepin(self, record):
+        folder = os.path.join(self.desktop.folder, "calepin")
+        os.makedirs(folder)
+        shutil.copy(PROGRAM, folder)
+        with open(os.path.join(folder, "calepin.dat"), "wb") as data:
+            data.write(record.encode("cp1252") + b"\r\n")
+        return self.desktop.Exec("calepin", ["sh", "-c", "cd %s && exec ./calepin --tray" % folder],
+                                 FakeTimeEnvironment(NOW))
+
+    def test_late_waybar_tip_alarm_and_the_way_back_into_the_tray(self):
+        pid = self.StartCalepin("26/12/15 15H  D\u00e9jeuner Pierre & Marie")
+        self.assertTrue(Holds(lambda: not any(n.startswith("Calepin") for n in self.desktop.Tree()),
+                              5), "a window showed before the tray came")
+        self.desktop.Spawn(["waybar"], preexec_fn=self.desktop.Drop)
+        item = WaitFor(lambda: self.host.ItemOf(pid), 15, "the item registered with waybar")
+        # waybar hands the title to GTK as markup.
+        self.assertEqual(self.host.Tip(item), "15H  D\u00e9jeuner Pierre &amp; Marie")
+        self.assertFalse(any(n.startswith("Calepin") for n in self.desktop.Tree()))
+
+        # A native Wayland window with the keyboard; the alarm text comes above it.
+        self.desktop.Exec("foot", ["foot", "--title", "Terminal", "sleep", "600"])
+        WaitFor(lambda: self.desktop.Tree().get("Terminal"), 10, "the focused terminal")
+        WaitFor(lambda: OVERLAY_TITLE in self.desktop.Tree(), 20, "the alarm text")
+        self.assertTrue(Holds(lambda: self.desktop.Tree().get("Terminal"), 1),
+                        "the alarm text took the keyboard")
+        shot = os.path.join(os.environ.get("CALEPIN_XDESK_SHOTS", self.desktop.folder), "sway.png")
+        self.desktop.Run(["grim", shot])
+
+        # "Restaurer" shows the window and keeps the icon: sway ignores
+        # minimizing, so a click on the icon is the way back into the tray.
+        self.host.Click(item, "Restaurer")
+        WaitFor(lambda: any(n.startswith("Calepin") for n in self.desktop.Tree()), 10,
+                "the restored window")
+        self.assertTrue(self.host.ItemOf(pid))
+        self.host.bus.get_object(item[0], item[1], introspect=False).Activate(
+            0, 0, dbus_interface=StatusNotifier.ITEM)
+        WaitFor(lambda: not any(n.startswith("Calepin") for n in self.desktop.Tree()), 10,
+                "the window back in the tray")
+        self.assertTrue(self.host.ItemOf(pid))
 
 
 @unittest.skipUnless(SESSION_MANAGER, "no session manager built")

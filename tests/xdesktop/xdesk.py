@@ -427,3 +427,120 @@ class StatusNotifier:
         entry = dict((text, number) for number, text in self.MenuEntries(item))[label]
         menu.Event(entry, "clicked", self.dbus.Int32(0, variant_level=1), self.dbus.UInt32(0),
                    dbus_interface=self.MENU)
+
+
+class WaylandDesktop(Desktop):
+    """sway headless with XWayland, run as an unprivileged user (sway refuses
+    root), on a session bus of its own that the test, as root, may read too."""
+
+    USER = (65534, 65534)  # nobody
+
+    def __init__(self):
+        super().__init__()
+        self.started = []
+
+    def Start(self, tray=False):
+        os.chmod(self.folder, 0o755)
+        run = os.path.join(self.folder, "run")
+        os.makedirs(run, mode=0o700)
+        with open(os.path.join(self.folder, "bus.conf"), "w") as conf:
+            conf.write(BUS_CONFIG % os.path.join(run, "bus"))
+        with open(os.path.join(self.folder, "sway.conf"), "w") as conf:
+            conf.write("output HEADLESS-1 resolution %dx%d\nxwayland enable\n" % SCREEN)
+        waybar = os.path.join(self.folder, "config", "waybar")
+        os.makedirs(waybar)
+        with open(os.path.join(waybar, "config"), "w") as conf:
+            conf.write('{"position": "top", "height": 26, "modules-right": ["tray"]}\n')
+        self.Chown()
+        self.Spawn(["dbus-daemon", "--config-file", os.path.join(self.folder, "bus.conf"),
+                    "--nofork"], preexec_fn=self.Drop)
+        WaitFor(lambda: os.path.exists(os.path.join(run, "bus")), 10, "the session bus")
+        self.bus = "unix:path=" + os.path.join(run, "bus")
+        self.Spawn(["sway", "-c", os.path.join(self.folder, "sway.conf")], preexec_fn=self.Drop)
+        WaitFor(lambda: glob.glob(os.path.join(run, "sway-ipc.*.sock")), 20, "sway")
+        WaitFor(lambda: os.path.exists(os.path.join(run, "wayland-1")), 20, "sway's display")
+
+    def Chown(self):
+        for root, folders, files in os.walk(self.folder):
+            for name in [root] + [os.path.join(root, f) for f in folders + files]:
+                os.chown(name, *self.USER)
+
+    def Drop(self):
+        os.setgroups([])
+        os.setgid(self.USER[1])
+        os.setuid(self.USER[0])
+
+    def Environment(self, extra=None):
+        env = super().Environment()
+        env.pop("DISPLAY", None)
+        run = env["XDG_RUNTIME_DIR"]
+        env.update({"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
+                    "WLR_LIBINPUT_NO_DEVICES": "1", "WAYLAND_DISPLAY": "wayland-1"})
+        sockets = glob.glob(os.path.join(run, "sway-ipc.*.sock"))
+        if sockets:
+            env["SWAYSOCK"] = sockets[0]
+        env.update(extra or {})
+        return env
+
+    def Sway(self, *command):
+        return self.Run(["swaymsg"] + list(command), check=True)
+
+    def Tree(self):
+        """Every window sway manages, by name, with whether it is focused."""
+        import json
+        found = {}
+
+        def Walk(node):
+            if node.get("type") in ("con", "floating_con") and node.get("name"):
+                found[node["name"]] = node.get("focused", False)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                Walk(child)
+        Walk(json.loads(self.Sway("-t", "get_tree")))
+        return found
+
+    def Exec(self, name, argv, env=None):
+        """Starts a program as sway does, so that it gets sway's XWayland
+        display; returns its process id."""
+        script = os.path.join(self.folder, name + ".sh")
+        pid = os.path.join(self.folder, name + ".pid")
+        exports = "".join("export %s='%s'\n" % item for item in (env or {}).items())
+        with open(script, "w") as out:
+            out.write("#!/bin/sh\necho $$ > %s\n%sexec %s > %s.log 2>&1\n"
+                      % (pid, exports, " ".join("'%s'" % a for a in argv),
+                         os.path.join(self.folder, name)))
+        os.chmod(script, 0o755)
+        self.Chown()
+        self.Sway("exec", script)
+
+        def Read():
+            if not os.path.exists(pid):
+                return None
+            with open(pid) as text:
+                return text.read().strip()
+        number = int(WaitFor(Read, 10, name + " started"))
+        self.started.append(number)
+        return number
+
+    def Stop(self):
+        for number in self.started:
+            try:
+                os.kill(number, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        super().Stop()
+
+
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
