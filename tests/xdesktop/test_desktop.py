@@ -288,6 +288,7 @@ class StatusNotifierItem(DesktopCase):
         self.assertTrue(Holds(app.Running, 1))
 
 
+@unittest.skipUnless(os.geteuid() == 0, "the sway session runs as nobody, which takes root")
 class Wayland(unittest.TestCase):
     """sway headless, waybar as the notification area, Calepin on XWayland."""
 
@@ -320,7 +321,8 @@ class Wayland(unittest.TestCase):
         # A native Wayland window with the keyboard; the alarm text comes above it.
         self.desktop.Exec("foot", ["foot", "--title", "Terminal", "sleep", "600"])
         WaitFor(lambda: self.desktop.Tree().get("Terminal"), 10, "the focused terminal")
-        WaitFor(lambda: OVERLAY_TITLE in self.desktop.Tree(), 20, "the alarm text")
+        # The alarm text is an X window sway does not manage: look for its red letters.
+        WaitFor(lambda: self.desktop.RedPixels() > 200, 20, "the alarm text")
         self.assertTrue(Holds(lambda: self.desktop.Tree().get("Terminal"), 1),
                         "the alarm text took the keyboard")
         shot = os.path.join(os.environ.get("CALEPIN_XDESK_SHOTS", self.desktop.folder), "sway.png")

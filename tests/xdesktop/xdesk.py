@@ -482,6 +482,14 @@ class WaylandDesktop(Desktop):
         env.update(extra or {})
         return env
 
+    def RedPixels(self):
+        data = subprocess.run(["grim", "-t", "ppm", "-"], env=self.Environment(),
+                              capture_output=True, timeout=20).stdout
+        parts = data.split(maxsplit=4)
+        # Below the bar, whose icon has red in it.
+        raw = parts[4][40 * int(parts[1]) * 3:]
+        return sum(1 for i in range(0, len(raw) - 2, 3) if raw[i:i + 3] == b"\xff\x00\x00")
+
     def Sway(self, *command):
         return self.Run(["swaymsg"] + list(command), check=True)
 
