@@ -1,15 +1,26 @@
 #include "TIconForm.h"
 
+#include <xcb/xcb.h>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QSessionManager>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 #include "Encoding.h"
 
@@ -21,48 +32,138 @@ static void LoadIconResource() { Q_INIT_RESOURCE(calepin); }
 namespace {
 constexpr std::size_t kTipLength = 63;
 constexpr std::chrono::milliseconds kTrayPoll{250};
+// Xfce's panel owns the XEmbed selection and the StatusNotifierItem watcher
+// one after the other: a tray seen only through XEmbed gets this long for
+// its D-Bus side to come before the icon settles for XEmbed.
+constexpr std::chrono::milliseconds kDBusGrace{1500};
 
-// Tooltips guess rich text; a word joiner after "<" and "&" keeps a record
-// that looks like markup from being read as markup, and shows nothing.
-// Not the month grid's way (HTML-escaped lines): the tip goes to the
-// notification area's host, and a host that shows it as plain text would
-// show "&lt;" where the grid's hint shows "<". The joiner reads the same
-// whether the host guesses markup or not.
-QString PlainTip(QString tip) {
-    tip.replace(QLatin1Char('<'), QStringLiteral("<\u2060"));
-    tip.replace(QLatin1Char('&'), QStringLiteral("&\u2060"));
-    return tip;
+const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+// The same question Qt asks before it makes its first icon, on the desktop
+// platforms where it asks it.
+bool StatusNotifierHostPresent() {
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && platform != QLatin1String("wayland")) return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kWatcher)) return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kWatcher, QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
+
+// Whether an XEmbed notification area owns its selection on the first screen.
+bool XEmbedTrayPresent() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) return false;
+    static constexpr char kSelection[] = "_NET_SYSTEM_TRAY_S0";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, sizeof kSelection - 1, kSelection), nullptr);
+    if (atom == nullptr) return false;
+    const xcb_atom_t selection = atom->atom;
+    free(atom);
+    if (selection == XCB_NONE) return false;
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool owned = owner != nullptr && owner->owner != XCB_NONE;
+    free(owner);
+    return owned;
+}
+
+// Hosts differ in how they read the item's tooltip title: Xfce's panel shows
+// it as text, waybar hands it to GTK as Pango markup. The watcher belongs to
+// the host process in both, so its name tells them apart.
+bool HostReadsMarkup() {
+    if (!StatusNotifierHostPresent()) return false;
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (bus == nullptr) return false;
+    const QDBusReply<uint> pid = bus->servicePid(kWatcher);
+    if (!pid.isValid()) return false;
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
+    if (!comm.open(QIODevice::ReadOnly)) return false;
+    return comm.readAll().trimmed() == "waybar";
+}
+
+// Sessions whose window manager may ignore a minimize request (sway does):
+// the icon stays while the window is shown, and a click on it hides the window.
+bool MinimizeMayBeIgnored() { return qEnvironmentVariableIsSet("WAYLAND_DISPLAY"); }
 }  // namespace
 
 TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
     delete TrayIcon;  // there is one icon; its destructor clears the global
-    icon_ = new QSystemTrayIcon(calepinIcon(), this);
-    showTip(owner != nullptr ? owner->windowTitle() : QCoreApplication::applicationName());
-
     PopupMenu = new QMenu;
     PopupMenu->setObjectName(QStringLiteral("TrayMenu"));
     PopupMenu->addAction(QStringLiteral("Fermer menu"));
-    connect(PopupMenu->addAction(QStringLiteral("Restaurer")), &QAction::triggered, this,
-            [this] { RestoreClick(this); });
-    connect(PopupMenu->addAction(QStringLiteral("Quitter")), &QAction::triggered, this,
-            [this] { CloseClick(this); });
+    // Queued: each may remove the icon, whose own event handler (XEmbed) or
+    // D-Bus menu object (StatusNotifierItem) is still on the stack when an
+    // entry is chosen.
+    connect(
+        PopupMenu->addAction(QStringLiteral("Restaurer")), &QAction::triggered, this,
+        [this] { RestoreClick(this); }, Qt::QueuedConnection);
+    connect(
+        PopupMenu->addAction(QStringLiteral("Quitter")), &QAction::triggered, this,
+        [this] { CloseClick(this); }, Qt::QueuedConnection);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TIconForm::commitData,
+            Qt::DirectConnection);
 
+    showTip(owner != nullptr ? owner->windowTitle() : QCoreApplication::applicationName());
+    makeIconOnceATrayIsThere();
+}
+
+TIconForm::~TIconForm() {
+    // An icon destroyed with its owner must not stay reachable through the global.
+    if (TrayIcon == this) TrayIcon = nullptr;
+    if (icon_ != nullptr) icon_->hide();
+    delete PopupMenu;
+}
+
+// Qt decides once per process, when it makes its first icon, whether icons go
+// to a StatusNotifierItem host over D-Bus or to an XEmbed tray, and never asks
+// again. Made before any tray is there, the icon would be bound to XEmbed for
+// good, and a D-Bus host coming later (waybar, Xfce's panel) would never get
+// it. So the icon is made only once a tray of either kind is there.
+void TIconForm::makeIconOnceATrayIsThere() {
+    if (StatusNotifierHostPresent() || XEmbedTrayPresent()) {
+        makeIcon();
+        return;
+    }
+    iconWatch_ = new QTimer(this);
+    iconWatch_->setInterval(kTrayPoll);
+    auto xembedSince = std::make_shared<QElapsedTimer>();
+    connect(iconWatch_, &QTimer::timeout, this, [this, xembedSince] {
+        bool ready = StatusNotifierHostPresent();
+        if (!ready && XEmbedTrayPresent()) {
+            if (!xembedSince->isValid()) xembedSince->start();
+            ready = xembedSince->hasExpired(kDBusGrace.count());
+        }
+        if (ready) makeIcon();
+    });
+    iconWatch_->start();
+}
+
+void TIconForm::makeIcon() {
+    if (icon_ != nullptr) return;
+    delete iconWatch_;
+    iconWatch_ = nullptr;
+    overDBus_ = StatusNotifierHostPresent();
+    icon_ = new QSystemTrayIcon(calepinIcon(), this);
     // Queued: on X11 the icon's click arrives inside the event handler of the
     // icon's own embedded window, and "Restaurer" removes the icon, which
     // destroys that window. Run from that handler, the menu's nested loop would
     // destroy the window while its handler is still on the stack.
     connect(icon_, &QSystemTrayIcon::activated, this, &TIconForm::iconActivated,
             Qt::QueuedConnection);
-    connect(qApp, &QGuiApplication::commitDataRequest, this, &TIconForm::commitData,
-            Qt::DirectConnection);
-}
-
-TIconForm::~TIconForm() {
-    // An icon destroyed with its owner must not stay reachable through the global.
-    if (TrayIcon == this) TrayIcon = nullptr;
-    icon_->hide();
-    delete PopupMenu;
+    // A D-Bus host draws the menu itself, at the icon, and never asks for it
+    // otherwise; Qt publishes it only as the icon's context menu. Under XEmbed
+    // the right click opens it here, once.
+    if (overDBus_) icon_->setContextMenu(PopupMenu);
+    showTip(tip_);
+    if (shown_) icon_->show();
 }
 
 QIcon TIconForm::calepinIcon() {
@@ -74,10 +175,37 @@ QString TIconForm::cutTip(const std::string& text) {
     return QString::fromStdString(Cp1252ToUtf8(std::string_view(text).substr(0, kTipLength)));
 }
 
-void TIconForm::showTip(const QString& tip) { icon_->setToolTip(PlainTip(tip.left(kTipLength))); }
+QString TIconForm::tipFor(const QString& plain, TipReader reader) {
+    switch (reader) {
+        case TipReader::Markup:
+            return plain.toHtmlEscaped();
+        case TipReader::QtGuess:
+            // Escaped only when Qt would take it for rich text.
+            return Qt::mightBeRichText(plain) ? Qt::convertFromPlainText(plain) : plain;
+        case TipReader::Plain:
+            break;
+    }
+    return plain;
+}
+
+void TIconForm::showTip(const QString& tip) {
+    tip_ = tip.left(kTipLength);
+    if (icon_ == nullptr) return;
+    TipReader reader = TipReader::QtGuess;
+    if (overDBus_) reader = HostReadsMarkup() ? TipReader::Markup : TipReader::Plain;
+    icon_->setToolTip(tipFor(tip_, reader));
+}
 
 bool TIconForm::trayAvailable() const {
-    return forcedAvailable_.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+    if (forcedAvailable_) return *forcedAvailable_;
+    // Before the icon is made, asking Qt would make it decide for good.
+    if (icon_ == nullptr) return StatusNotifierHostPresent() || XEmbedTrayPresent();
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TIconForm::forceTrayAvailable(std::optional<bool> available) {
+    forcedAvailable_ = available;
+    if (available.value_or(false)) makeIcon();
 }
 
 void TIconForm::waitForTray(std::chrono::milliseconds limit, std::function<void()> noTray) {
@@ -107,7 +235,8 @@ void TIconForm::setMainWindow(QWidget* window, std::function<bool()> closeQuery)
 }
 
 void TIconForm::HideToTray(QObject*) {
-    icon_->show();
+    shown_ = true;
+    if (icon_ != nullptr) icon_->show();
     // Without a notification area the window could never be brought back.
     if (mainWindow_ != nullptr && trayAvailable()) mainWindow_->hide();
 }
@@ -119,7 +248,11 @@ void TIconForm::RestoreFromTray() {
             mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
         }
     }
-    icon_->hide();
+    // Where minimizing may do nothing, the icon is the way back into the tray.
+    if (!MinimizeMayBeIgnored() || mainWindow_ == nullptr) {
+        shown_ = false;
+        if (icon_ != nullptr) icon_->hide();
+    }
     if (mainWindow_ != nullptr) {
         mainWindow_->raise();
         mainWindow_->activateWindow();
@@ -130,7 +263,7 @@ void TIconForm::ShowTrayMenu() { PopupMenu->exec(QCursor::pos()); }
 
 void TIconForm::SetTip(const std::string& text) {
     TipText = text;
-    icon_->setToolTip(PlainTip(cutTip(text)));
+    showTip(cutTip(text));
 }
 
 void TIconForm::RestoreClick(QObject*) { RestoreFromTray(); }
@@ -141,8 +274,15 @@ void TIconForm::CloseClick(QObject*) { QCoreApplication::exit(0); }
 
 void TIconForm::iconActivated(QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) {
-        RestoreFromTray();
-    } else if (reason == QSystemTrayIcon::Context) {
+        // The icon stays beside a shown window only where minimizing may be
+        // ignored: there its click puts the window back into the tray.
+        if (mainWindow_ != nullptr && mainWindow_->isVisible() && !mainWindow_->isMinimized() &&
+            MinimizeMayBeIgnored()) {
+            HideToTray(this);
+        } else {
+            RestoreFromTray();
+        }
+    } else if (reason == QSystemTrayIcon::Context && !overDBus_) {
         ShowTrayMenu();
     }
 }

@@ -51,27 +51,41 @@ class TIconForm : public QObject {
 
     // Whether a notification area is there to hide into; tests may force it.
     bool trayAvailable() const;
-    void forceTrayAvailable(std::optional<bool> available) { forcedAvailable_ = available; }
+    void forceTrayAvailable(std::optional<bool> available);
     // Without a notification area, watches for one for `limit`; `noTray` runs
     // only if none came by then. The icon, already shown, docks by itself.
     void waitForTray(std::chrono::milliseconds limit, std::function<void()> noTray);
     bool waitingForTray() const;
 
+    // Null until a notification area is there: Qt picks its way to the
+    // notification area once, when the first icon is made.
     QSystemTrayIcon* icon() const { return icon_; }
-    // The tip the icon carries: at most 63 characters, never read as rich text.
-    QString shownTip() const { return icon_->toolTip(); }
+    // Whether the icon goes through a StatusNotifierItem host over D-Bus.
+    bool overDBus() const { return overDBus_; }
+    // The tip the icon carries, written for the host that shows it.
+    QString shownTip() const { return icon_ != nullptr ? icon_->toolTip() : tip_; }
 
     // The icon image, drawn once.
     static QIcon calepinIcon();
     // The first 63 characters of a Windows-1252 tip, for display.
     static QString cutTip(const std::string& text);
+    // A plain tip as a host shows it: Qt's own tooltip guesses rich text; some
+    // StatusNotifierItem hosts read the title as Pango markup, others as text.
+    enum class TipReader { QtGuess, Markup, Plain };
+    static QString tipFor(const QString& plain, TipReader reader);
 
   private:
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void commitData(QSessionManager& manager);
     void showTip(const QString& tip);
+    void makeIconOnceATrayIsThere();
+    void makeIcon();
 
     QSystemTrayIcon* icon_ = nullptr;
+    bool overDBus_ = false;
+    bool shown_ = false;
+    QString tip_;
+    QTimer* iconWatch_ = nullptr;
     QPointer<QWidget> mainWindow_;
     std::function<bool()> closeQuery_;
     std::optional<bool> forcedAvailable_;

@@ -24,4 +24,6 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+options=(-y -qq)
+[ -n "${PACKAGES_NO_RECOMMENDS:-}" ] && options+=(--no-install-recommends)
+DEBIAN_FRONTEND=noninteractive apt-get install "${options[@]}" "${missing[@]}"

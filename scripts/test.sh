@@ -15,6 +15,11 @@ bash scripts/packages.sh libgtest-dev libgmock-dev libbenchmark-dev \
      desktop-file-utils appstream gtk-update-icon-cache libglib2.0-bin \
      xvfb openbox trayer xdotool x11-utils imagemagick faketime libsm-dev libice-dev python3 \
      dbus-x11 at-spi2-core python3-pyatspi khal python3-icalendar
+# The desktops with StatusNotifierItem hosts, read over D-Bus: Xfce's panel on
+# X, and sway with waybar on Wayland. Without their recommends, which would
+# bring whole desktops (and with waybar, a newer systemd).
+PACKAGES_NO_RECOMMENDS=1 bash scripts/packages.sh xfce4-panel sway waybar xwayland foot grim \
+     python3-dbus
 
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALEPIN_WERROR=ON

@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
+#include <QXmlStreamReader>
 #include <cstdlib>
 
 #include "TIconForm.h"
@@ -56,10 +57,32 @@ TEST_F(TrayTest, TipIsCutTo63CharactersAndTipTextKeptWhole) {
     EXPECT_TRUE(shown.startsWith("15H  Réunion x"));
 }
 
-TEST_F(TrayTest, TipIsNeverReadAsRichText) {
+// What the reader of each kind of host shows is the record's text, as written.
+TEST_F(TrayTest, TipReadsAsWrittenWhateverReadsIt) {
+    const QString awkward[] = {"15H  <b>gras</b> &amp;", "Déjeuner Pierre & Marie",
+                               "a < b > c \"cité\" 'x'", "<i>", "Café crème"};
+    for (const QString& text : awkward) {
+        // Qt's tooltip: rich text when Qt guesses so, then read as HTML.
+        const QString qt = TIconForm::tipFor(text, TIconForm::TipReader::QtGuess);
+        QTextDocument document;
+        if (Qt::mightBeRichText(qt)) {
+            document.setHtml(qt);
+        } else {
+            document.setPlainText(qt);
+        }
+        EXPECT_EQ(document.toPlainText(), text);
+        // A markup host: Pango markup is XML character data.
+        QXmlStreamReader markup("<m>" + TIconForm::tipFor(text, TIconForm::TipReader::Markup) +
+                                "</m>");
+        markup.readNextStartElement();
+        EXPECT_EQ(markup.readElementText(), text);
+        EXPECT_FALSE(markup.hasError());
+        EXPECT_EQ(TIconForm::tipFor(text, TIconForm::TipReader::Plain), text);
+    }
     TrayIcon->SetTip("15H  <b>gras</b> &amp;");
-    EXPECT_FALSE(Qt::mightBeRichText(TrayIcon->shownTip()));
-    EXPECT_EQ(TrayIcon->shownTip().remove(QChar(0x2060)), "15H  <b>gras</b> &amp;");
+    QTextDocument shown;
+    shown.setHtml(TrayIcon->shownTip());
+    EXPECT_EQ(shown.toPlainText(), "15H  <b>gras</b> &amp;");
 }
 
 TEST_F(TrayTest, MenuItemsInOrder) {
@@ -74,8 +97,9 @@ TEST_F(TrayTest, HideAndRestore) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(TrayIcon->icon()->isVisible());
 
+    // Queued: the entry may be chosen from inside the icon's own handler.
     Item("Restaurer")->trigger();
-    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window.isVisible(); }, 1000));
     EXPECT_FALSE(window.isMinimized());
     EXPECT_FALSE(TrayIcon->icon()->isVisible());
 

@@ -1,11 +1,24 @@
 """Calepin on a real X server: the tray icon and its menu, a notification area
 that comes late or never, the alarm text above other windows, and log-off."""
 import os
+import shutil
 import subprocess
 import time
 import unittest
 
-from xdesk import BOX_TITLE, OVERLAY_TITLE, SESSION_MANAGER, Calepin, Desktop, Holds, WaitFor
+from xdesk import (
+    BOX_TITLE,
+    OVERLAY_TITLE,
+    PROGRAM,
+    SESSION_MANAGER,
+    Calepin,
+    Desktop,
+    FakeTimeEnvironment,
+    Holds,
+    StatusNotifier,
+    WaitFor,
+    WaylandDesktop,
+)
 
 # A fixed day: argument mode has something pending, the 15H alarm is due.
 NOW = "2026-12-15 14:56:30"
@@ -184,6 +197,200 @@ class Alarm(DesktopCase):
         self.assertGreater(red, 200, "red pixels in the alarm box")
         self.assertGreater(white, len(pixels) // 2, "white pixels in the alarm box")
         self.desktop.Screenshot("alarm")
+
+
+# Records whose tip is awkward for one host or another: markup characters,
+# accents, and more than the 63 characters a tip keeps.
+AWKWARD = [
+    ("D\u00e9jeuner Pierre & Marie", "15H  D\u00e9jeuner Pierre & Marie"),
+    ("<b>gras</b> &amp; \"cit\u00e9\" 'x' a<b", "15H  <b>gras</b> &amp; \"cit\u00e9\" 'x' a<b"),
+    (
+        "\u00c9t\u00e9 \u00e0 l'\u00eele, caf\u00e9 cr\u00e8me",
+        "15H  \u00c9t\u00e9 \u00e0 l'\u00eele, caf\u00e9 cr\u00e8me",
+    ),
+    ("x" * 70, ("15H  " + "x" * 70)[:63]),
+]
+
+
+class StatusNotifierItem(DesktopCase):
+    """Xfce's panel as the host: its notification area takes StatusNotifierItems
+    over a private session bus (and XEmbed icons beside them)."""
+
+    tray = False
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        try:
+            cls.desktop.StartBus()
+            cls.host = StatusNotifier(cls.desktop)
+        except BaseException:
+            cls.desktop.Stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.Close()
+        super().tearDownClass()
+
+    def Panel(self):
+        if self.desktop.tray is None or self.desktop.tray.poll() is not None:
+            self.desktop.StartPanel()
+        WaitFor(self.Watching, 20, "the panel's watcher")
+
+    def Watching(self):
+        try:
+            self.host.bus.get_name_owner(StatusNotifier.WATCHER)
+            return True
+        except self.host.dbus.DBusException:
+            return False
+
+    def Item(self, app):
+        return WaitFor(lambda: self.host.ItemOf(app.process.pid), 10, "the item registered")
+
+    def test_panel_five_seconds_late_gets_the_icon_and_no_window_shows(self):
+        if self.desktop.tray is not None:
+            self.desktop.StopPanel()
+        app = self.Start(argument_mode=True)
+        self.assertTrue(Holds(lambda: app.MainHidden() and app.Running(), 5))
+        self.desktop.StartPanel()
+        item = self.Item(app)
+        properties = self.host.Properties(item)
+        self.assertEqual(properties["Status"], "Active")
+        self.assertEqual(properties["Category"], "ApplicationStatus")
+        self.assertTrue(properties["IconPixmap"], "the icon's image")
+        self.assertTrue(Holds(app.MainHidden, 1))
+        self.assertIsNone(app.FindMainWindow())
+        self.desktop.Screenshot("sni-late-panel")
+
+    def test_tip_reads_as_the_record(self):
+        self.Panel()
+        apps = [
+            (self.Start(argument_mode=True, records=["26/12/15 15H  " + text]), tip)
+            for text, tip in AWKWARD
+        ]
+        for app, tip in apps:
+            with self.subTest(tip=tip):
+                item = self.Item(app)
+                # Xfce's panel shows the title as text.
+                self.assertEqual(self.host.Tip(item), tip)
+
+    def test_each_menu_entry_over_dbus(self):
+        self.Panel()
+        for entry in MENU:
+            with self.subTest(entry=entry):
+                app = self.Start(argument_mode=True)
+                item = self.Item(app)
+                self.assertEqual([label for _, label in self.host.MenuEntries(item)], MENU)
+                self.host.Click(item, entry)
+                if entry == "Quitter":
+                    self.assertEqual(app.WaitExit(), 0)
+                    continue
+                if entry == "Restaurer":
+                    WaitFor(app.MainShown, 10, "the restored window")
+                    WaitFor(lambda: self.host.ItemOf(app.process.pid) is None, 10, "the icon to go")
+                else:
+                    self.assertTrue(
+                        Holds(lambda: app.MainHidden() and self.host.ItemOf(app.process.pid), 1)
+                    )
+                self.assertTrue(Holds(app.Running, 0.5))
+                app.Stop()
+
+    def test_restore_by_pointer_in_the_panels_menu(self):
+        self.Panel()
+        app = self.Start(argument_mode=True)
+        self.Item(app)
+        time.sleep(1)  # the panel draws the icon a moment after the registration
+        before = set(self.desktop.Stacking())
+        # The panel is at the top, its notification area first, one icon in it.
+        self.desktop.Click(13, 13, 3)
+
+        def Menu():
+            for window in set(self.desktop.Stacking()) - before:
+                info = self.desktop.Info(window)
+                if (
+                    info
+                    and info["viewable"]
+                    and info["geometry"][3] >= 60
+                    and min(info["geometry"][:2]) >= 0
+                ):
+                    return info
+            return None
+
+        x, y, width, height = WaitFor(Menu, 10, "the panel's menu")["geometry"]
+        self.desktop.Screenshot("sni-menu")
+        self.assertLess(y, 60, "the menu is not at the icon")
+        row = height // len(MENU)
+        self.desktop.Click(x + width // 2, y + row * MENU.index("Restaurer") + row // 2, 1)
+        WaitFor(app.MainShown, 10, "the restored window")
+        self.assertTrue(Holds(app.Running, 1))
+
+
+@unittest.skipUnless(os.geteuid() == 0, "the sway session runs as nobody, which takes root")
+class Wayland(unittest.TestCase):
+    """sway headless, waybar as the notification area, Calepin on XWayland."""
+
+    def setUp(self):
+        self.desktop = WaylandDesktop()
+        self.addCleanup(self.desktop.Stop)
+        self.desktop.Start()
+        self.host = StatusNotifier(self.desktop)
+        self.addCleanup(self.host.Close)
+
+    def StartCalepin(self, record):
+        folder = os.path.join(self.desktop.folder, "calepin")
+        os.makedirs(folder)
+        shutil.copy(PROGRAM, folder)
+        with open(os.path.join(folder, "calepin.dat"), "wb") as data:
+            data.write(record.encode("cp1252") + b"\r\n")
+        return self.desktop.Exec(
+            "calepin",
+            ["sh", "-c", "cd %s && exec ./calepin --tray" % folder],
+            FakeTimeEnvironment(NOW),
+        )
+
+    def test_late_waybar_tip_alarm_and_the_way_back_into_the_tray(self):
+        pid = self.StartCalepin("26/12/15 15H  D\u00e9jeuner Pierre & Marie")
+        self.assertTrue(
+            Holds(lambda: not any(n.startswith("Calepin") for n in self.desktop.Tree()), 5),
+            "a window showed before the tray came",
+        )
+        self.desktop.Spawn(["waybar"], preexec_fn=self.desktop.Drop)
+        item = WaitFor(lambda: self.host.ItemOf(pid), 15, "the item registered with waybar")
+        # waybar hands the title to GTK as markup.
+        self.assertEqual(self.host.Tip(item), "15H  D\u00e9jeuner Pierre &amp; Marie")
+        self.assertFalse(any(n.startswith("Calepin") for n in self.desktop.Tree()))
+
+        # A native Wayland window with the keyboard; the alarm text comes above it.
+        self.desktop.Exec("foot", ["foot", "--title", "Terminal", "sleep", "600"])
+        WaitFor(lambda: self.desktop.Tree().get("Terminal"), 10, "the focused terminal")
+        # The alarm text is an X window sway does not manage: look for its red letters.
+        WaitFor(lambda: self.desktop.RedPixels() > 200, 20, "the alarm text")
+        self.assertTrue(
+            Holds(lambda: self.desktop.Tree().get("Terminal"), 1),
+            "the alarm text took the keyboard",
+        )
+        shot = os.path.join(os.environ.get("CALEPIN_XDESK_SHOTS", self.desktop.folder), "sway.png")
+        self.desktop.Run(["grim", shot])
+
+        # "Restaurer" shows the window and keeps the icon: sway ignores
+        # minimizing, so a click on the icon is the way back into the tray.
+        self.host.Click(item, "Restaurer")
+        WaitFor(
+            lambda: any(n.startswith("Calepin") for n in self.desktop.Tree()),
+            10,
+            "the restored window",
+        )
+        self.assertTrue(self.host.ItemOf(pid))
+        self.host.bus.get_object(item[0], item[1], introspect=False).Activate(
+            0, 0, dbus_interface=StatusNotifier.ITEM
+        )
+        WaitFor(
+            lambda: not any(n.startswith("Calepin") for n in self.desktop.Tree()),
+            10,
+            "the window back in the tray",
+        )
+        self.assertTrue(self.host.ItemOf(pid))
 
 
 @unittest.skipUnless(SESSION_MANAGER, "no session manager built")

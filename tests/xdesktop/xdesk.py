@@ -71,6 +71,7 @@ class Desktop:
         self.folder = tempfile.mkdtemp(prefix="calepin-xdesk-")
         self.processes = []
         self.tray = None
+        self.bus = None
         self.display = None
         self.x11 = None
         self.runs = 0
@@ -111,8 +112,12 @@ class Desktop:
             "XDG_RUNTIME_DIR": run,
             "ICEAUTHORITY": os.path.join(self.folder, "iceauthority"),
         }
+        for name in ("CONFIG", "DATA", "CACHE"):
+            env["XDG_%s_HOME" % name] = os.path.join(self.folder, name.lower())
         if self.display:
             env["DISPLAY"] = self.display
+        if self.bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
         env.update(extra or {})
         return env
 
@@ -149,6 +154,34 @@ class Desktop:
         if tray:
             self.StartTray()
         assert server.poll() is None
+
+    def StartBus(self):
+        """A private session bus; its services start on it by activation."""
+        read, write = os.pipe()
+        self.Spawn(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write],
+            pass_fds=(write,),
+        )
+        os.close(write)
+        address = b""
+        while not address.endswith(b"\n"):
+            chunk = os.read(read, 256)
+            if not chunk:
+                raise RuntimeError("dbus-daemon did not start")
+            address += chunk
+        os.close(read)
+        self.bus = address.decode().strip()
+
+    def StartPanel(self):
+        """Xfce's panel with only its notification area: an SNI host and an XEmbed tray."""
+        config = os.path.join(self.folder, "config", "xfce4", "xfconf", "xfce-perchannel-xml")
+        os.makedirs(config, exist_ok=True)
+        shutil.copy(os.path.join(os.path.dirname(__file__), "xfce4-panel.xml"), config)
+        self.tray = self.Spawn(["xfce4-panel", "--disable-wm-check"])
+
+    def StopPanel(self):
+        self.StopProcess(self.tray)
+        self.tray = None
 
     def StartTray(self):
         self.tray = self.Spawn(
@@ -391,3 +424,230 @@ class Calepin:
         icon = WaitFor(self.TrayIcon, 10, "the tray icon")
         x, y, width, height = icon["geometry"]
         self.desktop.Click(x + width // 2, y + height // 2, button)
+
+
+class StatusNotifier:
+    """The notification area as a StatusNotifierItem host sees it: read over
+    the private session bus with python3-dbus."""
+
+    WATCHER = "org.kde.StatusNotifierWatcher"
+    ITEM = "org.kde.StatusNotifierItem"
+    MENU = "com.canonical.dbusmenu"
+    PROPERTIES = "org.freedesktop.DBus.Properties"
+
+    def __init__(self, desktop):
+        import dbus  # Debian package python3-dbus
+
+        self.dbus = dbus
+        self.bus = dbus.bus.BusConnection(desktop.bus)
+
+    def Close(self):
+        self.bus.close()
+
+    def Items(self):
+        """Each registered item as (service, path); empty without a watcher."""
+        try:
+            watcher = self.bus.get_object(self.WATCHER, "/StatusNotifierWatcher", introspect=False)
+            names = watcher.Get(
+                self.WATCHER, "RegisteredStatusNotifierItems", dbus_interface=self.PROPERTIES
+            )
+        except self.dbus.DBusException:
+            return []
+        found = []
+        for name in names:
+            service, _, path = str(name).partition("/")
+            found.append((service, "/" + (path or "StatusNotifierItem")))
+        return found
+
+    def ItemOf(self, pid):
+        """The item a process registered, or None."""
+        for service, path in self.Items():
+            try:
+                if (
+                    self.bus.call_blocking(
+                        "org.freedesktop.DBus",
+                        "/org/freedesktop/DBus",
+                        "org.freedesktop.DBus",
+                        "GetConnectionUnixProcessID",
+                        "s",
+                        (service,),
+                    )
+                    == pid
+                ):
+                    return service, path
+            except self.dbus.DBusException:
+                pass
+        return None
+
+    def Properties(self, item):
+        service, path = item
+        return self.bus.get_object(service, path, introspect=False).GetAll(
+            self.ITEM, dbus_interface=self.PROPERTIES
+        )
+
+    def Tip(self, item):
+        """The tooltip's title: Qt writes the whole tip there."""
+        return str(self.Properties(item)["ToolTip"][2])
+
+    def MenuEntries(self, item):
+        """(id, label) of each entry of the item's D-Bus menu, in order."""
+        service = item[0]
+        menu = self.bus.get_object(service, self.Properties(item)["Menu"], introspect=False)
+        layout = menu.GetLayout(0, -1, self.dbus.Array([], signature="s"), dbus_interface=self.MENU)
+        return [(int(child[0]), str(child[1].get("label", ""))) for child in layout[1][2]]
+
+    def Click(self, item, label):
+        """A host's click on a menu entry: the "clicked" event."""
+        service = item[0]
+        menu = self.bus.get_object(service, self.Properties(item)["Menu"], introspect=False)
+        entry = dict((text, number) for number, text in self.MenuEntries(item))[label]
+        menu.Event(
+            entry,
+            "clicked",
+            self.dbus.Int32(0, variant_level=1),
+            self.dbus.UInt32(0),
+            dbus_interface=self.MENU,
+        )
+
+
+class WaylandDesktop(Desktop):
+    """sway headless with XWayland, run as an unprivileged user (sway refuses
+    root), on a session bus of its own that the test, as root, may read too."""
+
+    USER = (65534, 65534)  # nobody
+
+    def __init__(self):
+        super().__init__()
+        self.started = []
+
+    def Start(self, tray=False):
+        os.chmod(self.folder, 0o755)
+        run = os.path.join(self.folder, "run")
+        os.makedirs(run, mode=0o700)
+        with open(os.path.join(self.folder, "bus.conf"), "w") as conf:
+            conf.write(BUS_CONFIG % os.path.join(run, "bus"))
+        with open(os.path.join(self.folder, "sway.conf"), "w") as conf:
+            conf.write("output HEADLESS-1 resolution %dx%d\nxwayland enable\n" % SCREEN)
+        waybar = os.path.join(self.folder, "config", "waybar")
+        os.makedirs(waybar)
+        with open(os.path.join(waybar, "config"), "w") as conf:
+            conf.write('{"position": "top", "height": 26, "modules-right": ["tray"]}\n')
+        self.Chown()
+        self.Spawn(
+            ["dbus-daemon", "--config-file", os.path.join(self.folder, "bus.conf"), "--nofork"],
+            preexec_fn=self.Drop,
+        )
+        WaitFor(lambda: os.path.exists(os.path.join(run, "bus")), 10, "the session bus")
+        self.bus = "unix:path=" + os.path.join(run, "bus")
+        self.Spawn(["sway", "-c", os.path.join(self.folder, "sway.conf")], preexec_fn=self.Drop)
+        WaitFor(lambda: glob.glob(os.path.join(run, "sway-ipc.*.sock")), 20, "sway")
+        WaitFor(lambda: os.path.exists(os.path.join(run, "wayland-1")), 20, "sway's display")
+
+    def Chown(self):
+        for root, folders, files in os.walk(self.folder):
+            for name in [root] + [os.path.join(root, f) for f in folders + files]:
+                os.chown(name, *self.USER)
+
+    def Drop(self):
+        os.setgroups([])
+        os.setgid(self.USER[1])
+        os.setuid(self.USER[0])
+
+    def Environment(self, extra=None):
+        env = super().Environment()
+        env.pop("DISPLAY", None)
+        run = env["XDG_RUNTIME_DIR"]
+        env.update(
+            {
+                "WLR_BACKENDS": "headless",
+                "WLR_RENDERER": "pixman",
+                "WLR_LIBINPUT_NO_DEVICES": "1",
+                "WAYLAND_DISPLAY": "wayland-1",
+            }
+        )
+        sockets = glob.glob(os.path.join(run, "sway-ipc.*.sock"))
+        if sockets:
+            env["SWAYSOCK"] = sockets[0]
+        env.update(extra or {})
+        return env
+
+    def RedPixels(self):
+        data = subprocess.run(
+            ["grim", "-t", "ppm", "-"], env=self.Environment(), capture_output=True, timeout=20
+        ).stdout
+        parts = data.split(maxsplit=4)
+        # Below the bar, whose icon has red in it.
+        raw = parts[4][40 * int(parts[1]) * 3 :]
+        return sum(1 for i in range(0, len(raw) - 2, 3) if raw[i : i + 3] == b"\xff\x00\x00")
+
+    def Sway(self, *command):
+        return self.Run(["swaymsg"] + list(command), check=True)
+
+    def Tree(self):
+        """Every window sway manages, by name, with whether it is focused."""
+        import json
+
+        found = {}
+
+        def Walk(node):
+            if node.get("type") in ("con", "floating_con") and node.get("name"):
+                found[node["name"]] = node.get("focused", False)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                Walk(child)
+
+        Walk(json.loads(self.Sway("-t", "get_tree")))
+        return found
+
+    def Exec(self, name, argv, env=None):
+        """Starts a program as sway does, so that it gets sway's XWayland
+        display; returns its process id."""
+        script = os.path.join(self.folder, name + ".sh")
+        pid = os.path.join(self.folder, name + ".pid")
+        exports = "".join("export %s='%s'\n" % item for item in (env or {}).items())
+        with open(script, "w") as out:
+            out.write(
+                "#!/bin/sh\necho $$ > %s\n%sexec %s > %s.log 2>&1\n"
+                % (
+                    pid,
+                    exports,
+                    " ".join("'%s'" % a for a in argv),
+                    os.path.join(self.folder, name),
+                )
+            )
+        os.chmod(script, 0o755)
+        self.Chown()
+        self.Sway("exec", script)
+
+        def Read():
+            if not os.path.exists(pid):
+                return None
+            with open(pid) as text:
+                return text.read().strip()
+
+        number = int(WaitFor(Read, 10, name + " started"))
+        self.started.append(number)
+        return number
+
+    def Stop(self):
+        for number in self.started:
+            try:
+                os.kill(number, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        super().Stop()
+
+
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
