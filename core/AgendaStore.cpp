@@ -204,13 +204,19 @@ void AgendaStore::writeMergedCopies(AgendaList& lines) {
         std::optional<std::string> fileBytes = ReadFileIfPresent(file_);
         if (!fileBytes) return;  // gone for a moment: the next save writes
         Session next = session_;
-        if (next.digest == DigestOf(*fileBytes)) {
-            write(lines, next);
+        const FileDigest fileDigest = DigestOf(*fileBytes);
+        std::optional<AgendaList> merged;
+        if (next.digest != fileDigest) merged = rebuilt(lines, next, SplitAgendaText(*fileBytes));
+        const AgendaList& result = merged ? *merged : lines;
+        if (JoinAgendaText(result) != *fileBytes) {
+            write(result, next);
         } else {
-            AgendaList merged = rebuilt(lines, next, SplitAgendaText(*fileBytes));
-            write(merged, next);
-            lines = std::move(merged);
+            // The other side wrote the same merge first: rewriting it would
+            // only give the engine a change to carry over.
+            next.digest = fileDigest;
+            next.unsaved.clear();
         }
+        if (merged) lines = std::move(*merged);
         session_ = std::move(next);
     } catch (const AgendaError&) {
         return;  // the list shows the copies; the next save writes them
