@@ -122,10 +122,21 @@ settled() {
         [ "$(api "$side" GET "db/status?folder=calepin" |
              json_value "j['state'] + str(j['needTotalItems'])")" = idle0 ] || return 1
     done
-    diff -r -x .stfolder "${folder[A]}" "${folder[B]}" >/dev/null
+    # An engine whose pull met a file changed under it keeps its partial
+    # download (".syncthing.*.tmp") to resume later: its own, not ours.
+    diff -r -x .stfolder -x '.syncthing.*.tmp' "${folder[A]}" "${folder[B]}" >/dev/null
 }
 # Settled, and still so a moment later (an engine may be about to pull).
 steady() { settled && sleep 1.5 && settled; }
+# The same after asking both engines to look at their folder: the running
+# copies write without telling them, and the watcher here is not to be relied on.
+scanned_steady() {
+    api A POST "db/scan?folder=calepin" >/dev/null
+    api B POST "db/scan?folder=calepin" >/dev/null
+    steady
+}
+settle=steady
+[ "$mode" = running ] && settle=scanned_steady
 
 # Every record added so far in calepin.dat on both sides; prints how many miss.
 count_missing() {
@@ -174,7 +185,7 @@ for ((round = 1; round <= rounds; round++)); do
         api "$side" POST "system/resume?device=${id[$(other_of "$side")]}" >/dev/null
     done
     wait_for 60 connected || echo "round $round: no reconnection"
-    wait_for 60 steady || echo "round $round: did not settle"
+    wait_for 60 "$settle" || echo "round $round: did not settle"
     conflicts=$(find "${folder[A]}" -maxdepth 1 -iname '*conflict*' | wc -l)
     # Records of this round that the engine left only in a conflict copy.
     hidden=0
@@ -189,7 +200,7 @@ for ((round = 1; round <= rounds; round++)); do
         start=$(date +%s%N)
         wait_for $((2 * tick_ms / 1000 + 2)) none_missing
         merged_ms=$((($(date +%s%N) - start) / 1000000))
-        wait_for 60 steady || echo "round $round: did not settle after the merge"
+        wait_for 60 scanned_steady || echo "round $round: did not settle after the merge"
         echo "round $round: every record in both files ${merged_ms} ms after settling"
     else
         # One save, on either side in turn.
@@ -202,7 +213,8 @@ for ((round = 1; round <= rounds; round++)); do
 
     missing=$(count_missing)
     stray=$(find "${folder[A]}" "${folder[B]}" -mindepth 1 -maxdepth 1 \
-                ! -name calepin.dat ! -name conflits-fusionnes ! -name .stfolder | wc -l)
+                ! -name calepin.dat ! -name conflits-fusionnes ! -name .stfolder \
+                ! -name '.syncthing.*.tmp' | wc -l)
     printf 'round %2d: conflict copies %d, records only in a copy %d, saved by %s, records missing %d, other files %d\n' \
            "$round" "$conflicts" "$hidden" "$saver" "$missing" "$stray"
     hidden_total=$((hidden_total + hidden))
@@ -214,6 +226,6 @@ done
 set_aside=$(find "${folder[A]}/conflits-fusionnes" -type f 2>/dev/null | wc -l)
 echo "rounds $rounds, records added $added, conflict copies $conflicts_total," \
      "records left only in a copy by the engine $hidden_total," \
-     "records missing from calepin.dat after one save $missing_total (both sides, summed over rounds)," \
+     "records missing from calepin.dat at the end of a round (after one save, or none when running) $missing_total (both sides, summed over rounds)," \
      "copies set aside $set_aside, other files beside the data file $stray_total"
 [ "$missing_total" = 0 ] && [ "$stray_total" = 0 ]
