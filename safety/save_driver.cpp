@@ -47,14 +47,20 @@ void EditDay(AgendaList& lines, AgendaStore& store, TDateTime day, const std::st
     store.saveDayEdit(lines, day, taken);
 }
 
+// Whether the load got through; a missing file loads as empty.
+bool Loaded(AgendaList& lines, AgendaStore& store) {
+    try {
+        store.load(lines);
+        return true;
+    } catch (const AgendaError&) {
+        return false;
+    }
+}
+
 int Save(const char* file, int round, bool dryRun, const char* who = "essai") {
     AgendaList lines;
     AgendaStore store(file);
-    try {
-        store.load(lines);
-    } catch (const AgendaError&) {
-        return 2;
-    }
+    if (!Loaded(lines, store)) return 2;
     TDateTime day = DayOfRound(round < 0 ? 0 : round);
     std::string added = round < 0 ? std::string() : LineOfRound(day, round, who);
     if (dryRun) {  // taking the day's lines and putting them back changes nothing
@@ -126,11 +132,7 @@ int Race(const char* file, int rounds, bool sameDay) {
 int Follow(const char* file, int milliseconds) {
     AgendaList lines;
     AgendaStore store(file);
-    try {
-        store.load(lines);
-    } catch (const AgendaError&) {
-        return 2;
-    }
+    if (!Loaded(lines, store)) return 2;
     for (;;) {
         ::usleep(static_cast<useconds_t>(milliseconds) * 1000);
         store.followFile(lines);
