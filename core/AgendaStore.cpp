@@ -116,14 +116,8 @@ void AgendaStore::saveDayEdit(AgendaList& lines, TDateTime day,
     if (fileAsKnown && next.merged.size() == known) {
         write(lines, next);
     } else {
-        AgendaList merged = lines.emptyLike();
-        if (fileAsKnown) {
-            merged.addAll(std::vector<std::string>(lines.begin(), lines.end()));
-            for (std::size_t i = known; i < next.merged.size(); ++i)
-                MergeRecords(merged, next.merged[i].records);
-        } else {
-            merged = rebuilt(lines, next, SplitAgendaText(*fileBytes));
-        }
+        AgendaList merged = fileAsKnown ? WithRecordsOf(lines, next.merged, known)
+                                        : rebuilt(lines, next, SplitAgendaText(*fileBytes));
         write(merged, next);
         lines = std::move(merged);
     }
@@ -162,13 +156,7 @@ bool AgendaStore::readChangedFile(AgendaList& lines) {
     next.digest = digest;
     appendNewConflictCopies(next);
     AgendaList merged = rebuilt(lines, next, SplitAgendaText(*bytes));
-    if (next.editedDay) {
-        // The editor shows that day; its save merges it with the file.
-        merged.takeLinesOfDay(*next.editedDay);
-        next.readDuringEdit = true;
-    }
-    lines = std::move(merged);
-    session_ = std::move(next);
+    adoptFollowed(lines, std::move(merged), std::move(next));
     return true;
 }
 
@@ -182,18 +170,27 @@ bool AgendaStore::mergeArrivedCopies(AgendaList& lines) {
         session_ = std::move(next);
         return false;
     }
-    AgendaList merged = lines.emptyLike();
-    merged.addAll(std::vector<std::string>(lines.begin(), lines.end()));
-    for (std::size_t i = known; i < next.merged.size(); ++i)
-        MergeRecords(merged, next.merged[i].records);
+    AgendaList merged = WithRecordsOf(lines, next.merged, known);
+    adoptFollowed(lines, std::move(merged), std::move(next));
+    return true;
+}
+
+void AgendaStore::adoptFollowed(AgendaList& lines, AgendaList merged, Session next) {
     if (next.editedDay) {
-        // The editor shows that day; its save merges the copies' records of it.
+        // The editor shows that day; its save merges it with the file.
         merged.takeLinesOfDay(*next.editedDay);
         next.readDuringEdit = true;
     }
     lines = std::move(merged);
     session_ = std::move(next);
-    return true;
+}
+
+AgendaList AgendaStore::WithRecordsOf(const AgendaList& lines,
+                                      const std::vector<MergedCopy>& merged, std::size_t from) {
+    AgendaList result = lines.emptyLike();
+    result.addAll(std::vector<std::string>(lines.begin(), lines.end()));
+    for (std::size_t i = from; i < merged.size(); ++i) MergeRecords(result, merged[i].records);
+    return result;
 }
 
 void AgendaStore::writeMergedCopies(AgendaList& lines) {
@@ -204,13 +201,19 @@ void AgendaStore::writeMergedCopies(AgendaList& lines) {
         std::optional<std::string> fileBytes = ReadFileIfPresent(file_);
         if (!fileBytes) return;  // gone for a moment: the next save writes
         Session next = session_;
-        if (next.digest == DigestOf(*fileBytes)) {
-            write(lines, next);
+        const FileDigest fileDigest = DigestOf(*fileBytes);
+        std::optional<AgendaList> merged;
+        if (next.digest != fileDigest) merged = rebuilt(lines, next, SplitAgendaText(*fileBytes));
+        const AgendaList& result = merged ? *merged : lines;
+        if (JoinAgendaText(result) != *fileBytes) {
+            write(result, next);
         } else {
-            AgendaList merged = rebuilt(lines, next, SplitAgendaText(*fileBytes));
-            write(merged, next);
-            lines = std::move(merged);
+            // The other side wrote the same merge first: rewriting it would
+            // only give the engine a change to carry over.
+            next.digest = fileDigest;
+            next.unsaved.clear();
         }
+        if (merged) lines = std::move(*merged);
         session_ = std::move(next);
     } catch (const AgendaError&) {
         return;  // the list shows the copies; the next save writes them

@@ -113,6 +113,12 @@ class AgendaStore {
     bool readChangedFile(AgendaList& lines);
     bool mergeArrivedCopies(AgendaList& lines);
     void writeMergedCopies(AgendaList& lines);
+    // What a look at the file worked out takes its place; the day open in
+    // the editor stays out of the list, and is merged at its save.
+    void adoptFollowed(AgendaList& lines, AgendaList merged, Session next);
+    // A copy of `lines` with the records of merged[from..] merged in.
+    static AgendaList WithRecordsOf(const AgendaList& lines, const std::vector<MergedCopy>& merged,
+                                    std::size_t from);
     // A tick waits for another copy's save this long at most.
     static constexpr int kTickLockTimeoutMs = 2000;
     // Moves the merged copies aside, now that the file holds their records.

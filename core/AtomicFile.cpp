@@ -17,14 +17,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The file's name between a prefix and a suffix. Appended piece by piece:
+// GCC 12 at -O3 warns (-Wrestrict, wrongly) on "x" + std::string.
+std::string AroundName(std::string_view before, const fs::path& file, std::string_view after) {
+    std::string name(before);
+    name += file.filename().string();
+    name += after;
+    return name;
+}
+
 // "~calepin.dat.<pid>-<random>.tmp": engines skip "~*.tmp" by default.
-std::string TemporaryPrefix(const fs::path& file) { return "~" + file.filename().string() + "."; }
+std::string TemporaryPrefix(const fs::path& file) { return AroundName("~", file, "."); }
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
 // The name earlier versions gave: ".calepin.dat.tmp-<pid>-<random>".
-std::string OldTemporaryPrefix(const fs::path& file) {
-    return "." + file.filename().string() + ".tmp-";
-}
+std::string OldTemporaryPrefix(const fs::path& file) { return AroundName(".", file, ".tmp-"); }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;

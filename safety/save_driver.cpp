@@ -7,6 +7,9 @@
 //   save_driver resave FILE         load, open a day and save it unchanged
 //   save_driver clean FILE          what the next start does to leftovers
 //   save_driver roundtrip FILE OUT  load FILE, save the list to OUT
+//   save_driver follow FILE MS     a running copy: loads, then follows the
+//                                   file every MS milliseconds, as the tick
+//                                   does, until it is killed
 //   save_driver race FILE ROUNDS same|different
 //                                   two processes saving at the same moment;
 //                                   prints the records lost
@@ -44,14 +47,20 @@ void EditDay(AgendaList& lines, AgendaStore& store, TDateTime day, const std::st
     store.saveDayEdit(lines, day, taken);
 }
 
+// Whether the load got through; a missing file loads as empty.
+bool Loaded(AgendaList& lines, AgendaStore& store) {
+    try {
+        store.load(lines);
+        return true;
+    } catch (const AgendaError&) {
+        return false;
+    }
+}
+
 int Save(const char* file, int round, bool dryRun, const char* who = "essai") {
     AgendaList lines;
     AgendaStore store(file);
-    try {
-        store.load(lines);
-    } catch (const AgendaError&) {
-        return 2;
-    }
+    if (!Loaded(lines, store)) return 2;
     TDateTime day = DayOfRound(round < 0 ? 0 : round);
     std::string added = round < 0 ? std::string() : LineOfRound(day, round, who);
     if (dryRun) {  // taking the day's lines and putting them back changes nothing
@@ -120,6 +129,16 @@ int Race(const char* file, int rounds, bool sameDay) {
     return lost == 0 && failed == 0 ? 0 : 1;
 }
 
+int Follow(const char* file, int milliseconds) {
+    AgendaList lines;
+    AgendaStore store(file);
+    if (!Loaded(lines, store)) return 2;
+    for (;;) {
+        ::usleep(static_cast<useconds_t>(milliseconds) * 1000);
+        store.followFile(lines);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +158,7 @@ int main(int argc, char** argv) {
         std::printf("%zu lines\n", lines.size());
         return 0;
     }
+    if (argc >= 4 && !std::strcmp(argv[1], "follow")) return Follow(argv[2], std::atoi(argv[3]));
     if (argc >= 5 && !std::strcmp(argv[1], "race"))
         return Race(argv[2], std::atoi(argv[3]), !std::strcmp(argv[4], "same"));
     std::fprintf(stderr, "usage: see the head of save_driver.cpp\n");

@@ -7,8 +7,12 @@
 # side's version beside it as a conflict copy. One side then saves once (opens a
 # day and closes it), and every record added so far must be in calepin.dat on
 # both sides, with nothing but calepin.dat and the merged copies' folder
-# beside it. Run by hand, as root (the namespace); needs syncthing and curl.
-# Usage: safety/two_machines.sh [rounds, default 20]
+# beside it. With "running", each side has a running copy instead that looks
+# at the file every tick (TICK_MS, default 2000) and nobody saves: every
+# record must then be in calepin.dat on both sides within two ticks after the
+# engines settled (and their copies set aside).
+# Run by hand, as root (the namespace); needs syncthing and curl.
+# Usage: safety/two_machines.sh [rounds, default 20] [save|running, default save]
 set -uo pipefail
 
 if [ -z "${CALEPIN_IN_NAMESPACE:-}" ]; then
@@ -20,6 +24,8 @@ fi
 ip link set lo up
 
 rounds=${1:-20}
+mode=${2:-save}
+tick_ms=${TICK_MS:-2000}
 driver=$CALEPIN_DRIVER
 work=$(mktemp -d)
 pids=()
@@ -116,10 +122,42 @@ settled() {
         [ "$(api "$side" GET "db/status?folder=calepin" |
              json_value "j['state'] + str(j['needTotalItems'])")" = idle0 ] || return 1
     done
-    diff -r -x .stfolder "${folder[A]}" "${folder[B]}" >/dev/null
+    # An engine whose pull met a file changed under it keeps its partial
+    # download (".syncthing.*.tmp") to resume later: its own, not ours.
+    diff -r -x .stfolder -x '.syncthing.*.tmp' "${folder[A]}" "${folder[B]}" >/dev/null
 }
 # Settled, and still so a moment later (an engine may be about to pull).
 steady() { settled && sleep 1.5 && settled; }
+# The same after asking both engines to look at their folder: the running
+# copies write without telling them, and the watcher here is not to be relied on.
+scanned_steady() {
+    api A POST "db/scan?folder=calepin" >/dev/null
+    api B POST "db/scan?folder=calepin" >/dev/null
+    steady
+}
+settle=steady
+[ "$mode" = running ] && settle=scanned_steady
+
+# Every record added so far in calepin.dat on both sides; prints how many miss.
+count_missing() {
+    local side r who missing=0
+    for side in "${sides[@]}"; do
+        for ((r = 1; r <= round; r++)); do
+            for who in A B; do
+                grep -q "machine$who tour $r " "${folder[$side]}/calepin.dat" || missing=$((missing + 1))
+            done
+        done
+    done
+    echo "$missing"
+}
+none_missing() { [ "$(count_missing)" = 0 ]; }
+
+if [ "$mode" = running ]; then
+    for side in "${sides[@]}"; do
+        "$driver" follow "${folder[$side]}/calepin.dat" "$tick_ms" &
+        pids+=($!)
+    done
+fi
 
 if ! wait_for 60 both_up || ! wait_for 60 connected; then
     echo "the two Syncthing instances did not connect; logs in $work" >&2
@@ -147,7 +185,7 @@ for ((round = 1; round <= rounds; round++)); do
         api "$side" POST "system/resume?device=${id[$(other_of "$side")]}" >/dev/null
     done
     wait_for 60 connected || echo "round $round: no reconnection"
-    wait_for 60 steady || echo "round $round: did not settle"
+    wait_for 60 "$settle" || echo "round $round: did not settle"
     conflicts=$(find "${folder[A]}" -maxdepth 1 -iname '*conflict*' | wc -l)
     # Records of this round that the engine left only in a conflict copy.
     hidden=0
@@ -155,23 +193,28 @@ for ((round = 1; round <= rounds; round++)); do
         grep -q "machine$side tour $round " "${folder[A]}/calepin.dat" || hidden=$((hidden + 1))
     done
 
-    # One save, on either side in turn.
-    saver=${order[1]}
-    ((round % 4 >= 2)) && saver=${order[0]}
-    "$driver" resave "${folder[$saver]}/calepin.dat" || echo "resave failed on $saver"
-    api "$saver" POST "db/scan?folder=calepin" >/dev/null
-    wait_for 60 steady || echo "round $round: did not settle after the save"
+    if [ "$mode" = running ]; then
+        # Nobody saves: the running copies merge within two ticks of settling
+        # (a tick to merge, and the engine's own delay to carry it over).
+        saver=nobody
+        start=$(date +%s%N)
+        wait_for $((2 * tick_ms / 1000 + 2)) none_missing
+        merged_ms=$((($(date +%s%N) - start) / 1000000))
+        wait_for 60 scanned_steady || echo "round $round: did not settle after the merge"
+        echo "round $round: every record in both files ${merged_ms} ms after settling"
+    else
+        # One save, on either side in turn.
+        saver=${order[1]}
+        ((round % 4 >= 2)) && saver=${order[0]}
+        "$driver" resave "${folder[$saver]}/calepin.dat" || echo "resave failed on $saver"
+        api "$saver" POST "db/scan?folder=calepin" >/dev/null
+        wait_for 60 steady || echo "round $round: did not settle after the save"
+    fi
 
-    missing=0
-    for side in "${sides[@]}"; do
-        for ((r = 1; r <= round; r++)); do
-            for who in A B; do
-                grep -q "machine$who tour $r " "${folder[$side]}/calepin.dat" || missing=$((missing + 1))
-            done
-        done
-    done
+    missing=$(count_missing)
     stray=$(find "${folder[A]}" "${folder[B]}" -mindepth 1 -maxdepth 1 \
-                ! -name calepin.dat ! -name conflits-fusionnes ! -name .stfolder | wc -l)
+                ! -name calepin.dat ! -name conflits-fusionnes ! -name .stfolder \
+                ! -name '.syncthing.*.tmp' | wc -l)
     printf 'round %2d: conflict copies %d, records only in a copy %d, saved by %s, records missing %d, other files %d\n' \
            "$round" "$conflicts" "$hidden" "$saver" "$missing" "$stray"
     hidden_total=$((hidden_total + hidden))
@@ -183,6 +226,6 @@ done
 set_aside=$(find "${folder[A]}/conflits-fusionnes" -type f 2>/dev/null | wc -l)
 echo "rounds $rounds, records added $added, conflict copies $conflicts_total," \
      "records left only in a copy by the engine $hidden_total," \
-     "records missing from calepin.dat after one save $missing_total (both sides, summed over rounds)," \
+     "records missing from calepin.dat at the end of a round (after one save, or none when running) $missing_total (both sides, summed over rounds)," \
      "copies set aside $set_aside, other files beside the data file $stray_total"
 [ "$missing_total" = 0 ] && [ "$stray_total" = 0 ]

@@ -87,6 +87,21 @@ TEST_F(SyncedFolder, RunningWindowFollowsTheFileAndMergesTheCopy) {
     ExpectCopySetAside({kEve, kHere});
 }
 
+// The other machine's version set beside a file the engine left as it was:
+// one tick shows it, writes it to the file and sets the copy aside.
+TEST_F(SyncedFolder, CopyArrivingBesideAnUnchangedFileIsMergedWithinOneTick) {
+    writeAgenda({kEve});
+    TForm1& form = openShown();
+    form.TimerAlarmeTimer(&form);
+    EXPECT_FALSE(AlarmPending);
+    Write(Beside(kCopy), {kEve, kThere});
+    form.TimerAlarmeTimer(&form);
+    EXPECT_EQ(sortedListLines(), Sorted({kEve, kThere}));
+    EXPECT_TRUE(AlarmPending);  // the other machine's record of today
+    EXPECT_EQ(agendaFileLines(), Sorted({kEve, kThere}));
+    ExpectCopySetAside({kEve, kThere});
+}
+
 // What the other machine wrote to the day open in the editor is merged at its save.
 TEST_F(SyncedFolder, DayOpenInTheEditorIsMergedAtItsSave) {
     const std::string early = "26/12/15  9H  t\xF4t";
