@@ -31,7 +31,8 @@ struct WindowSystemOptions {
 };
 
 // The mode from the program's own arguments (without the program's name). An
-// empty argument counts as none, like a blank between arguments.
+// empty argument counts as none, like a blank between arguments. A calendar
+// file to import is the command line's own finding (NamesCalendarFile).
 StartMode ModeOfArguments(const std::vector<std::string>& arguments);
 
 // Whether an argument names a calendar file to import: an existing, readable
