@@ -1,7 +1,9 @@
 #include "StartMode.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "AgendaFile.h"
@@ -60,6 +62,19 @@ StartMode ModeOfArguments(const std::vector<std::string>& arguments) {
     return anyArgument ? StartMode::ArgumentMode : StartMode::Window;
 }
 
+bool NamesCalendarFile(const std::string& argument) {
+    constexpr std::string_view kExtension = ".ics";
+    if (argument.size() < kExtension.size()) return false;
+    const std::string_view tail =
+        std::string_view(argument).substr(argument.size() - kExtension.size());
+    if (!std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        }))
+        return false;
+    const QFileInfo file(QFile::decodeName(argument.c_str()));
+    return file.isFile() && file.isReadable();
+}
+
 StartCommandLine::StartCommandLine(int argc, char** argv)
     : executable_(ExecutablePath(argc > 0 ? argv[0] : nullptr)) {
     std::vector<std::string> arguments;
@@ -86,5 +101,15 @@ const StartDecision& StartCommandLine::decideAfterToolkit(const QStringList& rem
 }
 
 StartDecision StartCommandLine::decide(const std::vector<std::string>& arguments) const {
-    return {ModeOfArguments(arguments), AgendaFile(executable_), ApplicationTitle(executable_)};
+    StartDecision decision{
+        ModeOfArguments(arguments), AgendaFile(executable_), ApplicationTitle(executable_), {}};
+    const auto first = std::find_if(arguments.begin(), arguments.end(),
+                                    [](const std::string& a) { return !a.empty(); });
+    if (first != arguments.end() && NamesCalendarFile(*first)) {
+        decision.mode = StartMode::ImportFile;
+        std::error_code error;
+        decision.importFile = std::filesystem::absolute(*first, error);
+        if (error) decision.importFile = *first;
+    }
+    return decision;
 }

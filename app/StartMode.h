@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-// What a start does. Any first argument means argument mode: the icon in the
-// notification area only, quitting at once when nothing is pending today.
-enum class StartMode { Window, ArgumentMode };
+// What a start does. A first argument naming a readable .ics file imports it
+// (a file manager's "Open with"), then ends. Any other argument means argument
+// mode: the icon in the notification area only, quitting at once when nothing
+// is pending today.
+enum class StartMode { Window, ArgumentMode, ImportFile };
 
 struct StartDecision {
     StartMode mode = StartMode::Window;
@@ -18,6 +20,8 @@ struct StartDecision {
     std::filesystem::path agendaFile;
     // The title of every box, from the executable's real file name.
     std::string title;
+    // The calendar file to import (ImportFile), absolute.
+    std::filesystem::path importFile;
 };
 
 // What the command line tells the toolkit about the window system.
@@ -27,8 +31,13 @@ struct WindowSystemOptions {
 };
 
 // The mode from the program's own arguments (without the program's name). An
-// empty argument counts as none, like a blank between arguments.
+// empty argument counts as none, like a blank between arguments. A calendar
+// file to import is the command line's own finding (NamesCalendarFile).
 StartMode ModeOfArguments(const std::vector<std::string>& arguments);
+
+// Whether an argument names a calendar file to import: an existing, readable
+// regular file whose name ends in ".ics", in any case.
+bool NamesCalendarFile(const std::string& argument);
 
 class StartCommandLine {
   public:

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "AgendaStore.h"
+#include "CalendarImport.h"
 #include "CalepinApplication.h"
 #include "DisplayCheck.h"
 #include "FileSystem.h"
@@ -77,6 +78,11 @@ int main(int argc, char** argv) {
     SetUpApplication(decision);
     QTranslator qtTexts;
     LoadQtTranslations(qtTexts);
+    if (decision.mode == StartMode::ImportFile) {
+        // Into the file only: a running copy shows the records at its tick.
+        AgendaStore store(decision.agendaFile);
+        return ImportCalendarFile(store, decision.importFile) ? 0 : 1;
+    }
 
     const auto tray = std::make_unique<TIconForm>(nullptr);
     TrayIcon = tray.get();

@@ -259,6 +259,15 @@ std::string ComposeAgendaLine(TDateTime day, std::string_view hourCell, std::str
 
 void AddAgendaLine(AgendaList& lines, std::string line) { lines.add(std::move(line)); }
 
+std::size_t AddNewRecords(AgendaList& lines, const std::vector<std::string>& records) {
+    std::size_t added = 0;
+    for (const std::string& record : records) {
+        if (lines.contains(WithDoneFlag(record, 'V'))) continue;
+        if (lines.add(record)) ++added;
+    }
+    return added;
+}
+
 bool CheckAgendaLayout(const AgendaList& lines) {
     for (const std::string& line : lines) {
         if (line.find_first_not_of(' ') == std::string::npos) continue;

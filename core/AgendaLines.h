@@ -78,6 +78,10 @@ std::string ComposeAgendaLine(TDateTime day, std::string_view hourCell, std::str
 
 void AddAgendaLine(AgendaList& lines, std::string line);
 
+// Adds each record unless the list holds it already, acknowledged or not, so
+// that adding the same records twice changes nothing. Returns how many came.
+std::size_t AddNewRecords(AgendaList& lines, const std::vector<std::string>& records);
+
 // True when the first line in list order that holds something other than
 // blanks has "/" as its third character.
 bool CheckAgendaLayout(const AgendaList& lines);

@@ -125,6 +125,30 @@ void AgendaStore::saveDayEdit(AgendaList& lines, TDateTime day,
     setMergedCopiesAside();
 }
 
+std::size_t AgendaStore::addRecords(AgendaList& lines, const std::vector<std::string>& records) {
+    Session next = session_;
+    AgendaFileLock lock(file_, kLockPrefix);
+    std::optional<std::string> fileBytes = ReadFileIfPresent(file_);
+    const std::size_t known = next.merged.size();
+    appendNewConflictCopies(next);
+    AgendaList merged = lines.emptyLike();
+    // A file that vanished since it was read is written anew from our list.
+    if (!fileBytes || next.digest == DigestOf(*fileBytes)) {
+        merged.addAll(std::vector<std::string>(lines.begin(), lines.end()));
+        for (std::size_t i = known; i < next.merged.size(); ++i)
+            MergeRecords(merged, next.merged[i].records);
+    } else {
+        merged = rebuilt(lines, next, SplitAgendaText(*fileBytes));
+    }
+    const std::size_t added = AddNewRecords(merged, records);
+    if (added == 0) return 0;
+    write(merged, next);
+    lines = std::move(merged);
+    session_ = std::move(next);
+    setMergedCopiesAside();
+    return added;
+}
+
 bool AgendaStore::followFile(AgendaList& lines) {
     const std::size_t known = session_.merged.size();
     const bool changed = readChangedFile(lines) || mergeArrivedCopies(lines);

@@ -50,6 +50,14 @@ class AgendaStore {
     // edited lines and the file stays as it was.
     void saveDayEdit(AgendaList& lines, TDateTime day, const std::vector<std::string>& taken);
 
+    // Adds `records` (AddNewRecords) to the agenda under the lock: the file is
+    // read again first, so that what another copy saved since `lines` was
+    // loaded stays, and conflict copies beside it are merged as at the day
+    // editor's save. No day may be open in the editor. Returns how many
+    // records were new; when none was, nothing is written and `lines` stays.
+    // Throws on failure; the file and `lines` then stay as they were.
+    std::size_t addRecords(AgendaList& lines, const std::vector<std::string>& records);
+
     // When the file changed on disk since this store last read or wrote it,
     // reads it again into `lines`, with this copy's unsaved edits and the
     // conflict copies merged; the day open in the editor stays out, and is

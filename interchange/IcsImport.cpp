@@ -187,11 +187,13 @@ ImportPlan PlanImportOfFile(const std::filesystem::path& file, const AgendaList&
     return PlanImport(ReadIcsFile(file), file.filename().string(), agenda, settings);
 }
 
+std::vector<std::string> PlannedLines(const ImportPlan& plan) {
+    std::vector<std::string> lines;
+    lines.reserve(plan.added.size());
+    for (const PlannedRecord& record : plan.added) lines.push_back(record.line);
+    return lines;
+}
+
 std::size_t AddImportedRecords(AgendaList& lines, const ImportPlan& plan) {
-    std::size_t added = 0;
-    for (const PlannedRecord& record : plan.added) {
-        if (lines.contains(WithDoneFlag(record.line, 'V'))) continue;
-        if (lines.add(record.line)) ++added;
-    }
-    return added;
+    return AddNewRecords(lines, PlannedLines(plan));
 }

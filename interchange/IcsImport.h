@@ -52,3 +52,7 @@ ImportPlan PlanImportOfFile(const std::filesystem::path& file, const AgendaList&
 // the plan was made). A record that is there by then, acknowledged or not, is
 // not added again. Returns how many were added.
 std::size_t AddImportedRecords(AgendaList& lines, const ImportPlan& plan);
+
+// The lines of the planned records, in the plan's order: what the store adds
+// (AgendaStore::addRecords) when the user accepts.
+std::vector<std::string> PlannedLines(const ImportPlan& plan);

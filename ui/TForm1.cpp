@@ -74,8 +74,10 @@ void TForm1::buildControls() {
     MenuInscrireaction = PopupMenu1->addAction(QStringLiteral("Inscrire/supprimer une action"));
     N1 = PopupMenu1->addSeparator();
     MEnuChangerAnnee = PopupMenu1->addAction(QStringLiteral("Changer l'année"));
+    MenuExporter = PopupMenu1->addAction(QStringLiteral("Exporter (iCalendar)..."));
     ConnectHandler(MenuInscrireaction, &QAction::triggered, this, &TForm1::MenuInscrireactionClick);
     ConnectHandler(MEnuChangerAnnee, &QAction::triggered, this, &TForm1::MEnuChangerAnneeClick);
+    ConnectHandler(MenuExporter, &QAction::triggered, this, &TForm1::MenuExporterClick);
 
     TimerAlarme = new QTimer(this);
     TimerAlarme->setInterval(10000);
@@ -178,6 +180,10 @@ void TForm1::MEnuChangerAnneeClick(QObject*) {
         }
     }
     setWindowTitle(kProgramTitle + QLatin1Char(' ') + typed);
+}
+
+void TForm1::MenuExporterClick(QObject*) {
+    if (AgendaLines != nullptr) RunExportCommand(*AgendaLines, this, askExportPath);
 }
 
 bool TForm1::FormCloseQuery(QObject*) {

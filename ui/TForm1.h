@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "AgendaStore.h"
+#include "ExportCommand.h"
 
 class AgendaList;
 class QAction;
@@ -29,6 +30,7 @@ class TForm1 : public QWidget {
     QAction* MenuInscrireaction = nullptr;
     QAction* N1 = nullptr;
     QAction* MEnuChangerAnnee = nullptr;
+    QAction* MenuExporter = nullptr;
     QTimer* TimerAlarme = nullptr;
     // The twelve month grids and their labels; made at creation.
     YearView* months = nullptr;
@@ -36,6 +38,7 @@ class TForm1 : public QWidget {
     void FormCreate(QObject* Sender);
     void MenuInscrireactionClick(QObject* Sender);
     void MEnuChangerAnneeClick(QObject* Sender);
+    void MenuExporterClick(QObject* Sender);
     void FormDestroy(QObject* Sender);
     void GridEnter(QObject* Sender);
     void FormClose(QObject* Sender);
@@ -45,6 +48,8 @@ class TForm1 : public QWidget {
 
     // The data file this window loads and the day editor saves to.
     AgendaStore& store() { return store_; }
+    // Where the export asks for its file: a save dialog; tests answer instead.
+    ExportPathQuestion askExportPath = AskExportPath;
     // True when the start was not in argument mode (the window is to be shown).
     bool normalMode() const { return normalMode_; }
     // True when creation posted a quit (argument mode with nothing pending).

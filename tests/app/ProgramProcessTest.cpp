@@ -128,6 +128,13 @@ TEST_F(ProgramTest, ArgumentModeSeesARecordOnlyInAConflictCopy) {
     EXPECT_TRUE(QFile::exists(copy));
 }
 
+// A name ending in .ics that names no file is an argument like any other.
+TEST_F(ProgramTest, MissingCalendarFileIsArgumentMode) {
+    WriteAgenda({});
+    Start({folder.filePath("absent.ics")});
+    ExpectQuitsAtOnce();
+}
+
 TEST_F(ProgramTest, EmptyArgumentIsNormalMode) {
     WriteAgenda({});
     Start({""});

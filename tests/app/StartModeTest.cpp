@@ -3,6 +3,8 @@
 // system options the display check reads.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +77,76 @@ TEST(StartLineAfterToolkit, DecidesFromWhatTheToolkitLeft) {
 
     StartCommandLine withArgument(3, argv);
     EXPECT_EQ(withArgument.decideAfterToolkit({"calepin", "x"}).mode, StartMode::ArgumentMode);
+}
+
+// A first argument naming a readable .ics file imports it; any other
+// argument, a missing file or a folder so named included, is argument mode.
+struct CalendarCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "@" stands for the folder
+    StartMode mode;
+    const char* importFile;  // within the folder, when importing
+};
+void PrintTo(const CalendarCase& c, std::ostream* os) { *os << c.name; }
+
+class CalendarArgument : public ::testing::TestWithParam<CalendarCase> {
+  protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 (std::string("calepin-start-") + GetParam().name);
+        std::filesystem::create_directories(folder / "dossier.ics");
+        for (const char* name : {"invitation.ics", "MAJUSCULES.ICS", "notes.txt"})
+            std::ofstream(folder / name) << "BEGIN:VCALENDAR\r\n";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::filesystem::path folder;
+};
+
+TEST_P(CalendarArgument, ImportsOnlyAnExistingFile) {
+    const CalendarCase& c = GetParam();
+    std::vector<std::string> line{"calepin"};
+    for (const std::string& argument : c.arguments)
+        line.push_back(argument.starts_with('@') ? folder.string() + argument.substr(1) : argument);
+    std::vector<char*> argv;
+    for (std::string& argument : line) argv.push_back(argument.data());
+    const StartCommandLine start(static_cast<int>(argv.size()), argv.data());
+
+    ASSERT_TRUE(start.decided());
+    EXPECT_EQ(start.decision().mode, c.mode);
+    if (c.importFile != nullptr) {
+        EXPECT_EQ(start.decision().importFile, folder / c.importFile);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CalendarArgument,
+    ::testing::Values(
+        CalendarCase{"Existing", {"@/invitation.ics"}, StartMode::ImportFile, "invitation.ics"},
+        CalendarCase{"UpperCase", {"@/MAJUSCULES.ICS"}, StartMode::ImportFile, "MAJUSCULES.ICS"},
+        CalendarCase{
+            "AfterEmpty", {"", "@/invitation.ics"}, StartMode::ImportFile, "invitation.ics"},
+        CalendarCase{"Missing", {"@/absent.ics"}, StartMode::ArgumentMode, nullptr},
+        CalendarCase{"Folder", {"@/dossier.ics"}, StartMode::ArgumentMode, nullptr},
+        CalendarCase{"OtherExtension", {"@/notes.txt"}, StartMode::ArgumentMode, nullptr},
+        CalendarCase{"NotFirst", {"--tray", "@/invitation.ics"}, StartMode::ArgumentMode, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A relative name is taken from the folder the program was started in.
+TEST(CalendarArgumentPath, RelativeNameBecomesAbsolute) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "calepin-start-relative";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "rdv.ics") << "BEGIN:VCALENDAR\r\n";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    std::string program = "calepin", name = "rdv.ics";
+    char* argv[] = {program.data(), name.data()};
+    const StartCommandLine start(2, argv);
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(folder);
+
+    EXPECT_EQ(start.decision().mode, StartMode::ImportFile);
+    EXPECT_EQ(start.decision().importFile, folder / "rdv.ics");
 }
 
 TEST(ModeOfArguments, AnyNonEmptyArgument) {

@@ -53,8 +53,18 @@ if command -v update-desktop-database >/dev/null; then
   [ -f "$share/applications/mimeinfo.cache" ] || fail "launcher cache not refreshed"
 fi
 
-[ "$(grep ^Exec= "$autostart")" = "$(grep ^Exec= "$launcher") --tray" ] ||
+exec_line=$(grep ^Exec= "$launcher")
+[ "${exec_line% %f}" != "$exec_line" ] || fail "launcher does not take the file it opens"
+[ "$(grep ^Exec= "$autostart")" = "${exec_line% %f} --tray" ] ||
   fail "log-on entry is not the launcher with one argument"
+! grep -q ^MimeType= "$autostart" || fail "log-on entry claims a file type"
+# "Open with Calepin" for an invitation: the launcher handles text/calendar.
+if command -v update-desktop-database >/dev/null; then
+  grep -qx 'text/calendar=.*calepin.desktop;.*' "$share/applications/mimeinfo.cache" ||
+    fail "launcher not offered for .ics files"
+fi
+grep -q calepin.desktop <<<"$(gio mime text/calendar)" ||
+  fail "GLib does not offer the launcher for text/calendar"
 
 # Started through the link, the program reads the data file beside the real
 # executable: that one is empty, so argument mode quits at once. Without a

@@ -1,0 +1,83 @@
+// The month grids' export entry: its place in the menu, the save dialog, the
+// file written and the one line that says so; a failure goes to the error box.
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTest>
+
+#include "AgendaLines.h"
+#include "MainWindowFixture.h"
+#include "ModalWatch.h"
+
+namespace {
+
+const Lines kRecords{"26/03/12 14H  Dentiste", "26/03/13  9HV R\xE9union"};
+
+class ExportCommand : public MainWindowFixture {
+  protected:
+    QString exportPath(const char* name) const { return folder.filePath(name); }
+};
+
+TEST_F(ExportCommand, ThirdEntryOfTheMonthMenu) {
+    TForm1& form = open();
+    QStringList texts;
+    for (QAction* action : form.PopupMenu1->actions()) texts << action->text();
+    EXPECT_EQ(texts, (QStringList{"Inscrire/supprimer une action", "", "Changer l'année",
+                                  "Exporter (iCalendar)..."}));
+    EXPECT_EQ(form.PopupMenu1->actions().value(3), form.MenuExporter);
+}
+
+// The real save dialog, answered as the user would: a name, then Return.
+TEST_F(ExportCommand, WritesTheChosenFileAndSaysHowManyWentThere) {
+    writeAgenda(kRecords);
+    TForm1& form = open();
+    const QString path = exportPath("export.ics");
+    QString suggested;
+    MessageBoxSeen box;
+    AnswerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        suggested = dialog->selectedFiles().value(0);
+        AnswerMessageBox("OK", &box);
+        dialog->selectFile(path);
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+    });
+    form.MenuExporter->trigger();
+
+    EXPECT_TRUE(suggested.endsWith("/calepin.ics")) << suggested.toStdString();
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_TRUE(text.startsWith("BEGIN:VCALENDAR\r\n"));
+    EXPECT_EQ(text.count("BEGIN:VEVENT"), 2);
+    EXPECT_TRUE(text.contains("SUMMARY:R\xC3\xA9union"));
+    EXPECT_TRUE(box.shown);
+    EXPECT_EQ(box.icon, QMessageBox::Information);
+    EXPECT_EQ(box.format, Qt::PlainText);
+    EXPECT_EQ(box.text, QString("2 enregistrements exportés dans « %1 ».").arg(path));
+}
+
+TEST_F(ExportCommand, CancelledDialogWritesNothing) {
+    writeAgenda(kRecords);
+    TForm1& form = open();
+    form.askExportPath = [](QWidget*, const QString&) { return QString(); };
+    form.MenuExporter->trigger();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(QFile::exists(exportPath("calepin.ics")));
+}
+
+TEST_F(ExportCommand, FileThatCannotBeWrittenGoesToTheErrorBox) {
+    writeAgenda(kRecords);
+    TForm1& form = open();
+    const QString path = exportPath("absent/export.ics");
+    form.askExportPath = [path](QWidget*, const QString&) { return path; };
+    MessageBoxSeen box;
+    AnswerMessageBox("OK", &box);
+    form.MenuExporter->trigger();
+    EXPECT_TRUE(box.shown);
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_FALSE(box.text.isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+}  // namespace

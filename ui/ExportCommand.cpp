@@ -1,0 +1,36 @@
+#include "ExportCommand.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+#include "Clock.h"
+#include "ErrorReport.h"
+#include "IcsExport.h"
+#include "LocalZone.h"
+
+QString AskExportPath(QWidget* parent, const QString& suggested) {
+    QFileDialog dialog(parent, QStringLiteral("Exporter (iCalendar)"), suggested,
+                       QStringLiteral("iCalendar (*.ics)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("ics"));
+    dialog.selectFile(suggested);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
+}
+
+QString SuggestedExportPath() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    return QDir(folder).filePath(QStringLiteral("calepin.ics"));
+}
+
+void RunExportCommand(const AgendaList& lines, QWidget* parent, const ExportPathQuestion& ask) {
+    const QString path = ask(parent, SuggestedExportPath());
+    if (path.isEmpty()) return;
+    const std::string confirmation =
+        ExportAgenda(lines, std::filesystem::path(QFile::encodeName(path).toStdString()),
+                     {&LocalZone::OfMachine(), CurrentClock().now()});
+    ShowOkBox(QMessageBox::Information, QString::fromStdString(confirmation), parent);
+}
