@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
     TrayIcon = tray.get();
     ShowAtStart = false;
     TrayIcon->HideToTray();
-    auto window =
-        std::make_unique<TForm1>(decision.agendaFile, decision.mode == StartMode::ArgumentMode);
+    auto window = std::make_unique<TForm1>(
+        decision.agendaFile, decision.mode == StartMode::ArgumentMode, AgendaLoad::AfterFirstPaint);
     ShowFirstWindow(*window);
 
     QApplication::exec();

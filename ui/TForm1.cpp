@@ -46,8 +46,9 @@ void PostQuit(QObject* window) {
 }
 }  // namespace
 
-TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode, QWidget* parent)
-    : QWidget(parent), store_(std::move(agendaFile)), argumentMode_(argumentMode) {
+TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode, AgendaLoad load,
+               QWidget* parent)
+    : QWidget(parent), store_(std::move(agendaFile)), argumentMode_(argumentMode), load_(load) {
     buildControls();
     // A failure here is reported and the rest of the creation skipped; the
     // window exists all the same.
@@ -98,7 +99,19 @@ void TForm1::FormCreate(QObject*) {
     if (AgendaLines != nullptr) return;
     AgendaLines = std::make_unique<AgendaList>();
     linkGrids(AgendaLines.get());
+    loadPending_ = true;
+    // Argument mode decides from the records whether to stay at all.
+    if (normalMode_ && load_ == AgendaLoad::AfterFirstPaint) return;
+    loadAgenda();
+}
+
+void TForm1::loadAgenda() {
+    if (!loadPending_ || AgendaLines == nullptr) return;
+    loadPending_ = false;
     if (!store_.load(*AgendaLines)) return;
+    if (months != nullptr) {
+        for (TCalendrier* grid : months->grids()) grid->update();
+    }
     AlarmPending = false;
     if (!normalMode_) {
         AlarmPending = ScanPendingToday(AgendaLines.get(), [](const std::string& tip) {
@@ -151,12 +164,14 @@ void FitTitle(QInputDialog& box) {
 }  // namespace
 
 void TForm1::MenuInscrireactionClick(QObject*) {
+    loadAgenda();
     auto* grid = qobject_cast<TCalendrier*>(focusWidget());
     if (grid == nullptr || AgendaLines == nullptr) return;
     RunDayCommand(*grid, *AgendaLines, store_, this);
 }
 
 void TForm1::MEnuChangerAnneeClick(QObject*) {
+    loadAgenda();
     QInputDialog box(nullptr);
     box.setWindowTitle(QStringLiteral("Changer l'année"));
     box.setInputMode(QInputDialog::TextInput);
@@ -183,6 +198,7 @@ void TForm1::MEnuChangerAnneeClick(QObject*) {
 }
 
 void TForm1::MenuExporterClick(QObject*) {
+    loadAgenda();
     if (AgendaLines != nullptr) RunExportCommand(*AgendaLines, this, askExportPath);
 }
 
@@ -212,6 +228,7 @@ void TForm1::FormClose(QObject*) {
 void TForm1::FormDestroy(QObject*) { ClearDesktopMessage(); }
 
 void TForm1::TimerAlarmeTimer(QObject*) {
+    loadAgenda();
     // Another copy or a sync engine may have written the file since: the marks,
     // the tip and the alarm are to show its records too.
     if (AgendaLines != nullptr && store_.followFile(*AgendaLines)) {
@@ -230,6 +247,16 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     RunReportingErrors([this] { FormClose(this); });
     event->accept();
+}
+
+void TForm1::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // The window is on the screen: the records come in on the next turn of
+    // the event loop, after this frame is shown.
+    if (loadPending_) {
+        QMetaObject::invokeMethod(
+            this, [this] { RunReportingErrors([this] { loadAgenda(); }); }, Qt::QueuedConnection);
+    }
 }
 
 void TForm1::changeEvent(QEvent* event) {

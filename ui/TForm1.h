@@ -18,12 +18,18 @@ class YearView;
 // Whether the main window is shown when the event loop starts.
 extern bool ShowAtStart;
 
+// When a window in normal mode reads its data file: at once, or just after
+// its first paint, so a big file does not hold back the window (its month
+// grids show their record marks a moment later).
+enum class AgendaLoad { AtCreation, AfterFirstPaint };
+
 class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
     // The data file and the mode come from the start decision (app/StartMode).
-    TForm1(std::filesystem::path agendaFile, bool argumentMode, QWidget* parent = nullptr);
+    TForm1(std::filesystem::path agendaFile, bool argumentMode,
+           AgendaLoad load = AgendaLoad::AtCreation, QWidget* parent = nullptr);
     ~TForm1() override;
 
     QMenu* PopupMenu1 = nullptr;
@@ -58,15 +64,21 @@ class TForm1 : public QWidget {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     // Creates the controls with their fixed texts, sizes and places.
     void buildControls();
     void layOutMonths(int year);
     void linkGrids(const AgendaList* lines);
+    // Reads the data file into the list, once; every command that reads or
+    // writes the list calls it first, so none runs on a list not yet read.
+    void loadAgenda();
 
     AgendaStore store_;
     bool argumentMode_ = false;
+    AgendaLoad load_ = AgendaLoad::AtCreation;
+    bool loadPending_ = false;
     bool normalMode_ = false;
     bool quitPosted_ = false;
 };
