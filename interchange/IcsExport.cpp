@@ -163,15 +163,21 @@ std::string ExportAgenda(const AgendaList& lines, const std::filesystem::path& f
 }
 
 std::string ExportConfirmation(const IcsDocument& document, const std::filesystem::path& file) {
-    const auto count = [](std::size_t n, const char* one, const char* many) {
-        return std::to_string(n) + " " + (n > 1 ? many : one);
+    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on "x" + string.
+    std::string text;
+    const auto count = [&text](std::size_t n, const char* one, const char* many) {
+        text += std::to_string(n);
+        text += ' ';
+        text += n > 1 ? many : one;
     };
-    std::string text =
-        count(document.exported, "enregistrement exporté", "enregistrements exportés") +
-        " dans \u00ab " + file.string() + " \u00bb.";
+    count(document.exported, "enregistrement exporté", "enregistrements exportés");
+    text += " dans \u00ab ";
+    text += file.string();
+    text += " \u00bb.";
     if (document.leftOut > 0) {
-        text += " " + count(document.leftOut, "ligne sans date ni heure lisible laissée de côté.",
-                            "lignes sans date ni heure lisibles laissées de côté.");
+        text += ' ';
+        count(document.leftOut, "ligne sans date ni heure lisible laissée de côté.",
+              "lignes sans date ni heure lisibles laissées de côté.");
     }
     return text;
 }
