@@ -13,20 +13,11 @@
 #include <system_error>
 
 #include "AgendaError.h"
+#include "StableHash.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// FNV-1a: the same value in every build, unlike std::hash.
-std::uint64_t StableHash(std::string_view text) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
 
 // Without a runtime folder: a folder of this user's own in the temporary
 // folder, so no other user can create or hold our lock there. When that

@@ -79,7 +79,6 @@ bool XEmbedTrayPresent() {
 // it as text, waybar hands it to GTK as Pango markup. The watcher belongs to
 // the host process in both, so its name tells them apart.
 bool HostReadsMarkup() {
-    if (!StatusNotifierHostPresent()) return false;
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     if (bus == nullptr) return false;
     const QDBusReply<uint> pid = bus->servicePid(kWatcher);
@@ -151,6 +150,9 @@ void TIconForm::makeIcon() {
     delete iconWatch_;
     iconWatch_ = nullptr;
     overDBus_ = StatusNotifierHostPresent();
+    // Asked once: the host's answer costs D-Bus round trips, and the tip
+    // changes at every tick.
+    if (overDBus_) tipReader_ = HostReadsMarkup() ? TipReader::Markup : TipReader::Plain;
     icon_ = new QSystemTrayIcon(calepinIcon(), this);
     // Queued: on X11 the icon's click arrives inside the event handler of the
     // icon's own embedded window, and "Restaurer" removes the icon, which
@@ -191,9 +193,7 @@ QString TIconForm::tipFor(const QString& plain, TipReader reader) {
 void TIconForm::showTip(const QString& tip) {
     tip_ = tip.left(kTipLength);
     if (icon_ == nullptr) return;
-    TipReader reader = TipReader::QtGuess;
-    if (overDBus_) reader = HostReadsMarkup() ? TipReader::Markup : TipReader::Plain;
-    icon_->setToolTip(tipFor(tip_, reader));
+    icon_->setToolTip(tipFor(tip_, tipReader_));
 }
 
 bool TIconForm::trayAvailable() const {

@@ -83,6 +83,7 @@ class TIconForm : public QObject {
 
     QSystemTrayIcon* icon_ = nullptr;
     bool overDBus_ = false;
+    TipReader tipReader_ = TipReader::QtGuess;
     bool shown_ = false;
     QString tip_;
     QTimer* iconWatch_ = nullptr;

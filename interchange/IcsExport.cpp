@@ -11,6 +11,7 @@
 #include "Encoding.h"
 #include "IcalPointers.h"
 #include "RecordPlacement.h"
+#include "StableHash.h"
 
 namespace {
 
@@ -21,19 +22,9 @@ struct PlacedRecord {
     bool acknowledged = false;
 };
 
-// FNV-1a: a hash that stays the same on every machine and version, so a
-// calendar that imports the file again updates its events.
-std::uint64_t StableHash(std::string_view bytes) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
-// Same day, hour and text give the same UID, acknowledged or not; a second
-// record with them gets a number.
+// Same day, hour and text give the same UID, acknowledged or not, in every
+// export, so a calendar that imports the file again updates its events; a
+// second record with them gets a number.
 std::string UidOf(std::string_view line, std::set<std::string>& used) {
     std::string key(line.substr(0, 12));
     key += ActionText(line);
