@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "StartMode.h"
+#include "app/StartMode.h"
 
 // Empty when one of the window systems Qt would try can be reached; otherwise
 // the line to show (French, like every other text of the program).

@@ -1,4 +1,4 @@
-#include "StartMode.h"
+#include "app/StartMode.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -6,8 +6,8 @@
 #include <cctype>
 #include <string_view>
 
-#include "AgendaFile.h"
-#include "FileSystem.h"
+#include "core/AgendaFile.h"
+#include "core/FileSystem.h"
 
 namespace {
 

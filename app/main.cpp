@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <memory>
 
-#include "AgendaStore.h"
-#include "CalendarImport.h"
-#include "CalepinApplication.h"
-#include "DisplayCheck.h"
-#include "FileSystem.h"
-#include "LayoutFont.h"
-#include "StartMode.h"
-#include "TForm1.h"
-#include "TIconForm.h"
+#include "app/DisplayCheck.h"
+#include "app/StartMode.h"
+#include "core/AgendaStore.h"
+#include "core/FileSystem.h"
+#include "desktop/TIconForm.h"
+#include "grid/LayoutFont.h"
+#include "ui/CalendarImport.h"
+#include "ui/CalepinApplication.h"
+#include "ui/TForm1.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "AgendaError.h"
+#include "core/AgendaError.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "AgendaFile.h"
+#include "core/AgendaFile.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "AgendaLines.h"
+#include "core/AgendaLines.h"
 
 // The executable's path with its last three characters replaced by "dat" when
 // its name ends in a three-letter extension, else with ".dat" appended.

@@ -1,12 +1,12 @@
-#include "AgendaLines.h"
+#include "core/AgendaLines.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <numeric>
 
-#include "DayIndex.h"
-#include "LineCollator.h"
+#include "core/DayIndex.h"
+#include "core/LineCollator.h"
 
 std::unique_ptr<AgendaList> AgendaLines;
 

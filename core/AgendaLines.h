@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "AgendaRecord.h"
-#include "Calendar.h"
+#include "core/AgendaRecord.h"
+#include "core/Calendar.h"
 
 class LineCollator;  // ICU collator at secondary strength, blanks not ignored
 

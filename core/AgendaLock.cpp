@@ -1,4 +1,4 @@
-#include "AgendaLock.h"
+#include "core/AgendaLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <system_error>
 
-#include "AgendaError.h"
-#include "StableHash.h"
+#include "core/AgendaError.h"
+#include "core/StableHash.h"
 
 namespace fs = std::filesystem;
 

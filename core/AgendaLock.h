@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "FileDescriptor.h"
+#include "core/FileDescriptor.h"
 
 // The lock file of a data file: in the user's runtime folder (or a private
 // folder "<prefix><user id>" in the temporary folder), named "<prefix><hash of

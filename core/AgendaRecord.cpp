@@ -1,4 +1,4 @@
-#include "AgendaRecord.h"
+#include "core/AgendaRecord.h"
 
 #include <algorithm>
 

@@ -1,15 +1,15 @@
-#include "AgendaStore.h"
+#include "core/AgendaStore.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "AgendaError.h"
-#include "AgendaFile.h"
-#include "AgendaLock.h"
-#include "AtomicFile.h"
-#include "Clock.h"
-#include "ConflictCopies.h"
-#include "PendingLineFinder.h"
+#include "core/AgendaError.h"
+#include "core/AgendaFile.h"
+#include "core/AgendaLock.h"
+#include "core/AtomicFile.h"
+#include "core/Clock.h"
+#include "core/ConflictCopies.h"
+#include "core/PendingLineFinder.h"
 
 namespace fs = std::filesystem;
 

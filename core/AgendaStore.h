@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "AgendaLines.h"
-#include "FileSystem.h"
+#include "core/AgendaLines.h"
+#include "core/FileSystem.h"
 
 // The program's files outside the data folder (the lock files and their
 // private folder) start with this.

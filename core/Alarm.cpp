@@ -1,11 +1,11 @@
-#include "Alarm.h"
+#include "core/Alarm.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
 
-#include "Clock.h"
+#include "core/Clock.h"
 
 bool AlarmPending = false;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "AgendaLines.h"
-#include "Calendar.h"
+#include "core/AgendaLines.h"
+#include "core/Calendar.h"
 
 // Result of the latest pending scan; false at start.
 extern bool AlarmPending;

@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "core/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <system_error>
 
-#include "AgendaError.h"
-#include "FileDescriptor.h"
+#include "core/AgendaError.h"
+#include "core/FileDescriptor.h"
 
 namespace fs = std::filesystem;
 

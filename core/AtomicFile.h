@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "FileSystem.h"
+#include "core/FileSystem.h"
 
 // Replaces the file's content: a temporary file in the same folder, every
 // write checked, flushed and synced, renamed over the file, folder synced;

@@ -1,9 +1,9 @@
-#include "Calendar.h"
+#include "core/Calendar.h"
 
 #include <cmath>
 
-#include "AgendaError.h"
-#include "CivilDays.h"
+#include "core/AgendaError.h"
+#include "core/CivilDays.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The one source of "now" in the program; tests install a clock of their own.
 
-#include "Calendar.h"
+#include "core/Calendar.h"
 
 class Clock {
   public:

@@ -1,10 +1,10 @@
-#include "ConflictCopies.h"
+#include "core/ConflictCopies.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "AgendaFile.h"
-#include "AgendaRecord.h"
+#include "core/AgendaFile.h"
+#include "core/AgendaRecord.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "AgendaLines.h"
+#include "core/AgendaLines.h"
 
 // The subfolder beside the data file that merged copies are moved into.
 inline constexpr const char* kMergedCopiesFolder = "conflits-fusionnes";

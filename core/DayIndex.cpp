@@ -1,4 +1,4 @@
-#include "DayIndex.h"
+#include "core/DayIndex.h"
 
 #include <cstring>
 

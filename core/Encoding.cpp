@@ -1,4 +1,4 @@
-#include "Encoding.h"
+#include "core/Encoding.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "AgendaError.h"
+#include "core/AgendaError.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FileSystem.h"
+#include "core/FileSystem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "AgendaError.h"
-#include "FileDescriptor.h"
+#include "core/AgendaError.h"
+#include "core/FileDescriptor.h"
 
 namespace fs = std::filesystem;
 

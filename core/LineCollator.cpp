@@ -1,4 +1,4 @@
-#include "LineCollator.h"
+#include "core/LineCollator.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "AgendaError.h"
+#include "core/AgendaError.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "PendingLineFinder.h"
+#include "core/PendingLineFinder.h"
 
 #include <algorithm>
 
-#include "AgendaRecord.h"
+#include "core/AgendaRecord.h"
 
 bool PendingLineFinder::take(std::string_view piece) {
     buffer_.append(piece);

@@ -1,4 +1,4 @@
-#include "AlarmAnnouncement.h"
+#include "desktop/AlarmAnnouncement.h"
 
 #include <QAccessibleWidget>
 #include <QString>

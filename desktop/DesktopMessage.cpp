@@ -1,8 +1,8 @@
-#include "DesktopMessage.h"
+#include "desktop/DesktopMessage.h"
 
 #include <QPointer>
 
-#include "DesktopOverlay.h"
+#include "desktop/DesktopOverlay.h"
 
 namespace {
 QPointer<DesktopOverlay>& Overlay() {

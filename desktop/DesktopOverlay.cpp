@@ -1,6 +1,6 @@
-#include "DesktopOverlay.h"
+#include "desktop/DesktopOverlay.h"
 
-#include "AlarmAnnouncement.h"
+#include "desktop/AlarmAnnouncement.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "TIconForm.h"
+#include "desktop/TIconForm.h"
 
 #include <xcb/xcb.h>
 #include <QAction>
@@ -22,7 +22,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "Encoding.h"
+#include "core/Encoding.h"
 
 TIconForm* TrayIcon = nullptr;
 

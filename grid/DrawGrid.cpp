@@ -1,4 +1,4 @@
-#include "DrawGrid.h"
+#include "grid/DrawGrid.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -10,7 +10,7 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "GridCanvas.h"
+#include "grid/GridCanvas.h"
 
 GridRect NoSelection{-1, -1, -1, -1};
 

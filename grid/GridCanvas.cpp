@@ -1,4 +1,4 @@
-#include "GridCanvas.h"
+#include "grid/GridCanvas.h"
 
 #include <QFontMetrics>
 #include <QPainter>

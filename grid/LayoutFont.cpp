@@ -1,4 +1,4 @@
-#include "LayoutFont.h"
+#include "grid/LayoutFont.h"
 
 #include <QFontDatabase>
 #include <QStringList>

@@ -1,13 +1,13 @@
-#include "MonthGridAccessible.h"
+#include "grid/MonthGridAccessible.h"
 
 #include <QLocale>
 #include <QPointer>
 #include <QStringList>
 #include <algorithm>
 
-#include "Clock.h"
-#include "Encoding.h"
-#include "TCalendrier.h"
+#include "core/Clock.h"
+#include "core/Encoding.h"
+#include "grid/TCalendrier.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "TCalendrier.h"
+#include "grid/TCalendrier.h"
 
 #include <QLocale>
 #include <QResizeEvent>
 #include <exception>
 
-#include "Clock.h"
-#include "Encoding.h"
-#include "GridCanvas.h"
+#include "core/Clock.h"
+#include "core/Encoding.h"
+#include "grid/GridCanvas.h"
 
 namespace {
 

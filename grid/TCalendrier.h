@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "AgendaLines.h"
-#include "Calendar.h"
-#include "DrawGrid.h"
+#include "core/AgendaLines.h"
+#include "core/Calendar.h"
+#include "grid/DrawGrid.h"
 
 class TCalendrier : public DrawGrid {
     Q_OBJECT

@@ -1,9 +1,9 @@
-#include "YearView.h"
+#include "grid/YearView.h"
 
 #include <QLabel>
 #include <QLocale>
 
-#include "TCalendrier.h"
+#include "grid/TCalendrier.h"
 
 namespace {
 

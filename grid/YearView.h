@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <array>
 
-#include "AgendaLines.h"
+#include "core/AgendaLines.h"
 
 class QLabel;
 class QMenu;

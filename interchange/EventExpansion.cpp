@@ -1,9 +1,9 @@
-#include "EventExpansion.h"
+#include "interchange/EventExpansion.h"
 
 #include <algorithm>
 
-#include "CivilDays.h"
-#include "IcalPointers.h"
+#include "core/CivilDays.h"
+#include "interchange/IcalPointers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "LocalZone.h"
+#include "interchange/LocalZone.h"
 
 // Inclusive, as day counts since 1970-01-01 of local dates.
 struct DateWindow {

@@ -1,4 +1,4 @@
-#include "IcsExport.h"
+#include "interchange/IcsExport.h"
 
 #include <cmath>
 #include <cstdint>
@@ -6,12 +6,12 @@
 #include <set>
 #include <vector>
 
-#include "AtomicFile.h"
-#include "CivilDays.h"
-#include "Encoding.h"
-#include "IcalPointers.h"
-#include "RecordPlacement.h"
-#include "StableHash.h"
+#include "core/AtomicFile.h"
+#include "core/CivilDays.h"
+#include "core/Encoding.h"
+#include "core/StableHash.h"
+#include "interchange/IcalPointers.h"
+#include "interchange/RecordPlacement.h"
 
 namespace {
 

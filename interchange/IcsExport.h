@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "AgendaLines.h"
-#include "LocalZone.h"
+#include "core/AgendaLines.h"
+#include "interchange/LocalZone.h"
 
 struct ExportSettings {
     const LocalZone* zone = nullptr;  // the records' zone

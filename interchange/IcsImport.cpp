@@ -1,13 +1,13 @@
-#include "IcsImport.h"
+#include "interchange/IcsImport.h"
 
 #include <cstdio>
 #include <map>
 #include <set>
 
-#include "CivilDays.h"
-#include "EventExpansion.h"
-#include "IcsSource.h"
-#include "OccurrenceLine.h"
+#include "core/CivilDays.h"
+#include "interchange/EventExpansion.h"
+#include "interchange/IcsSource.h"
+#include "interchange/OccurrenceLine.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "AgendaLines.h"
-#include "LocalZone.h"
+#include "core/AgendaLines.h"
+#include "interchange/LocalZone.h"
 
 // A record the import adds: its line, and what the dialog shows of it.
 struct PlannedRecord {

@@ -1,11 +1,11 @@
-#include "IcsSource.h"
+#include "interchange/IcsSource.h"
 
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
-#include "AgendaError.h"
-#include "FileSystem.h"
+#include "core/AgendaError.h"
+#include "core/FileSystem.h"
 
 namespace {
 

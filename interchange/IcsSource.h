@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "IcalPointers.h"
+#include "interchange/IcalPointers.h"
 
 // Bigger files are refused before being read: no invitation or calendar
 // export comes near it, and the whole file is held in memory.

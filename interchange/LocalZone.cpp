@@ -1,4 +1,4 @@
-#include "LocalZone.h"
+#include "interchange/LocalZone.h"
 
 #include <unicode/ucal.h>
 #include <unicode/ustring.h>

@@ -1,11 +1,11 @@
-#include "OccurrenceLine.h"
+#include "interchange/OccurrenceLine.h"
 
 #include <cstdio>
 
-#include "AgendaError.h"
-#include "AgendaLines.h"
-#include "CivilDays.h"
-#include "Encoding.h"
+#include "core/AgendaError.h"
+#include "core/AgendaLines.h"
+#include "core/CivilDays.h"
+#include "core/Encoding.h"
 
 RecordSlot TimedSlot(int year, int month, int day, int hour, int minute) {
     if (hour != 0 || minute != 0) return {year, month, day, hour, minute};

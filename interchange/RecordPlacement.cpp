@@ -1,7 +1,7 @@
-#include "RecordPlacement.h"
+#include "interchange/RecordPlacement.h"
 
-#include "AgendaRecord.h"
-#include "Calendar.h"
+#include "core/AgendaRecord.h"
+#include "core/Calendar.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <cstring>
 #include <string>
 
-#include "AgendaError.h"
-#include "AgendaFile.h"
-#include "AgendaLines.h"
-#include "AgendaStore.h"
+#include "core/AgendaError.h"
+#include "core/AgendaFile.h"
+#include "core/AgendaLines.h"
+#include "core/AgendaStore.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 """Fails when the units of the source folders include each other in a loop.
 
 A unit is a header and its source file (grid/DrawGrid.h + grid/DrawGrid.cpp).
-Only quoted includes count; a quoted name is looked up beside the including
-file first, then in the other source folders, as the build's include paths do.
+Only quoted includes count. Includes name their folder from the source root
+("core/AgendaStore.h"); a bare name is a file beside the including one.
 """
 
 import re
 import sys
 from pathlib import Path
 
-FOLDERS = ["core", "grid", "ui", "desktop", "app"]
+FOLDERS = ["core", "grid", "ui", "desktop", "interchange", "app"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -24,12 +24,9 @@ def units(root):
     return found
 
 
-def resolve(name, including, files):
-    for folder in [including.parent] + [including.parents[1] / f for f in FOLDERS]:
-        candidate = folder / name
-        if candidate in files:
-            return candidate
-    return None
+def resolve(name, including, root, files):
+    candidate = (including.parent / name) if "/" not in name else (root / name)
+    return candidate if candidate in files else None
 
 
 def graph(root):
@@ -40,7 +37,7 @@ def graph(root):
             match = INCLUDE.match(line)
             if not match:
                 continue
-            target = resolve(match.group(1), path, files)
+            target = resolve(match.group(1), path, root, files)
             if target is not None and files[target] != unit:
                 edges[unit].add(files[target])
     return edges

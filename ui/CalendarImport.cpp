@@ -1,14 +1,14 @@
-#include "CalendarImport.h"
+#include "ui/CalendarImport.h"
 
 #include <QFile>
 
-#include "AgendaLines.h"
-#include "AgendaStore.h"
-#include "Clock.h"
-#include "ErrorReport.h"
-#include "IcsImport.h"
-#include "ImportDialog.h"
-#include "LocalZone.h"
+#include "core/AgendaLines.h"
+#include "core/AgendaStore.h"
+#include "core/Clock.h"
+#include "interchange/IcsImport.h"
+#include "interchange/LocalZone.h"
+#include "ui/ErrorReport.h"
+#include "ui/ImportDialog.h"
 
 bool ImportCalendarFile(AgendaStore& store, const std::filesystem::path& calendarFile) {
     bool done = false;

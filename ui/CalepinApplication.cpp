@@ -1,7 +1,7 @@
-#include "CalepinApplication.h"
+#include "ui/CalepinApplication.h"
 
-#include "ErrorReport.h"
-#include "MonthGridAccessible.h"
+#include "grid/MonthGridAccessible.h"
+#include "ui/ErrorReport.h"
 
 CalepinApplication::CalepinApplication(int& argc, char** argv) : QApplication(argc, argv) {
     InstallMonthGridAccessibility();

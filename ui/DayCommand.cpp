@@ -1,15 +1,15 @@
-#include "DayCommand.h"
+#include "ui/DayCommand.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "AgendaLines.h"
-#include "AgendaStore.h"
-#include "DayEditorRecords.h"
-#include "ErrorReport.h"
-#include "TCalendrier.h"
-#include "TFormJour.h"
+#include "core/AgendaLines.h"
+#include "core/AgendaStore.h"
+#include "grid/TCalendrier.h"
+#include "ui/DayEditorRecords.h"
+#include "ui/ErrorReport.h"
+#include "ui/TFormJour.h"
 
 void RunDayCommand(TCalendrier& grid, AgendaList& lines, AgendaStore& store, QWidget* parent) {
     if (grid.selection().left < 0) {

@@ -1,4 +1,4 @@
-#include "DayEditorDelegate.h"
+#include "ui/DayEditorDelegate.h"
 
 #include <QLineEdit>
 #include <QPainter>

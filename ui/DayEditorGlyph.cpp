@@ -1,4 +1,4 @@
-#include "DayEditorGlyph.h"
+#include "ui/DayEditorGlyph.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DayEditorGrid.h"
+#include "ui/DayEditorGrid.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
-#include "DayEditorItem.h"
+#include "ui/DayEditorItem.h"
 
 #include <QStringList>
 
-#include "DayEditorColumns.h"
+#include "ui/DayEditorColumns.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "DayEditorRecords.h"
+#include "ui/DayEditorRecords.h"
 
 #include <QDate>
 #include <QLocale>
 #include <algorithm>
 #include <string_view>
 
-#include "DayEditorText.h"
-#include "TFormJour.h"
+#include "ui/DayEditorText.h"
+#include "ui/TFormJour.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "AgendaLines.h"
-#include "Calendar.h"
+#include "core/AgendaLines.h"
+#include "core/Calendar.h"
 
 class TFormJour;
 

@@ -1,4 +1,4 @@
-#include "DayEditorText.h"
+#include "ui/DayEditorText.h"
 
 #include <algorithm>
 

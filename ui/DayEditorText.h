@@ -5,6 +5,6 @@
 
 #include <QString>
 
-#include "AgendaRecord.h"
+#include "core/AgendaRecord.h"
 
 bool HoldsActionText(const QString& text);

@@ -1,14 +1,14 @@
-#include "ExportCommand.h"
+#include "ui/ExportCommand.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QStandardPaths>
 
-#include "Clock.h"
-#include "ErrorReport.h"
-#include "IcsExport.h"
-#include "LocalZone.h"
+#include "core/Clock.h"
+#include "interchange/IcsExport.h"
+#include "interchange/LocalZone.h"
+#include "ui/ErrorReport.h"
 
 QString AskExportPath(QWidget* parent, const QString& suggested) {
     QFileDialog dialog(parent, QStringLiteral("Exporter (iCalendar)"), suggested,

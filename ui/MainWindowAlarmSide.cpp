@@ -1,12 +1,12 @@
-#include "MainWindowAlarmSide.h"
+#include "ui/MainWindowAlarmSide.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "DesktopMessage.h"
-#include "Encoding.h"
-#include "TIconForm.h"
+#include "core/Encoding.h"
+#include "desktop/DesktopMessage.h"
+#include "desktop/TIconForm.h"
 
 namespace {
 QString Shown(const std::string& bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }

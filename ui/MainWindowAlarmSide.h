@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "Alarm.h"
+#include "core/Alarm.h"
 
 class MainWindowAlarmSide : public AlarmWindowSide {
   public:

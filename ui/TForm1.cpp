@@ -1,4 +1,4 @@
-#include "TForm1.h"
+#include "ui/TForm1.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -14,21 +14,21 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "AgendaFile.h"
-#include "AgendaLines.h"
-#include "Alarm.h"
-#include "Calendar.h"
-#include "Clock.h"
-#include "DayCommand.h"
-#include "DesktopMessage.h"
-#include "Encoding.h"
-#include "ErrorReport.h"
-#include "IntegerText.h"
-#include "LayoutFont.h"
-#include "MainWindowAlarmSide.h"
-#include "TCalendrier.h"
-#include "TIconForm.h"
-#include "YearView.h"
+#include "core/AgendaFile.h"
+#include "core/AgendaLines.h"
+#include "core/Alarm.h"
+#include "core/Calendar.h"
+#include "core/Clock.h"
+#include "core/Encoding.h"
+#include "desktop/DesktopMessage.h"
+#include "desktop/TIconForm.h"
+#include "grid/LayoutFont.h"
+#include "grid/TCalendrier.h"
+#include "grid/YearView.h"
+#include "ui/DayCommand.h"
+#include "ui/ErrorReport.h"
+#include "ui/IntegerText.h"
+#include "ui/MainWindowAlarmSide.h"
 
 bool ShowAtStart = true;
 

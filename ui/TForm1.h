@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <filesystem>
 
-#include "AgendaStore.h"
-#include "ExportCommand.h"
+#include "core/AgendaStore.h"
+#include "ui/ExportCommand.h"
 
 class AgendaList;
 class QAction;

@@ -1,4 +1,4 @@
-#include "TFormJour.h"
+#include "ui/TFormJour.h"
 
 #include <QFrame>
 #include <QHeaderView>
@@ -13,15 +13,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "DayEditorDelegate.h"
-#include "DayEditorGlyph.h"
-#include "DayEditorGrid.h"
-#include "DayEditorItem.h"
-#include "DayEditorText.h"
-#include "DesktopMessage.h"
-#include "Encoding.h"
-#include "ErrorReport.h"
-#include "LayoutFont.h"
+#include "core/Encoding.h"
+#include "desktop/DesktopMessage.h"
+#include "grid/LayoutFont.h"
+#include "ui/DayEditorDelegate.h"
+#include "ui/DayEditorGlyph.h"
+#include "ui/DayEditorGrid.h"
+#include "ui/DayEditorItem.h"
+#include "ui/DayEditorText.h"
+#include "ui/ErrorReport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "DayEditorColumns.h"
+#include "ui/DayEditorColumns.h"
 
 class DayEditorGrid;
 class QBrush;

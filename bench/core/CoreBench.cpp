@@ -10,12 +10,12 @@
 #include <map>
 #include <random>
 
-#include "AgendaFile.h"
-#include "AgendaStore.h"
-#include "Alarm.h"
-#include "AtomicFile.h"
-#include "FixedClock.h"
 #include "HeapCounter.h"
+#include "core/AgendaFile.h"
+#include "core/AgendaStore.h"
+#include "core/Alarm.h"
+#include "core/AtomicFile.h"
+#include "tests/support/FixedClock.h"
 
 namespace fs = std::filesystem;
 

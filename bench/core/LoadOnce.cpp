@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "AgendaFile.h"
-#include "AgendaStore.h"
-#include "AtomicFile.h"
+#include "core/AgendaFile.h"
+#include "core/AgendaStore.h"
+#include "core/AtomicFile.h"
 
 int main(int argc, char** argv) {
     const bool floor = argc == 3 && std::strcmp(argv[1], "--floor") == 0;

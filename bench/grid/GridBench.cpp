@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "AgendaFile.h"
-#include "AgendaLines.h"
-#include "AgendaStore.h"
-#include "FixedClock.h"
-#include "LayoutFont.h"
-#include "TCalendrier.h"
-#include "YearView.h"
+#include "core/AgendaFile.h"
+#include "core/AgendaLines.h"
+#include "core/AgendaStore.h"
+#include "grid/LayoutFont.h"
+#include "grid/TCalendrier.h"
+#include "grid/YearView.h"
+#include "tests/support/FixedClock.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <map>
 
-#include "AgendaStore.h"
-#include "IcsExport.h"
-#include "IcsImport.h"
+#include "core/AgendaStore.h"
+#include "interchange/IcsExport.h"
+#include "interchange/IcsImport.h"
 
 namespace fs = std::filesystem;
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "AgendaFile.h"
-#include "AgendaLines.h"
-#include "AgendaStore.h"
-#include "AtomicFile.h"
+#include "core/AgendaFile.h"
+#include "core/AgendaLines.h"
+#include "core/AgendaStore.h"
+#include "core/AtomicFile.h"
 
 namespace {
 

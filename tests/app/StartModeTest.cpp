@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "StartMode.h"
+#include "app/StartMode.h"
 
 namespace {
 struct LineCase {

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "AgendaLines.h"
-#include "Alarm.h"
-#include "ConflictCopies.h"
-#include "EditorDriver.h"
-#include "MainWindowFixture.h"
-#include "TFormJour.h"
+#include "core/AgendaLines.h"
+#include "core/Alarm.h"
+#include "core/ConflictCopies.h"
+#include "tests/editor/EditorDriver.h"
+#include "tests/support/MainWindowFixture.h"
+#include "ui/TFormJour.h"
 
 namespace fs = std::filesystem;
 

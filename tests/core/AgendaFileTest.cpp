@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <random>
 
-#include "AgendaError.h"
-#include "AgendaFile.h"
-#include "AgendaStore.h"
-#include "TestFiles.h"
-#include "TestLists.h"
+#include "core/AgendaError.h"
+#include "core/AgendaFile.h"
+#include "core/AgendaStore.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestLists.h"
 
 namespace fs = std::filesystem;
 

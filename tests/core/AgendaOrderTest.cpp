@@ -5,8 +5,8 @@
 
 #include <unicode/uloc.h>
 
-#include "AgendaLines.h"
-#include "TestLists.h"
+#include "core/AgendaLines.h"
+#include "tests/support/TestLists.h"
 
 namespace {
 

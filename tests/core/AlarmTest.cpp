@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "AgendaFile.h"
-#include "AgendaStore.h"
-#include "Alarm.h"
-#include "FixedClock.h"
-#include "TestFiles.h"
-#include "TestLists.h"
+#include "core/AgendaFile.h"
+#include "core/AgendaStore.h"
+#include "core/Alarm.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestLists.h"
 
 namespace {
 

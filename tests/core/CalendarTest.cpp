@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "AgendaError.h"
-#include "Calendar.h"
+#include "core/AgendaError.h"
+#include "core/Calendar.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // their records join the list.
 #include <gtest/gtest.h>
 
-#include "ConflictCopies.h"
-#include "TestLists.h"
+#include "core/ConflictCopies.h"
+#include "tests/support/TestLists.h"
 
 namespace {
 

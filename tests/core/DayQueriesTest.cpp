@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "AgendaLines.h"
-#include "TestLists.h"
+#include "core/AgendaLines.h"
+#include "tests/support/TestLists.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Clock.h"
-#include "Encoding.h"
-#include "FixedClock.h"
+#include "core/Clock.h"
+#include "core/Encoding.h"
+#include "tests/support/FixedClock.h"
 
 TEST(Encoding, Cp1252ToUtf8) {
     EXPECT_EQ(Cp1252ToUtf8("\xE9t\xE9 \x80 \x9C"), "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xC5\x93");

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "AgendaLines.h"
-#include "LineCollator.h"
-#include "TestLists.h"
+#include "core/AgendaLines.h"
+#include "core/LineCollator.h"
+#include "tests/support/TestLists.h"
 
 namespace {
 

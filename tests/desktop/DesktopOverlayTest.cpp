@@ -6,9 +6,9 @@
 #include <QImage>
 #include <QScreen>
 
-#include "DesktopMessage.h"
-#include "DesktopOverlay.h"
-#include "OverlayFinder.h"
+#include "desktop/DesktopMessage.h"
+#include "desktop/DesktopOverlay.h"
+#include "tests/support/OverlayFinder.h"
 
 namespace {
 class OverlayTest : public ::testing::Test {

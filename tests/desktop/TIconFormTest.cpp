@@ -13,7 +13,7 @@
 #include <QXmlStreamReader>
 #include <cstdlib>
 
-#include "TIconForm.h"
+#include "desktop/TIconForm.h"
 
 namespace {
 class TrayTest : public ::testing::Test {

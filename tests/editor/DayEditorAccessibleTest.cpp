@@ -3,9 +3,9 @@
 
 #include <QAccessible>
 
-#include "DayEditorGrid.h"
-#include "DayEditorRecords.h"
-#include "TFormJour.h"
+#include "ui/DayEditorGrid.h"
+#include "ui/DayEditorRecords.h"
+#include "ui/TFormJour.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "AgendaLines.h"
-#include "DayEditorRecords.h"
-#include "TFormJour.h"
-#include "TestLists.h"
+#include "core/AgendaLines.h"
+#include "tests/support/TestLists.h"
+#include "ui/DayEditorRecords.h"
+#include "ui/TFormJour.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "EditorDriver.h"
+#include "tests/editor/EditorDriver.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
-#include "DayEditorGrid.h"
-#include "TFormJour.h"
+#include "ui/DayEditorGrid.h"
+#include "ui/TFormJour.h"
 
 void ClickCell(TFormJour& editor, int col, int row) {
     QTableWidgetItem* item = editor.StringGrid1->item(row - 1, col);

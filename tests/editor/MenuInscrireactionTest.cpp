@@ -13,16 +13,16 @@
 #include <iterator>
 #include <map>
 
-#include "AgendaLines.h"
-#include "Alarm.h"
-#include "DayEditorGrid.h"
-#include "DesktopMessage.h"
-#include "EditorDriver.h"
-#include "MainWindowFixture.h"
-#include "ModalWatch.h"
-#include "OverlayFinder.h"
-#include "TCalendrier.h"
-#include "TFormJour.h"
+#include "core/AgendaLines.h"
+#include "core/Alarm.h"
+#include "desktop/DesktopMessage.h"
+#include "grid/TCalendrier.h"
+#include "tests/editor/EditorDriver.h"
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/ModalWatch.h"
+#include "tests/support/OverlayFinder.h"
+#include "ui/DayEditorGrid.h"
+#include "ui/TFormJour.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <QTest>
 #include <memory>
 
-#include "DayEditorGlyph.h"
-#include "DayEditorGrid.h"
-#include "DesktopMessage.h"
-#include "EditorDriver.h"
-#include "OverlayFinder.h"
-#include "TFormJour.h"
+#include "desktop/DesktopMessage.h"
+#include "tests/editor/EditorDriver.h"
+#include "tests/support/OverlayFinder.h"
+#include "ui/DayEditorGlyph.h"
+#include "ui/DayEditorGrid.h"
+#include "ui/TFormJour.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <functional>
 #include <memory>
 
-#include "AgendaLines.h"
-#include "FixedClock.h"
-#include "TCalendrier.h"
+#include "core/AgendaLines.h"
+#include "grid/TCalendrier.h"
+#include "tests/support/FixedClock.h"
 
 class GridFixture : public ::testing::Test {
   protected:

@@ -5,11 +5,11 @@
 #include <QWidget>
 #include <cstdlib>
 
-#include "AgendaLines.h"
-#include "Clock.h"
-#include "LayoutFont.h"
-#include "TCalendrier.h"
-#include "YearView.h"
+#include "core/AgendaLines.h"
+#include "core/Clock.h"
+#include "grid/LayoutFont.h"
+#include "grid/TCalendrier.h"
+#include "grid/YearView.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -4,7 +4,7 @@
 #include <QAccessible>
 
 #include "GridFixture.h"
-#include "MonthGridAccessible.h"
+#include "grid/MonthGridAccessible.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The grid's date, its layout and its size.
-#include "AgendaError.h"
 #include "GridFixture.h"
+#include "core/AgendaError.h"
 
 namespace {
 

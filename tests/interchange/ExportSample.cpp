@@ -2,8 +2,8 @@
 // the file named, for the other programs that read it; prints the confirmation.
 #include <iostream>
 
-#include "AgendaError.h"
-#include "IcsExport.h"
+#include "core/AgendaError.h"
+#include "interchange/IcsExport.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,8 +1,8 @@
 // The export as text, and export then import giving the same records.
 #include <gtest/gtest.h>
 
-#include "AgendaRecord.h"
 #include "InterchangeFixture.h"
+#include "core/AgendaRecord.h"
 
 namespace {
 

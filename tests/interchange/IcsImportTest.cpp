@@ -3,9 +3,9 @@
 
 #include <fstream>
 
-#include "AgendaError.h"
-#include "IcsSource.h"
 #include "InterchangeFixture.h"
+#include "core/AgendaError.h"
+#include "interchange/IcsSource.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "ImportDialog.h"
+#include "ui/ImportDialog.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "AgendaLines.h"
-#include "IcsExport.h"
-#include "IcsImport.h"
-#include "LocalZone.h"
+#include "core/AgendaLines.h"
+#include "interchange/IcsExport.h"
+#include "interchange/IcsImport.h"
+#include "interchange/LocalZone.h"
 
 std::filesystem::path IcsFixture(const std::string& name);
 

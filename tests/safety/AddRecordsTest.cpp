@@ -3,9 +3,9 @@
 // since the load is lost, conflict copies merged as at a day save.
 #include <gtest/gtest.h>
 
-#include "AgendaFile.h"
-#include "ConflictCopies.h"
 #include "SafetyFixture.h"
+#include "core/AgendaFile.h"
+#include "core/ConflictCopies.h"
 
 namespace fs = std::filesystem;
 

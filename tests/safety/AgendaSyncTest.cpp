@@ -4,11 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "AgendaError.h"
-#include "AgendaFile.h"
-#include "AgendaLines.h"
-#include "AgendaStore.h"
 #include "SafetyFixture.h"
+#include "core/AgendaError.h"
+#include "core/AgendaFile.h"
+#include "core/AgendaLines.h"
+#include "core/AgendaStore.h"
 
 namespace fs = std::filesystem;
 

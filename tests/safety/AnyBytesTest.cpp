@@ -5,10 +5,10 @@
 #include <random>
 #include <unordered_set>
 
-#include "AgendaFile.h"
-#include "AgendaLines.h"
-#include "AgendaStore.h"
 #include "SafetyFixture.h"
+#include "core/AgendaFile.h"
+#include "core/AgendaLines.h"
+#include "core/AgendaStore.h"
 
 namespace fs = std::filesystem;
 

@@ -7,11 +7,11 @@
 
 #include <cstdlib>
 
-#include "AgendaError.h"
-#include "AgendaLock.h"
-#include "AgendaStore.h"
-#include "AtomicFile.h"
 #include "SafetyFixture.h"
+#include "core/AgendaError.h"
+#include "core/AgendaLock.h"
+#include "core/AgendaStore.h"
+#include "core/AtomicFile.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "AgendaError.h"
-#include "AgendaFile.h"
+#include "core/AgendaError.h"
+#include "core/AgendaFile.h"
 
 namespace fs = std::filesystem;
 

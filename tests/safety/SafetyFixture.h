@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "AgendaLines.h"
-#include "AgendaStore.h"
-#include "TestFiles.h"
+#include "core/AgendaLines.h"
+#include "core/AgendaStore.h"
+#include "tests/support/TestFiles.h"
 
 // Takes write access away from a file or folder while it lives. As root,
 // where the immutable flag is refused, mode bits are cleared instead and

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "AgendaFile.h"
-#include "ConflictCopies.h"
 #include "SafetyFixture.h"
+#include "core/AgendaFile.h"
+#include "core/ConflictCopies.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Clocks for tests and benchmarks: "now" is whatever was last set.
 
-#include "Clock.h"
+#include "core/Clock.h"
 
 class FixedClock : public Clock {
   public:

@@ -1,4 +1,4 @@
-#include "MainWindowFixture.h"
+#include "tests/support/MainWindowFixture.h"
 
 #include <QTest>
 #include <fstream>
@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "AgendaFile.h"
-#include "AgendaLines.h"
-#include "Alarm.h"
-#include "DesktopMessage.h"
-#include "ModalWatch.h"
-#include "StartMode.h"
-#include "TCalendrier.h"
-#include "TFormJour.h"
-#include "TIconForm.h"
-#include "YearView.h"
+#include "app/StartMode.h"
+#include "core/AgendaFile.h"
+#include "core/AgendaLines.h"
+#include "core/Alarm.h"
+#include "desktop/DesktopMessage.h"
+#include "desktop/TIconForm.h"
+#include "grid/TCalendrier.h"
+#include "grid/YearView.h"
+#include "tests/support/ModalWatch.h"
+#include "ui/TFormJour.h"
 
 void MainWindowFixture::SetUp() {
     ASSERT_TRUE(folder.isValid());

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "FixedClock.h"
-#include "TForm1.h"
-#include "TestLists.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/TestLists.h"
+#include "ui/TForm1.h"
 
 class TCalendrier;
 class TFormJour;

@@ -1,4 +1,4 @@
-#include "ModalWatch.h"
+#include "tests/support/ModalWatch.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "OverlayFinder.h"
+#include "tests/support/OverlayFinder.h"
 
 #include <QApplication>
 
-#include "DesktopOverlay.h"
+#include "desktop/DesktopOverlay.h"
 
 DesktopOverlay* Overlay() {
     for (QWidget* w : QApplication::topLevelWidgets()) {

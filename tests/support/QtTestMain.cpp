@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "LayoutFont.h"
+#include "grid/LayoutFont.h"
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -1,4 +1,4 @@
-#include "TestLists.h"
+#include "tests/support/TestLists.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "AgendaLines.h"
+#include "core/AgendaLines.h"
 
 using Lines = std::vector<std::string>;
 

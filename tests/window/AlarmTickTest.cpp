@@ -5,11 +5,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "Alarm.h"
-#include "DesktopOverlay.h"
-#include "MainWindowFixture.h"
-#include "OverlayFinder.h"
-#include "TIconForm.h"
+#include "core/Alarm.h"
+#include "desktop/DesktopOverlay.h"
+#include "desktop/TIconForm.h"
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/OverlayFinder.h"
 
 namespace {
 class AlarmTick : public MainWindowFixture {

@@ -2,10 +2,10 @@
 // changes; a file that is no calendar goes to the error box.
 #include <QFile>
 
-#include "AgendaStore.h"
-#include "CalendarImport.h"
-#include "MainWindowFixture.h"
-#include "ModalWatch.h"
+#include "core/AgendaStore.h"
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/ModalWatch.h"
+#include "ui/CalendarImport.h"
 
 namespace {
 

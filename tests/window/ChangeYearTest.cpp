@@ -5,11 +5,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
-#include "Calendar.h"
-#include "IntegerText.h"
-#include "MainWindowFixture.h"
-#include "ModalWatch.h"
-#include "TCalendrier.h"
+#include "core/Calendar.h"
+#include "grid/TCalendrier.h"
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/ModalWatch.h"
+#include "ui/IntegerText.h"
 
 namespace {
 // Types `text` into the next input box and presses `button`; reports the box's settings.

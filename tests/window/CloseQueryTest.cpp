@@ -6,13 +6,13 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "AgendaLines.h"
-#include "Alarm.h"
-#include "MainWindowFixture.h"
-#include "ModalWatch.h"
-#include "TCalendrier.h"
-#include "TIconForm.h"
-#include "YearView.h"
+#include "core/AgendaLines.h"
+#include "core/Alarm.h"
+#include "desktop/TIconForm.h"
+#include "grid/TCalendrier.h"
+#include "grid/YearView.h"
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/ModalWatch.h"
 
 namespace {
 TEST_F(MainWindowFixture, ClosesWithoutAskingWhenNothingIsPending) {

@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
-#include "AgendaError.h"
-#include "ErrorReport.h"
-#include "MainWindowFixture.h"
-#include "ModalWatch.h"
+#include "core/AgendaError.h"
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/ModalWatch.h"
+#include "ui/ErrorReport.h"
 
 namespace {
 TEST(ErrorReportText, FullStopAfterCharactersAboveIt) {

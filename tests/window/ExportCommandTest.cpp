@@ -5,9 +5,9 @@
 #include <QMenu>
 #include <QTest>
 
-#include "AgendaLines.h"
-#include "MainWindowFixture.h"
-#include "ModalWatch.h"
+#include "core/AgendaLines.h"
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/ModalWatch.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "AgendaLines.h"
-#include "Alarm.h"
-#include "MainWindowFixture.h"
+#include "core/AgendaLines.h"
+#include "core/Alarm.h"
+#include "tests/support/MainWindowFixture.h"
 
 namespace {
 const Lines kRecords = {"26/03/10  9H  Dentiste", "26/03/11 15H  Garage"};

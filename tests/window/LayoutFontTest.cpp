@@ -4,8 +4,8 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 
-#include "MainWindowFixture.h"
-#include "TCalendrier.h"
+#include "grid/TCalendrier.h"
+#include "tests/support/MainWindowFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "IcsImport.h"
+#include "interchange/IcsImport.h"
 
 class QPushButton;
 

@@ -1,4 +1,4 @@
-#include "ImportDialog.h"
+#include "ui/ImportDialog.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "AgendaRecord.h"
-#include "Encoding.h"
+#include "core/AgendaRecord.h"
+#include "core/Encoding.h"
 
 namespace {
 
