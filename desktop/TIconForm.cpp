@@ -22,7 +22,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "core/Encoding.h"
+#include "bridge/RecordText.h"
 
 TIconForm* TrayIcon = nullptr;
 
@@ -174,7 +174,7 @@ QIcon TIconForm::calepinIcon() {
 }
 
 QString TIconForm::cutTip(const std::string& text) {
-    return QString::fromStdString(Cp1252ToUtf8(std::string_view(text).substr(0, kTipLength)));
+    return RecordText(std::string_view(text).substr(0, kTipLength));
 }
 
 QString TIconForm::tipFor(const QString& plain, TipReader reader) {

@@ -5,15 +5,13 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "bridge/RecordText.h"
 #include "core/Clock.h"
-#include "core/Encoding.h"
 #include "grid/TCalendrier.h"
 
 namespace {
 
-QString FromBytes(std::string_view bytes) {
-    return QString::fromStdString(Cp1252ToUtf8(bytes)).trimmed();
-}
+QString FromBytes(std::string_view bytes) { return RecordText(bytes).trimmed(); }
 
 // Qt counts Monday = 1 ... Sunday = 7; ours Sunday = 0 (or 1 in WeekdayOf).
 int QtDay(int sundayZero) { return sundayZero == 0 ? 7 : sundayZero; }

@@ -4,8 +4,8 @@
 #include <QResizeEvent>
 #include <exception>
 
+#include "bridge/RecordText.h"
 #include "core/Clock.h"
-#include "core/Encoding.h"
 #include "grid/GridCanvas.h"
 
 namespace {
@@ -168,8 +168,7 @@ void TCalendrier::UpdateDayHint(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shi
     const int n = PositiveNumber(QString::fromStdString(t));
     if (n > 0 && cell.x() < 7 && AgendaLines != nullptr && !AgendaLines->empty()) {
         try {
-            hint =
-                QString::fromStdString(Cp1252ToUtf8(DayRecordsText(*AgendaLines, dayOfMonth(n))));
+            hint = RecordText(DayRecordsText(*AgendaLines, dayOfMonth(n)));
         } catch (...) {
             // A hint is a convenience: whatever went wrong, show none.
             hint.clear();

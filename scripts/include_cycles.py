@@ -10,7 +10,7 @@ import re
 import sys
 from pathlib import Path
 
-FOLDERS = ["core", "grid", "ui", "desktop", "interchange", "app"]
+FOLDERS = ["core", "bridge", "grid", "ui", "desktop", "interchange", "app"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "bridge/RecordText.h"
 #include "core/AgendaRecord.h"
-#include "core/Encoding.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, QWid
             const PlannedRecord& record = plan.added[static_cast<std::size_t>(row)];
             SetText(table, row, 0, DateText(record.year, record.month, record.day));
             SetText(table, row, 1, QStringLiteral("%1H").arg(record.hour));
-            SetText(table, row, 2, QString::fromStdString(Cp1252ToUtf8(ActionText(record.line))));
+            SetText(table, row, 2, RecordText(ActionText(record.line)));
         }
         FitRows(table);
         layout->addWidget(table);

@@ -4,12 +4,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "core/Encoding.h"
+#include "bridge/RecordText.h"
 #include "desktop/DesktopMessage.h"
 #include "desktop/TIconForm.h"
 
 namespace {
-QString Shown(const std::string& bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
+QString Shown(const std::string& bytes) { return RecordText(bytes); }
 
 QSize PrimaryScreenSize() {
     QScreen* screen = QGuiApplication::primaryScreen();

@@ -14,12 +14,12 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "bridge/RecordText.h"
 #include "core/AgendaFile.h"
 #include "core/AgendaLines.h"
 #include "core/Alarm.h"
 #include "core/Calendar.h"
 #include "core/Clock.h"
-#include "core/Encoding.h"
 #include "desktop/DesktopMessage.h"
 #include "desktop/TIconForm.h"
 #include "grid/LayoutFont.h"
@@ -206,8 +206,8 @@ bool TForm1::FormCloseQuery(QObject*) {
     if (!AlarmPending) return true;
     const std::string tip = TrayIcon != nullptr ? TrayIcon->TipText : std::string();
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Avertissement"),
-                    QStringLiteral("Une alarme est programmée\n") +
-                        QString::fromStdString(Cp1252ToUtf8(tip)) + QStringLiteral("\nFERMER ?"),
+                    QStringLiteral("Une alarme est programmée\n") + RecordText(tip) +
+                        QStringLiteral("\nFERMER ?"),
                     QMessageBox::NoButton, nullptr);
     box.setTextFormat(Qt::PlainText);
     QPushButton* yes = box.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/Encoding.h"
+#include "bridge/RecordText.h"
 #include "desktop/DesktopMessage.h"
 #include "grid/LayoutFont.h"
 #include "ui/DayEditorDelegate.h"
@@ -30,7 +30,7 @@ constexpr int kOriginalBytesRole = Qt::UserRole + 1;
 // Set on an action cell emptied with the Delete key.
 constexpr int kClearedRole = Qt::UserRole + 2;
 
-QString FromCp1252(std::string_view bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
+QString FromCp1252(std::string_view bytes) { return RecordText(bytes); }
 
 // The header's text keeps one pixel from each edge, not the style's usual
 // margins, so "Heure" fits whole in its 32-pixel column.
@@ -277,7 +277,7 @@ std::string TFormJour::cellBytes(int col, int row) const {
     }
     // A record is one line of the file: a pasted line break or NUL would cut
     // it in two (or end the file's text), so each becomes a blank.
-    std::string bytes = Utf8ToCp1252(text.toStdString());
+    std::string bytes = RecordBytes(text);
     std::replace_if(
         bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; },
         ' ');
