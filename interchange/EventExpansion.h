@@ -23,7 +23,12 @@ constexpr std::size_t kMaxOccurrences = 20000;
 struct EventOccurrences {
     std::vector<icaltimetype> starts;  // in the event's own zone, or dates
     bool tooMany = false;
+    bool tooLong = false;  // its rules examined more instants than allowed
 };
+
+// Instants one event's rules may examine before it is given up (with
+// tooLong): enough for a rule every minute from a few years before the window.
+constexpr long kMaxSteps = 5'000'000;
 
 bool IsRecurring(icalcomponent* event);
 

@@ -109,6 +109,15 @@ class ImportPlanner {
                  "se répète plus de " + std::to_string(kMaxOccurrences) + " fois dans la période");
             return;
         }
+        if (occurrences.tooLong) {
+            skip(text, "règle de répétition trop longue à suivre (plus de " +
+                           std::to_string(kMaxSteps) + " instants examinés)");
+            return;
+        }
+        if (occurrences.starts.empty() && found == overrides_.end()) {
+            skip(text, "aucune occurrence dans la période");
+            return;
+        }
         for (const icaltimetype& occurrence : occurrences.starts) {
             planOccurrence(event, occurrence, text);
         }
