@@ -110,8 +110,14 @@ IcsDocument AgendaToIcs(const AgendaList& lines, const ExportSettings& settings)
             ++document.leftOut;
             continue;
         }
-        PlacedRecord record{LocalTime(place->year, place->month, place->day, place->hour),
-                            Cp1252ToUtf8(ActionText(line)), UidOf(line, uids), Acknowledged(line)};
+        std::string_view text = ActionText(line);
+        icaltimetype start = LocalTime(place->year, place->month, place->day, place->hour);
+        // "14h30 Dentiste" in the 14H row starts at 14:30, as the invitation did.
+        if (const std::optional<OwnMinutes> own = OwnMinutesOf(text, place->hour)) {
+            start.minute = own->minute;
+            text.remove_prefix(own->length);
+        }
+        PlacedRecord record{start, Cp1252ToUtf8(text), UidOf(line, uids), Acknowledged(line)};
         if (icaltime_is_null_time(earliest) || icaltime_compare(record.start, earliest) < 0) {
             earliest = record.start;
         }

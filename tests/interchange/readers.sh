@@ -24,7 +24,7 @@ with open(sys.argv[1], "rb") as f:
 events = [c for c in calendar.walk() if c.name == "VEVENT"]
 assert len(events) == 7, len(events)
 summaries = [str(e["SUMMARY"]) for e in events]
-assert "14h30 Réunion budget, équipe; «Nord» €" in summaries, summaries
+assert "Réunion budget, équipe; «Nord» €" in summaries, summaries
 starts = {str(e["SUMMARY"]): e.decoded("DTSTART") for e in events}
 minuit = starts["Minuit"]
 assert (minuit.year, minuit.month, minuit.day, minuit.hour) == (2026, 12, 17, 0), minuit
@@ -58,7 +58,7 @@ CONF
 
 diff <(listing paris Europe/Paris) - <<'LIST'
 2026-12-16 09:00 Dentiste
-2026-12-16 14:00 14h30 Réunion budget, équipe; «Nord» €
+2026-12-16 14:30 Réunion budget, équipe; «Nord» €
 2026-12-17 00:00 Minuit
 2026-12-17 05:00 Avant le jour
 2027-03-27 10:00 Avant l'heure d'été
@@ -67,7 +67,7 @@ diff <(listing paris Europe/Paris) - <<'LIST'
 LIST
 diff <(listing utc UTC) - <<'LIST'
 2026-12-16 08:00 Dentiste
-2026-12-16 13:00 14h30 Réunion budget, équipe; «Nord» €
+2026-12-16 13:30 Réunion budget, équipe; «Nord» €
 2026-12-16 23:00 Minuit
 2026-12-17 04:00 Avant le jour
 2027-03-27 09:00 Avant l'heure d'été
