@@ -72,7 +72,17 @@ class ImportPlanner {
                 skip(Described(text, local), "annulé");
             } else if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start)) {
                 skip(text, "sans date de début lisible");
-            } else if (IsRecurring(event) && !IsOverride(event)) {
+            } else if (IsOverride(event)) {
+                // A moved occurrence follows the window of its series.
+                const std::int64_t day = LocalDays(zone_, start);
+                if (day < window_.first || day > window_.last) {
+                    skip(Described(text, local), "hors de la période");
+                } else {
+                    planOccurrence(event, start, text);
+                }
+            } else if (const std::string bad = UnreadableRule(event); !bad.empty()) {
+                skip(Described(text, local), "règle de répétition illisible : " + bad);
+            } else if (IsRecurring(event)) {
                 planSeries(event, text);
             } else {
                 planOccurrence(event, start, text);
@@ -82,6 +92,21 @@ class ImportPlanner {
 
   private:
     static const char* Safe(const char* text) { return text == nullptr ? "" : text; }
+    // The text of an RRULE libical could not read (it keeps an error in its
+    // place), or nothing: such an event is not taken for a single one.
+    static std::string UnreadableRule(icalcomponent* event) {
+        constexpr std::string_view kMark = "RRULE property. Removing entire property: ";
+        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY);
+             p != nullptr; p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
+            const std::string_view error = Safe(icalproperty_get_xlicerror(p));
+            const std::size_t at = error.find(kMark);
+            if (at != std::string_view::npos) {
+                const std::string_view rule = error.substr(at + kMark.size());
+                return std::string(rule.empty() ? "?" : rule);
+            }
+        }
+        return {};
+    }
     static bool IsOverride(icalcomponent* event) {
         return icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
     }
@@ -185,9 +210,15 @@ class ImportPlanner {
 
 ImportPlan PlanImport(std::string_view bytes, const std::string& name, const AgendaList& agenda,
                       const ImportSettings& settings) {
-    const IcalComponentPtr calendar = ParseCalendar(bytes, name);
     ImportPlan plan;
+    std::string converted;
+    const std::string_view text = Utf8Text(bytes, name, converted, plan.readAsWindows1252);
+    std::vector<std::string> strays;
+    const IcalComponentPtr calendar = ParseCalendar(text, name, strays);
     ImportPlanner(calendar.get(), agenda, settings, plan).run();
+    for (const std::string& stray : strays) {
+        plan.skipped.push_back({EventText(stray, {}), "hors de tout calendrier (VCALENDAR)"});
+    }
     return plan;
 }
 

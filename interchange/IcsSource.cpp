@@ -4,7 +4,10 @@
 #include <cctype>
 #include <vector>
 
+#include <unicode/ustring.h>
+
 #include "core/AgendaError.h"
+#include "core/Encoding.h"
 #include "core/FileSystem.h"
 
 namespace {
@@ -80,8 +83,9 @@ std::string ReadIcsFile(const std::filesystem::path& file) {
     if (stamp.size > kMaxIcsBytes) {
         throw AgendaError("Le fichier " + Quoted(name) + " est trop gros (" +
                           std::to_string(stamp.size / (1024 * 1024)) +
-                          " Mo) : un calendrier iCalendar de plus de " +
-                          std::to_string(kMaxIcsBytes / (1024 * 1024)) + " Mo n'est pas lu.");
+                          " Mio) : un calendrier iCalendar de plus de " +
+                          std::to_string(kMaxIcsBytes / (1024 * 1024)) + " Mio (" +
+                          std::to_string(kMaxIcsBytes) + " octets) n'est pas lu.");
     }
     std::string bytes = ReadWholeFile(file);
     if (bytes.size() > kMaxIcsBytes) {  // grew since the check
@@ -90,7 +94,26 @@ std::string ReadIcsFile(const std::filesystem::path& file) {
     return bytes;
 }
 
-IcalComponentPtr ParseCalendar(std::string_view bytes, const std::string& name) {
+std::string_view Utf8Text(std::string_view bytes, const std::string& name, std::string& storage,
+                          bool& fromWindows1252) {
+    fromWindows1252 = false;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        throw AgendaError("Le fichier " + Quoted(name) +
+                          " est en UTF-16, que l'import ne lit pas : enregistrez-le en UTF-8.");
+    }
+    // A count of the UTF-16 it would make, which fails on the first byte
+    // that is not UTF-8.
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    if (status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_CHAR_FOUND) return bytes;
+    storage = Cp1252ToUtf8(bytes);
+    fromWindows1252 = true;
+    return storage;
+}
+
+IcalComponentPtr ParseCalendar(std::string_view bytes, const std::string& name,
+                               std::vector<std::string>& strays) {
     const std::string_view text = Trimmed(bytes);
     if (!StartsWithNoCase(text, "BEGIN:VCALENDAR")) {
         throw AgendaError("Le fichier " + Quoted(name) +
@@ -108,6 +131,13 @@ IcalComponentPtr ParseCalendar(std::string_view bytes, const std::string& name) 
         icalcomponent* first =
             icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT);
         if (first != nullptr) {
+            for (icalcomponent* event =
+                     icalcomponent_get_first_component(root.get(), ICAL_VEVENT_COMPONENT);
+                 event != nullptr;
+                 event = icalcomponent_get_next_component(root.get(), ICAL_VEVENT_COMPONENT)) {
+                const char* summary = icalcomponent_get_summary(event);
+                strays.emplace_back(summary == nullptr ? "(sans titre)" : summary);
+            }
             icalcomponent_remove_component(root.get(), first);
             while (icalcomponent* other =
                        icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT)) {
