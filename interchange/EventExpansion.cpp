@@ -52,6 +52,16 @@ icaltimetype FloatingAt(std::int64_t seconds) {
     return time;
 }
 
+// UNTIL as wall time of DTSTART's zone, for an iterator that runs floating.
+icaltimetype WallUntil(icaltimetype until, const icaltimetype& start) {
+    if (icaltime_is_null_time(until) || until.is_date) return until;
+    if (start.zone != nullptr && (until.zone != nullptr || icaltime_is_utc(until))) {
+        until = icaltime_convert_to_zone(until, const_cast<icaltimezone*>(start.zone));
+    }
+    until.zone = nullptr;
+    return until;
+}
+
 // One event's walk over its rules: where to start, how far, what is left of
 // the instants it may examine, and what takes each occurrence.
 struct RuleWalk {
@@ -88,11 +98,17 @@ void WalkWhole(const icalrecurrencetype& rule, RuleWalk& walk) {
         }
         if (!any) return;
     }
-    IcalRecurIteratorPtr iterator(icalrecur_iterator_new(rule, walk.start));
+    // In wall time, floating: libical moves a time the clocks skip to the
+    // hour after and then keeps that hour for the following occurrences.
+    icalrecurrencetype wallRule = rule;
+    wallRule.until = WallUntil(rule.until, walk.start);
+    icaltimetype start = walk.start, jump = walk.jump;
+    start.zone = jump.zone = nullptr;
+    IcalRecurIteratorPtr iterator(icalrecur_iterator_new(wallRule, start));
     if (!iterator) return;
     // A rule with a COUNT must be walked from its start; others may jump.
-    if (rule.count == 0 && icaltime_compare(walk.jump, walk.start) > 0) {
-        icalrecur_iterator_set_start(iterator.get(), walk.jump);
+    if (rule.count == 0 && icaltime_compare(jump, start) > 0) {
+        icalrecur_iterator_set_start(iterator.get(), jump);
     }
     for (; walk.budget > 0; --walk.budget) {
         icaltimetype next = icalrecur_iterator_next(iterator.get());
@@ -115,12 +131,7 @@ void WalkByDays(icalrecurrencetype rule, RuleWalk& walk) {
     const std::int64_t step = unit * std::max<short>(rule.interval, 1);
     icalrecurrencetype daily = rule;
     daily.count = 0;
-    // The copy steps in wall time, floating; UNTIL is compared the same way.
-    if (!daily.until.is_date && daily.until.zone != nullptr && walk.start.zone != nullptr) {
-        daily.until =
-            icaltime_convert_to_zone(daily.until, const_cast<icaltimezone*>(walk.start.zone));
-        daily.until.zone = nullptr;
-    }
+    daily.until = WallUntil(rule.until, walk.start);  // the copy steps in wall time
     for (short* list : {daily.by_month, daily.by_month_day, daily.by_year_day, daily.by_day}) {
         list[0] = ICAL_RECURRENCE_ARRAY_MAX;
     }

@@ -59,6 +59,10 @@ icalproperty* StartProperty(icaltimetype local, const LocalZone& zone) {
         local.zone = icaltimezone_get_utc_timezone();
         return icalproperty_new_dtstart(local);
     }
+    // A wall time the clocks skip or show twice is written as the instant
+    // the import reads it as, in UTC: readers differ on such local times.
+    const WallTimeReading reading = zone.read(local);
+    if (reading.kind != WallTimeKind::Once) return icalproperty_new_dtstart(reading.utc);
     icalproperty* start = icalproperty_new_dtstart(local);
     icalproperty_add_parameter(start, icalparameter_new_tzid(zone.name().c_str()));
     return start;
