@@ -1,5 +1,7 @@
 #include "interchange/IcsImport.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -32,9 +34,9 @@ std::string Described(const std::string& text, const icaltimetype& local) {
 
 class ImportPlanner {
   public:
-    ImportPlanner(icalcomponent* calendar, const AgendaList& agenda, const ImportSettings& settings,
-                  ImportPlan& plan)
-        : calendar_(calendar),
+    ImportPlanner(const CalendarText& calendars, const AgendaList& agenda,
+                  const ImportSettings& settings, ImportPlan& plan)
+        : calendars_(calendars),
           agenda_(agenda),
           zone_(*settings.zone),
           plan_(plan),
@@ -53,44 +55,64 @@ class ImportPlanner {
     }
 
     void run() {
-        const bool cancelMessage = icalcomponent_get_method(calendar_) == ICAL_METHOD_CANCEL;
-        // Listed first: libical's walk over the calendar is one shared cursor.
-        std::vector<icalcomponent*> events;
-        for (icalcomponent* event =
-                 icalcomponent_get_first_component(calendar_, ICAL_VEVENT_COMPONENT);
-             event != nullptr;
-             event = icalcomponent_get_next_component(calendar_, ICAL_VEVENT_COMPONENT)) {
-            events.push_back(event);
-        }
-        collectOverrides(events);
-        for (icalcomponent* event : events) {
-            const std::string text = EventText(Safe(icalcomponent_get_summary(event)),
-                                               Safe(icalcomponent_get_location(event)));
-            const icaltimetype start = icalcomponent_get_dtstart(event);
-            const icaltimetype local = zone_.toLocal(start);
-            if (cancelMessage || icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
-                skip(Described(text, local), "annulé");
-            } else if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start)) {
-                skip(text, "sans date de début lisible");
-            } else if (IsOverride(event)) {
-                // A moved occurrence follows the window of its series.
-                const std::int64_t day = LocalDays(zone_, start);
-                if (day < window_.first || day > window_.last) {
-                    skip(Described(text, local), "hors de la période");
-                } else {
-                    planOccurrence(event, start, text);
-                }
-            } else if (const std::string bad = UnreadableRule(event); !bad.empty()) {
-                skip(Described(text, local), "règle de répétition illisible : " + bad);
-            } else if (IsRecurring(event)) {
-                planSeries(event, text);
-            } else {
-                planOccurrence(event, start, text);
+        collectOverrides();
+        for (const CalendarPart& part : calendars_.calendars) {
+            calendar_ = part.frame.get();
+            const bool cancelMessage = icalcomponent_get_method(calendar_) == ICAL_METHOD_CANCEL;
+            for (const std::string_view text : part.events) {
+                Attached event(calendar_, ParseEvent(text, buffer_));
+                if (event.get() != nullptr) planEvent(event.get(), cancelMessage);
             }
         }
     }
 
   private:
+    // An event parsed on its own, put in its calendar while it is planned so
+    // that its TZIDs find the calendar's zones, then freed.
+    class Attached {
+      public:
+        Attached(icalcomponent* calendar, IcalComponentPtr event)
+            : calendar_(calendar), event_(std::move(event)) {
+            if (event_) icalcomponent_add_component(calendar_, event_.get());
+        }
+        ~Attached() {
+            if (event_) icalcomponent_remove_component(calendar_, event_.get());
+        }
+        Attached(const Attached&) = delete;
+        Attached& operator=(const Attached&) = delete;
+        icalcomponent* get() const { return event_.get(); }
+
+      private:
+        icalcomponent* calendar_;
+        IcalComponentPtr event_;
+    };
+
+    void planEvent(icalcomponent* event, bool cancelMessage) {
+        const std::string text = EventText(Safe(icalcomponent_get_summary(event)),
+                                           Safe(icalcomponent_get_location(event)));
+        const icaltimetype start = icalcomponent_get_dtstart(event);
+        const icaltimetype local = zone_.toLocal(start);
+        if (cancelMessage || icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
+            skip(Described(text, local), "annulé");
+        } else if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start)) {
+            skip(text, "sans date de début lisible");
+        } else if (IsOverride(event)) {
+            // A moved occurrence follows the window of its series.
+            const std::int64_t day = LocalDays(zone_, start);
+            if (day < window_.first || day > window_.last) {
+                skip(Described(text, local), "hors de la période");
+            } else {
+                planOccurrence(event, start, text);
+            }
+        } else if (const std::string bad = UnreadableRule(event); !bad.empty()) {
+            skip(Described(text, local), "règle de répétition illisible : " + bad);
+        } else if (IsRecurring(event)) {
+            planSeries(event, text);
+        } else {
+            planOccurrence(event, start, text);
+        }
+    }
+
     static const char* Safe(const char* text) { return text == nullptr ? "" : text; }
     // The text of an RRULE libical could not read (it keeps an error in its
     // place), or nothing: such an event is not taken for a single one.
@@ -110,16 +132,40 @@ class ImportPlanner {
     static bool IsOverride(icalcomponent* event) {
         return icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
     }
-    // The instances each series has replaced by an event of its own.
-    void collectOverrides(const std::vector<icalcomponent*>& events) {
-        for (icalcomponent* event : events) {
-            icalproperty* id = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
-            const char* uid = icalcomponent_get_uid(event);
-            if (id == nullptr || uid == nullptr) continue;
-            const icaltimetype start = icalcomponent_get_dtstart(event);
-            overrides_[uid].push_back(
-                ZonedTime(calendar_, id, icalproperty_get_recurrenceid(id), start));
+    // The instances each series has replaced by an event of its own, from
+    // every calendar of the file: only events naming a RECURRENCE-ID are parsed.
+    void collectOverrides() {
+        for (const CalendarPart& part : calendars_.calendars) {
+            for (const std::string_view text : part.events) {
+                if (!MentionsRecurrenceId(text)) continue;
+                Attached event(part.frame.get(), ParseEvent(text, buffer_));
+                if (event.get() == nullptr) continue;
+                icalproperty* id =
+                    icalcomponent_get_first_property(event.get(), ICAL_RECURRENCEID_PROPERTY);
+                const char* uid = icalcomponent_get_uid(event.get());
+                if (id == nullptr || uid == nullptr) continue;
+                const icaltimetype start = icalcomponent_get_dtstart(event.get());
+                overrides_[uid].push_back(
+                    ZonedTime(part.frame.get(), id, icalproperty_get_recurrenceid(id), start));
+            }
         }
+    }
+
+    // Whether "RECURRENCE-ID", in any case, is in the text; looked for at
+    // each "-", which iCalendar's own syntax hardly uses.
+    static bool MentionsRecurrenceId(std::string_view text) {
+        constexpr std::string_view kBefore = "RECURRENCE", kAfter = "-ID";
+        for (std::size_t at = text.find('-'); at != std::string_view::npos;
+             at = text.find('-', at + 1)) {
+            if (at < kBefore.size() || text.size() - at < kAfter.size()) continue;
+            const std::string_view word = text.substr(at - kBefore.size(), 13);
+            if (std::equal(word.begin(), word.end(), "RECURRENCE-ID", [](char a, char b) {
+                    return std::toupper(static_cast<unsigned char>(a)) == b;
+                })) {
+                return true;
+            }
+        }
+        return false;
     }
 
     void planSeries(icalcomponent* event, const std::string& text) {
@@ -197,7 +243,9 @@ class ImportPlanner {
         plan_.skipped.push_back({std::move(what), std::move(reason)});
     }
 
-    icalcomponent* calendar_;
+    const CalendarText& calendars_;
+    icalcomponent* calendar_ = nullptr;  // the calendar of the event planned
+    std::string buffer_;
     const AgendaList& agenda_;
     const LocalZone& zone_;
     ImportPlan& plan_;
@@ -213,10 +261,9 @@ ImportPlan PlanImport(std::string_view bytes, const std::string& name, const Age
     ImportPlan plan;
     std::string converted;
     const std::string_view text = Utf8Text(bytes, name, converted, plan.readAsWindows1252);
-    std::vector<std::string> strays;
-    const IcalComponentPtr calendar = ParseCalendar(text, name, strays);
-    ImportPlanner(calendar.get(), agenda, settings, plan).run();
-    for (const std::string& stray : strays) {
+    const CalendarText calendars = SplitCalendar(text, name);
+    ImportPlanner(calendars, agenda, settings, plan).run();
+    for (const std::string& stray : calendars.strays) {
         plan.skipped.push_back({EventText(stray, {}), "hors de tout calendrier (VCALENDAR)"});
     }
     return plan;

@@ -23,9 +23,23 @@ std::string ReadIcsFile(const std::filesystem::path& file);
 std::string_view Utf8Text(std::string_view bytes, const std::string& name, std::string& storage,
                           bool& fromWindows1252);
 
-// The VCALENDAR of the bytes, holding at least one VEVENT. Throws when the
-// bytes are not iCalendar, are cut short or hold no event. `name` is how the
-// messages call the file.
-// The summaries of events found outside any VCALENDAR go to `strays`.
-IcalComponentPtr ParseCalendar(std::string_view bytes, const std::string& name,
-                               std::vector<std::string>& strays);
+// One VCALENDAR of a file: its own lines and time zones, parsed (no events),
+// and the text of each of its events, in the file's order.
+struct CalendarPart {
+    IcalComponentPtr frame;
+    std::vector<std::string_view> events;  // BEGIN:VEVENT to END:VEVENT
+};
+
+struct CalendarText {
+    std::vector<CalendarPart> calendars;
+    std::vector<std::string> strays;  // summaries of events outside any VCALENDAR
+};
+
+// The calendars of the text, which the result's views point into. Throws
+// when the text is not iCalendar, is cut short or holds no event. `name` is
+// how the messages call the file.
+CalendarText SplitCalendar(std::string_view text, const std::string& name);
+
+// An event's text parsed on its own (`buffer` is reused from one to the
+// next); null when libical finds no VEVENT there.
+IcalComponentPtr ParseEvent(std::string_view text, std::string& buffer);

@@ -12,11 +12,12 @@ measure() {  # RECORDS: export that many, then import the file alone
   local file=$work/agenda-$1.ics
   "$program" export "$1" "$file" > /dev/null
   /usr/bin/time -v "$program" import "$file" > "$work/out" 2> "$work/time"
-  printf '%7d records, %5.1f MB: %s; %s; peak %s kB\n' "$1" \
+  printf '%7d records, %5.1f MB: %s; %s wall, %s s CPU; peak %s kB\n' "$1" \
     "$(awk -v b="$(stat -c %s "$file")" 'BEGIN { printf "%.1f", b / 1e6 }')" \
     "$(head -1 "$work/out")" "$(tail -1 "$work/out")" \
+    "$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$work/time")" \
     "$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time")"
 }
 
 measure 100000
-measure 210000
+measure 235000
