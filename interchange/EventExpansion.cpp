@@ -200,7 +200,7 @@ bool SameInstance(icaltimetype a, icaltimetype b) {
 
 EventOccurrences ExpandRecurrence(icalcomponent* calendar, icalcomponent* event,
                                   const DateWindow& window, const LocalZone& zone,
-                                  const std::vector<icaltimetype>& overridden) {
+                                  const std::vector<icaltimetype>& overridden, long& budget) {
     EventOccurrences result;
     const icaltimetype start = icalcomponent_get_dtstart(event);
     if (icaltime_is_null_time(start)) return result;
@@ -211,13 +211,18 @@ EventOccurrences ExpandRecurrence(icalcomponent* calendar, icalcomponent* event,
         excluded.push_back(ZonedTime(calendar, p, icalproperty_get_exdate(p), start));
     }
     const auto place = [&](icaltimetype time) {
+        // No zone is a day away from another: far from the window's ends the
+        // wall date decides without a conversion.
+        const std::int64_t wall = WallDays(time);
+        if (wall < window.first - 1) return Place::Before;
+        if (wall > window.last + 1) return Place::After;
         const std::int64_t days = LocalDays(zone, time);
         return days < window.first ? Place::Before
                                    : (days > window.last ? Place::After : Place::Inside);
     };
     std::vector<icaltimetype> found;
     RuleWalk walk{start, IteratorStart(window, zone, start), window.last - window.first + 3,
-                  kMaxSteps, [&](icaltimetype time) {
+                  std::min(kMaxSteps, budget), [&](icaltimetype time) {
                       const Place at = place(time);
                       if (at != Place::Inside) return at;
                       if (std::none_of(excluded.begin(), excluded.end(),
@@ -245,6 +250,7 @@ EventOccurrences ExpandRecurrence(icalcomponent* calendar, icalcomponent* event,
         }
         if (walk.budget <= 0) result.tooLong = true;
     }
+    budget -= std::min(kMaxSteps, budget) - std::max(walk.budget, 0L);
     if (!hasRule) walk.consider(start);  // with RDATEs only, DTSTART is the first
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
          p != nullptr && !result.tooMany;

@@ -13,6 +13,12 @@
 
 namespace {
 
+// What all of a file's repeated events may cost together, so that no file
+// makes the import run for long or grow without bound: instants examined
+// (a few seconds' work) and occurrences added.
+constexpr long kMaxFileSteps = 1'000'000;
+constexpr std::size_t kMaxRepeatedRecords = 200'000;
+
 // Equal under the agenda's own collation: what its list takes as one line.
 struct CollatedLess {
     const AgendaList* list;
@@ -173,8 +179,14 @@ class ImportPlanner {
         const char* uid = icalcomponent_get_uid(event);
         static const std::vector<icaltimetype> kNone;
         const auto found = uid == nullptr ? overrides_.end() : overrides_.find(uid);
-        const EventOccurrences occurrences = ExpandRecurrence(
-            calendar_, event, window_, zone_, found == overrides_.end() ? kNone : found->second);
+        if (budget_ <= 0) {
+            skip(text, "fichier trop long à développer : plus de " + std::to_string(kMaxFileSteps) +
+                           " instants examinés");
+            return;
+        }
+        const EventOccurrences occurrences =
+            ExpandRecurrence(calendar_, event, window_, zone_,
+                             found == overrides_.end() ? kNone : found->second, budget_);
         if (occurrences.tooMany) {
             skip(text,
                  "se répète plus de " + std::to_string(kMaxOccurrences) + " fois dans la période");
@@ -189,6 +201,13 @@ class ImportPlanner {
             skip(text, "aucune occurrence dans la période");
             return;
         }
+        // Repeated events must not fill memory: the file's size bounds the rest.
+        if (repeated_ + occurrences.starts.size() > kMaxRepeatedRecords) {
+            skip(text, "trop de rendez-vous répétés dans le fichier (plus de " +
+                           std::to_string(kMaxRepeatedRecords) + ")");
+            return;
+        }
+        repeated_ += occurrences.starts.size();
         for (const icaltimetype& occurrence : occurrences.starts) {
             planOccurrence(event, occurrence, text);
         }
@@ -214,6 +233,15 @@ class ImportPlanner {
             skip(Described(text, start),
                  "dure plus de " + std::to_string(kMaxOccurrences) + " jours");
             return;
+        }
+        if (days > 1) {  // as many records as days, bounded as repeated events are
+            if (repeated_ + static_cast<std::size_t>(days) > kMaxRepeatedRecords) {
+                skip(Described(text, start),
+                     "trop de rendez-vous répétés dans le fichier (plus de " +
+                         std::to_string(kMaxRepeatedRecords) + ")");
+                return;
+            }
+            repeated_ += static_cast<std::size_t>(days);
         }
         const std::int64_t first = DaysFromCivil(start.year, start.month, start.day);
         for (std::int64_t d = first; d < first + days; ++d) {
@@ -251,6 +279,8 @@ class ImportPlanner {
     ImportPlan& plan_;
     DateWindow window_;
     std::map<std::string, std::vector<icaltimetype>> overrides_;
+    long budget_ = kMaxFileSteps;  // instants the file's rules may still examine
+    std::size_t repeated_ = 0;     // occurrences of repeated events planned
     std::set<std::string, CollatedLess> planned_;
 };
 

@@ -120,6 +120,27 @@ TEST(IcsImport, LeftOutEventsSayWhy) {
     }
 }
 
+TEST(IcsImport, RulesShareABoundedAmountOfWorkPerFile) {
+    // Each rule counts a second at a time from years before the window: each
+    // is given up on its own, and after five the file has spent its share.
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Fixture//FR\r\n";
+    for (int i = 1; i <= 6; ++i) {
+        text += "BEGIN:VEVENT\r\nUID:s" + std::to_string(i) +
+                "@test\r\nDTSTAMP:20261201T120000Z\r\nDTSTART:20200101T000000Z\r\n"
+                "RRULE:FREQ=SECONDLY;COUNT=2000000\r\nSUMMARY:S" +
+                std::to_string(i) + "\r\nEND:VEVENT\r\n";
+    }
+    text += "END:VCALENDAR\r\n";
+    const ImportPlan plan = PlanImport(text, "s.ics", AgendaList("fr"), ParisImport());
+    EXPECT_TRUE(plan.added.empty());
+    ASSERT_EQ(plan.skipped.size(), 6u);
+    EXPECT_EQ(plan.skipped[0].reason,
+              "règle de répétition trop longue à suivre (plus de 200000 instants examinés)");
+    EXPECT_EQ(plan.skipped[4].reason, plan.skipped[0].reason);
+    EXPECT_EQ(plan.skipped[5].reason,
+              "fichier trop long à développer : plus de 1000000 instants examinés");
+}
+
 TEST(IcsImport, TextThatIsNotUtf8IsReadAsWindows1252) {
     EXPECT_TRUE(PlanImportOfFile(IcsFixture("latin1.ics"), AgendaList("fr"), ParisImport())
                     .readAsWindows1252);
