@@ -219,6 +219,10 @@ CalendarText SplitCalendar(std::string_view bytes, const std::string& name) {
             events.clear();
         }
     }
+    if (depth != 0) {  // a component left open swallowed the calendar's end
+        throw AgendaError("Le fichier " + Quoted(name) +
+                          " est incomplet : il s'arrête avant la fin du calendrier.");
+    }
     std::size_t total = 0;
     for (const CalendarPart& part : result.calendars) total += part.events.size();
     if (total == 0 && result.strays.empty()) {

@@ -209,6 +209,7 @@ TEST(IcsImport, BadFilesAreRefusedWithAFrenchMessage) {
     } cases[] = {
         {"garbage.ics", "n'est pas un calendrier iCalendar"},
         {"truncated.ics", "est incomplet"},
+        {"unclosed_event.ics", "est incomplet"},  // its END:VCALENDAR is inside the event
         {"noevent.ics", "ne contient aucun rendez-vous"},
         {"absent.ics", "est introuvable"},
         {"", "n'est pas un fichier ordinaire"},  // the fixtures' folder
