@@ -23,7 +23,13 @@ constexpr std::size_t kMaxOccurrences = 20000;
 struct EventOccurrences {
     std::vector<icaltimetype> starts;  // in the event's own zone, or dates
     bool tooMany = false;
+    bool tooLong = false;  // its rules examined more instants than allowed
 };
+
+// Instants one event's rules may examine before it is given up (with
+// tooLong): enough for a rule every hour from 20 years before the window; a
+// step of libical's takes one or two microseconds.
+constexpr long kMaxSteps = 200'000;
 
 bool IsRecurring(icalcomponent* event);
 
@@ -38,6 +44,8 @@ icaltimetype ZonedTime(icalcomponent* calendar, icalproperty* property, icaltime
 // Whether two starts are the same instance (a date matches any time that day).
 bool SameInstance(icaltimetype a, icaltimetype b);
 
+// `budget` is what the whole file may still examine; the event takes at most
+// kMaxSteps of it.
 EventOccurrences ExpandRecurrence(icalcomponent* calendar, icalcomponent* event,
                                   const DateWindow& window, const LocalZone& zone,
-                                  const std::vector<icaltimetype>& overridden);
+                                  const std::vector<icaltimetype>& overridden, long& budget);

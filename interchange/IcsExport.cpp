@@ -59,6 +59,10 @@ icalproperty* StartProperty(icaltimetype local, const LocalZone& zone) {
         local.zone = icaltimezone_get_utc_timezone();
         return icalproperty_new_dtstart(local);
     }
+    // A wall time the clocks skip or show twice is written as the instant
+    // the import reads it as, in UTC: readers differ on such local times.
+    const WallTimeReading reading = zone.read(local);
+    if (reading.kind != WallTimeKind::Once) return icalproperty_new_dtstart(reading.utc);
     icalproperty* start = icalproperty_new_dtstart(local);
     icalproperty_add_parameter(start, icalparameter_new_tzid(zone.name().c_str()));
     return start;
@@ -110,8 +114,14 @@ IcsDocument AgendaToIcs(const AgendaList& lines, const ExportSettings& settings)
             ++document.leftOut;
             continue;
         }
-        PlacedRecord record{LocalTime(place->year, place->month, place->day, place->hour),
-                            Cp1252ToUtf8(ActionText(line)), UidOf(line, uids), Acknowledged(line)};
+        std::string_view text = ActionText(line);
+        icaltimetype start = LocalTime(place->year, place->month, place->day, place->hour);
+        // "14h30 Dentiste" in the 14H row starts at 14:30, as the invitation did.
+        if (const std::optional<OwnMinutes> own = OwnMinutesOf(text, place->hour)) {
+            start.minute = own->minute;
+            text.remove_prefix(own->length);
+        }
+        PlacedRecord record{start, Cp1252ToUtf8(text), UidOf(line, uids), Acknowledged(line)};
         if (icaltime_is_null_time(earliest) || icaltime_compare(record.start, earliest) < 0) {
             earliest = record.start;
         }

@@ -1,5 +1,7 @@
 #include "interchange/IcsImport.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -10,6 +12,12 @@
 #include "interchange/OccurrenceLine.h"
 
 namespace {
+
+// What all of a file's repeated events may cost together, so that no file
+// makes the import run for long or grow without bound: instants examined
+// (a few seconds' work) and occurrences added.
+constexpr long kMaxFileSteps = 1'000'000;
+constexpr std::size_t kMaxRepeatedRecords = 200'000;
 
 // Equal under the agenda's own collation: what its list takes as one line.
 struct CollatedLess {
@@ -32,9 +40,9 @@ std::string Described(const std::string& text, const icaltimetype& local) {
 
 class ImportPlanner {
   public:
-    ImportPlanner(icalcomponent* calendar, const AgendaList& agenda, const ImportSettings& settings,
-                  ImportPlan& plan)
-        : calendar_(calendar),
+    ImportPlanner(const CalendarText& calendars, const AgendaList& agenda,
+                  const ImportSettings& settings, ImportPlan& plan)
+        : calendars_(calendars),
           agenda_(agenda),
           zone_(*settings.zone),
           plan_(plan),
@@ -53,48 +61,117 @@ class ImportPlanner {
     }
 
     void run() {
-        const bool cancelMessage = icalcomponent_get_method(calendar_) == ICAL_METHOD_CANCEL;
-        // Listed first: libical's walk over the calendar is one shared cursor.
-        std::vector<icalcomponent*> events;
-        for (icalcomponent* event =
-                 icalcomponent_get_first_component(calendar_, ICAL_VEVENT_COMPONENT);
-             event != nullptr;
-             event = icalcomponent_get_next_component(calendar_, ICAL_VEVENT_COMPONENT)) {
-            events.push_back(event);
-        }
-        collectOverrides(events);
-        for (icalcomponent* event : events) {
-            const std::string text = EventText(Safe(icalcomponent_get_summary(event)),
-                                               Safe(icalcomponent_get_location(event)));
-            const icaltimetype start = icalcomponent_get_dtstart(event);
-            const icaltimetype local = zone_.toLocal(start);
-            if (cancelMessage || icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
-                skip(Described(text, local), "annulé");
-            } else if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start)) {
-                skip(text, "sans date de début lisible");
-            } else if (IsRecurring(event) && !IsOverride(event)) {
-                planSeries(event, text);
-            } else {
-                planOccurrence(event, start, text);
+        collectOverrides();
+        for (const CalendarPart& part : calendars_.calendars) {
+            calendar_ = part.frame.get();
+            const bool cancelMessage = icalcomponent_get_method(calendar_) == ICAL_METHOD_CANCEL;
+            for (const std::string_view text : part.events) {
+                Attached event(calendar_, ParseEvent(text, buffer_));
+                if (event.get() != nullptr) planEvent(event.get(), cancelMessage);
             }
         }
     }
 
   private:
+    // An event parsed on its own, put in its calendar while it is planned so
+    // that its TZIDs find the calendar's zones, then freed.
+    class Attached {
+      public:
+        Attached(icalcomponent* calendar, IcalComponentPtr event)
+            : calendar_(calendar), event_(std::move(event)) {
+            if (event_) icalcomponent_add_component(calendar_, event_.get());
+        }
+        ~Attached() {
+            if (event_) icalcomponent_remove_component(calendar_, event_.get());
+        }
+        Attached(const Attached&) = delete;
+        Attached& operator=(const Attached&) = delete;
+        icalcomponent* get() const { return event_.get(); }
+
+      private:
+        icalcomponent* calendar_;
+        IcalComponentPtr event_;
+    };
+
+    void planEvent(icalcomponent* event, bool cancelMessage) {
+        const std::string text = EventText(Safe(icalcomponent_get_summary(event)),
+                                           Safe(icalcomponent_get_location(event)));
+        const icaltimetype start = icalcomponent_get_dtstart(event);
+        const icaltimetype local = zone_.toLocal(start);
+        if (cancelMessage || icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
+            skip(Described(text, local), "annulé");
+        } else if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start)) {
+            skip(text, "sans date de début lisible");
+        } else if (IsOverride(event)) {
+            // A moved occurrence follows the window of its series.
+            const std::int64_t day = LocalDays(zone_, start);
+            if (day < window_.first || day > window_.last) {
+                skip(Described(text, local), "hors de la période");
+            } else {
+                planOccurrence(event, start, text);
+            }
+        } else if (const std::string bad = UnreadableRule(event); !bad.empty()) {
+            skip(Described(text, local), "règle de répétition illisible : " + bad);
+        } else if (IsRecurring(event)) {
+            planSeries(event, text);
+        } else {
+            planOccurrence(event, start, text);
+        }
+    }
+
     static const char* Safe(const char* text) { return text == nullptr ? "" : text; }
+    // The text of an RRULE libical could not read (it keeps an error in its
+    // place), or nothing: such an event is not taken for a single one.
+    static std::string UnreadableRule(icalcomponent* event) {
+        constexpr std::string_view kMark = "RRULE property. Removing entire property: ";
+        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY);
+             p != nullptr; p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
+            const std::string_view error = Safe(icalproperty_get_xlicerror(p));
+            const std::size_t at = error.find(kMark);
+            if (at != std::string_view::npos) {
+                const std::string_view rule = error.substr(at + kMark.size());
+                return std::string(rule.empty() ? "?" : rule);
+            }
+        }
+        return {};
+    }
     static bool IsOverride(icalcomponent* event) {
         return icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
     }
-    // The instances each series has replaced by an event of its own.
-    void collectOverrides(const std::vector<icalcomponent*>& events) {
-        for (icalcomponent* event : events) {
-            icalproperty* id = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
-            const char* uid = icalcomponent_get_uid(event);
-            if (id == nullptr || uid == nullptr) continue;
-            const icaltimetype start = icalcomponent_get_dtstart(event);
-            overrides_[uid].push_back(
-                ZonedTime(calendar_, id, icalproperty_get_recurrenceid(id), start));
+    // The instances each series has replaced by an event of its own, from
+    // every calendar of the file: only events naming a RECURRENCE-ID are parsed.
+    void collectOverrides() {
+        for (const CalendarPart& part : calendars_.calendars) {
+            for (const std::string_view text : part.events) {
+                if (!MentionsRecurrenceId(text)) continue;
+                Attached event(part.frame.get(), ParseEvent(text, buffer_));
+                if (event.get() == nullptr) continue;
+                icalproperty* id =
+                    icalcomponent_get_first_property(event.get(), ICAL_RECURRENCEID_PROPERTY);
+                const char* uid = icalcomponent_get_uid(event.get());
+                if (id == nullptr || uid == nullptr) continue;
+                const icaltimetype start = icalcomponent_get_dtstart(event.get());
+                overrides_[uid].push_back(
+                    ZonedTime(part.frame.get(), id, icalproperty_get_recurrenceid(id), start));
+            }
         }
+    }
+
+    // Whether "RECURRENCE-ID", in any case, is in the text; looked for at
+    // each "-", which iCalendar's own syntax hardly uses.
+    static bool MentionsRecurrenceId(std::string_view text) {
+        constexpr std::string_view kBefore = "RECURRENCE", kAfter = "-ID";
+        for (std::size_t at = text.find('-'); at != std::string_view::npos;
+             at = text.find('-', at + 1)) {
+            if (at < kBefore.size() || text.size() - at < kAfter.size()) continue;
+            const std::string_view word = text.substr(at - kBefore.size(), 13);
+            if (std::equal(word.begin(), word.end(), "RECURRENCE-ID", [](char a, char b) {
+                    return std::toupper(static_cast<unsigned char>(a)) == b;
+                })) {
+                return true;
+            }
+        }
+        return false;
     }
 
     void planSeries(icalcomponent* event, const std::string& text) {
@@ -102,13 +179,35 @@ class ImportPlanner {
         const char* uid = icalcomponent_get_uid(event);
         static const std::vector<icaltimetype> kNone;
         const auto found = uid == nullptr ? overrides_.end() : overrides_.find(uid);
-        const EventOccurrences occurrences = ExpandRecurrence(
-            calendar_, event, window_, zone_, found == overrides_.end() ? kNone : found->second);
+        if (budget_ <= 0) {
+            skip(text, "fichier trop long à développer : plus de " + std::to_string(kMaxFileSteps) +
+                           " instants examinés");
+            return;
+        }
+        const EventOccurrences occurrences =
+            ExpandRecurrence(calendar_, event, window_, zone_,
+                             found == overrides_.end() ? kNone : found->second, budget_);
         if (occurrences.tooMany) {
             skip(text,
                  "se répète plus de " + std::to_string(kMaxOccurrences) + " fois dans la période");
             return;
         }
+        if (occurrences.tooLong) {
+            skip(text, "règle de répétition trop longue à suivre (plus de " +
+                           std::to_string(kMaxSteps) + " instants examinés)");
+            return;
+        }
+        if (occurrences.starts.empty() && found == overrides_.end()) {
+            skip(text, "aucune occurrence dans la période");
+            return;
+        }
+        // Repeated events must not fill memory: the file's size bounds the rest.
+        if (repeated_ + occurrences.starts.size() > kMaxRepeatedRecords) {
+            skip(text, "trop de rendez-vous répétés dans le fichier (plus de " +
+                           std::to_string(kMaxRepeatedRecords) + ")");
+            return;
+        }
+        repeated_ += occurrences.starts.size();
         for (const icaltimetype& occurrence : occurrences.starts) {
             planOccurrence(event, occurrence, text);
         }
@@ -134,6 +233,15 @@ class ImportPlanner {
             skip(Described(text, start),
                  "dure plus de " + std::to_string(kMaxOccurrences) + " jours");
             return;
+        }
+        if (days > 1) {  // as many records as days, bounded as repeated events are
+            if (repeated_ + static_cast<std::size_t>(days) > kMaxRepeatedRecords) {
+                skip(Described(text, start),
+                     "trop de rendez-vous répétés dans le fichier (plus de " +
+                         std::to_string(kMaxRepeatedRecords) + ")");
+                return;
+            }
+            repeated_ += static_cast<std::size_t>(days);
         }
         const std::int64_t first = DaysFromCivil(start.year, start.month, start.day);
         for (std::int64_t d = first; d < first + days; ++d) {
@@ -163,12 +271,16 @@ class ImportPlanner {
         plan_.skipped.push_back({std::move(what), std::move(reason)});
     }
 
-    icalcomponent* calendar_;
+    const CalendarText& calendars_;
+    icalcomponent* calendar_ = nullptr;  // the calendar of the event planned
+    std::string buffer_;
     const AgendaList& agenda_;
     const LocalZone& zone_;
     ImportPlan& plan_;
     DateWindow window_;
     std::map<std::string, std::vector<icaltimetype>> overrides_;
+    long budget_ = kMaxFileSteps;  // instants the file's rules may still examine
+    std::size_t repeated_ = 0;     // occurrences of repeated events planned
     std::set<std::string, CollatedLess> planned_;
 };
 
@@ -176,9 +288,14 @@ class ImportPlanner {
 
 ImportPlan PlanImport(std::string_view bytes, const std::string& name, const AgendaList& agenda,
                       const ImportSettings& settings) {
-    const IcalComponentPtr calendar = ParseCalendar(bytes, name);
     ImportPlan plan;
-    ImportPlanner(calendar.get(), agenda, settings, plan).run();
+    std::string converted;
+    const std::string_view text = Utf8Text(bytes, name, converted, plan.readAsWindows1252);
+    const CalendarText calendars = SplitCalendar(text, name);
+    ImportPlanner(calendars, agenda, settings, plan).run();
+    for (const std::string& stray : calendars.strays) {
+        plan.skipped.push_back({EventText(stray, {}), "hors de tout calendrier (VCALENDAR)"});
+    }
     return plan;
 }
 

@@ -29,7 +29,8 @@ struct ImportPlan {
     // The local dates recurring events were expanded over, inclusive.
     int firstYear = 0, firstMonth = 0, firstDay = 0;
     int lastYear = 0, lastMonth = 0, lastDay = 0;
-    bool hasRecurrence = false;  // some event repeats
+    bool hasRecurrence = false;      // some event repeats
+    bool readAsWindows1252 = false;  // the file was not UTF-8
 };
 
 struct ImportSettings {

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <memory>
 #include <vector>
 
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
 #include "core/AgendaError.h"
+#include "core/Encoding.h"
 #include "core/FileSystem.h"
 
 namespace {
@@ -65,6 +71,78 @@ void DropImplausibleZones(icalcomponent* calendar) {
     }
 }
 
+// Windows-1252 to UTF-8 through ICU a piece at a time, so that a big file
+// never exists whole in UTF-16 as well.
+std::string Windows1252ToUtf8(std::string_view bytes) {
+    using Converter = std::unique_ptr<UConverter, decltype(&ucnv_close)>;
+    UErrorCode status = U_ZERO_ERROR;
+    const Converter from(ucnv_open("windows-1252", &status), ucnv_close);
+    const Converter to(ucnv_open("UTF-8", &status), ucnv_close);
+    if (U_FAILURE(status)) return Cp1252ToUtf8(bytes);
+    std::string result;
+    result.reserve(bytes.size() + bytes.size() / 8);
+    UChar pivot[4096];
+    UChar* pivotSource = pivot;
+    UChar* pivotTarget = pivot;
+    char piece[65536];
+    const char* source = bytes.data();
+    bool reset = true;
+    do {
+        char* target = piece;
+        status = U_ZERO_ERROR;
+        ucnv_convertEx(to.get(), from.get(), &target, piece + sizeof piece, &source,
+                       bytes.data() + bytes.size(), pivot, &pivotSource, &pivotTarget,
+                       pivot + std::size(pivot), reset, true, &status);
+        reset = false;
+        result.append(piece, static_cast<std::size_t>(target - piece));
+    } while (status == U_BUFFER_OVERFLOW_ERROR);
+    return U_FAILURE(status) ? Cp1252ToUtf8(bytes) : result;
+}
+
+// Lines of the text, each without its line end.
+class Lines {
+  public:
+    explicit Lines(std::string_view text) : text_(text) {}
+    // The next line and where it starts; false at the end.
+    bool next(std::string_view& line, std::size_t& start) {
+        if (at_ >= text_.size()) return false;
+        start = at_;
+        std::size_t end = text_.find('\n', at_);
+        if (end == std::string_view::npos) end = text_.size();
+        line = text_.substr(at_, end - at_);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        at_ = end + 1;
+        return true;
+    }
+    std::size_t position() const { return std::min(at_, text_.size()); }
+
+  private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+// The component a BEGIN: or END: line names, or nothing.
+std::string_view Named(std::string_view line, std::string_view keyword) {
+    if (!StartsWithNoCase(line, keyword)) return {};
+    std::string_view name = line.substr(keyword.size());
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    return name;
+}
+
+bool Is(std::string_view name, std::string_view wanted) {
+    return name.size() == wanted.size() && StartsWithNoCase(name, wanted);
+}
+
+IcalComponentPtr ParsedFrame(const std::string& frame, const std::string& name) {
+    IcalComponentPtr calendar(icalparser_parse_string(frame.c_str()));
+    if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) {
+        throw AgendaError("Le fichier " + Quoted(name) +
+                          " n'est pas un calendrier iCalendar lisible.");
+    }
+    DropImplausibleZones(calendar.get());
+    return calendar;
+}
+
 }  // namespace
 
 std::string ReadIcsFile(const std::filesystem::path& file) {
@@ -80,8 +158,9 @@ std::string ReadIcsFile(const std::filesystem::path& file) {
     if (stamp.size > kMaxIcsBytes) {
         throw AgendaError("Le fichier " + Quoted(name) + " est trop gros (" +
                           std::to_string(stamp.size / (1024 * 1024)) +
-                          " Mo) : un calendrier iCalendar de plus de " +
-                          std::to_string(kMaxIcsBytes / (1024 * 1024)) + " Mo n'est pas lu.");
+                          " Mio) : un calendrier iCalendar de plus de " +
+                          std::to_string(kMaxIcsBytes / (1024 * 1024)) + " Mio (" +
+                          std::to_string(kMaxIcsBytes) + " octets) n'est pas lu.");
     }
     std::string bytes = ReadWholeFile(file);
     if (bytes.size() > kMaxIcsBytes) {  // grew since the check
@@ -90,7 +169,25 @@ std::string ReadIcsFile(const std::filesystem::path& file) {
     return bytes;
 }
 
-IcalComponentPtr ParseCalendar(std::string_view bytes, const std::string& name) {
+std::string_view Utf8Text(std::string_view bytes, const std::string& name, std::string& storage,
+                          bool& fromWindows1252) {
+    fromWindows1252 = false;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        throw AgendaError("Le fichier " + Quoted(name) +
+                          " est en UTF-16, que l'import ne lit pas : enregistrez-le en UTF-8.");
+    }
+    // A count of the UTF-16 it would make, which fails on the first byte
+    // that is not UTF-8.
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    if (status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_CHAR_FOUND) return bytes;
+    storage = Windows1252ToUtf8(bytes);
+    fromWindows1252 = true;
+    return storage;
+}
+
+CalendarText SplitCalendar(std::string_view bytes, const std::string& name) {
     const std::string_view text = Trimmed(bytes);
     if (!StartsWithNoCase(text, "BEGIN:VCALENDAR")) {
         throw AgendaError("Le fichier " + Quoted(name) +
@@ -100,30 +197,89 @@ IcalComponentPtr ParseCalendar(std::string_view bytes, const std::string& name) 
         throw AgendaError("Le fichier " + Quoted(name) +
                           " est incomplet : il s'arrête avant la fin du calendrier.");
     }
-    // libical wants a terminated string and keeps nothing of it.
-    const std::string terminated(text);
-    IcalComponentPtr root(icalparser_parse_string(terminated.c_str()));
-    if (root && icalcomponent_isa(root.get()) == ICAL_XROOT_COMPONENT) {
-        // Several calendars in one file: their components go into the first.
-        icalcomponent* first =
-            icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT);
-        if (first != nullptr) {
-            icalcomponent_remove_component(root.get(), first);
-            while (icalcomponent* other =
-                       icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT)) {
-                icalcomponent_remove_component(root.get(), other);
-                icalcomponent_merge_component(first, other);  // frees `other`
+    // One pass over the lines: each calendar's own lines and zones go into
+    // its frame, each event is kept as a view of the text, parsed later on
+    // its own, so that libical never holds the whole file as a tree.
+    CalendarText result;
+    std::vector<std::string_view> events;
+    std::string frame;
+    int depth = 0;        // components open, the calendar included
+    int eventDepth = -1;  // the depth an event opened at, or -1
+    std::size_t eventStart = 0;
+    std::string buffer;
+    Lines lines(text);
+    std::string_view line;
+    std::size_t start = 0;
+    while (lines.next(line, start)) {
+        const std::string_view begins = Named(line, "BEGIN:");
+        const std::string_view ends = Named(line, "END:");
+        if (eventDepth >= 0) {  // inside an event, its own components too
+            if (!begins.empty()) ++depth;
+            if (!ends.empty() && --depth == eventDepth) {
+                const std::string_view event =
+                    text.substr(eventStart, lines.position() - eventStart);
+                if (eventDepth == 0) {  // outside any calendar
+                    const IcalComponentPtr stray = ParseEvent(event, buffer);
+                    const char* summary = stray ? icalcomponent_get_summary(stray.get()) : nullptr;
+                    result.strays.emplace_back(summary == nullptr ? "(sans titre)" : summary);
+                } else {
+                    events.push_back(event);
+                }
+                eventDepth = -1;
             }
-            root.reset(first);
+            continue;
+        }
+        if (depth <= 1 && Is(begins, "VEVENT")) {
+            eventDepth = depth++;
+            eventStart = start;
+            continue;
+        }
+        if (depth == 0) {
+            if (Is(begins, "VCALENDAR")) {
+                depth = 1;
+                frame.assign(line);
+                frame += "\r\n";
+            }
+            continue;  // anything else between calendars is not iCalendar
+        }
+        frame.append(line);
+        frame += "\r\n";
+        if (!begins.empty()) ++depth;
+        if (!ends.empty() && --depth == 0) {
+            result.calendars.push_back({ParsedFrame(frame, name), std::move(events)});
+            events.clear();
         }
     }
-    if (!root || icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) {
+    if (depth != 0) {  // a component left open swallowed the calendar's end
         throw AgendaError("Le fichier " + Quoted(name) +
-                          " n'est pas un calendrier iCalendar lisible.");
+                          " est incomplet : il s'arrête avant la fin du calendrier.");
     }
-    if (icalcomponent_get_first_component(root.get(), ICAL_VEVENT_COMPONENT) == nullptr) {
+    std::size_t total = 0;
+    for (const CalendarPart& part : result.calendars) total += part.events.size();
+    if (total == 0 && result.strays.empty()) {
         throw AgendaError("Le fichier " + Quoted(name) + " ne contient aucun rendez-vous.");
     }
-    DropImplausibleZones(root.get());
-    return root;
+    return result;
+}
+
+IcalComponentPtr ParseEvent(std::string_view text, std::string& buffer) {
+    // The event's own lines only: its alarms and other inner components are
+    // not imported, and parsing them is most of the work on an export.
+    buffer.clear();
+    int depth = 0;
+    Lines lines(text);
+    std::string_view line;
+    std::size_t start = 0;
+    while (lines.next(line, start)) {
+        const bool begins = StartsWithNoCase(line, "BEGIN:");
+        if (begins) ++depth;
+        if (depth <= 1) {
+            buffer.append(line);
+            buffer += "\r\n";
+        }
+        if (!begins && StartsWithNoCase(line, "END:")) --depth;
+    }
+    IcalComponentPtr event(icalparser_parse_string(buffer.c_str()));
+    if (event && icalcomponent_isa(event.get()) != ICAL_VEVENT_COMPONENT) event.reset();
+    return event;
 }

@@ -3,6 +3,50 @@
 #include <unicode/ucal.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+icaltimezone* Utc() { return icaltimezone_get_utc_timezone(); }
+
+int OffsetAt(icaltimezone* zone, time_t utcSeconds) {
+    icaltimetype utc = icaltime_from_timet_with_zone(utcSeconds, 0, Utc());
+    int daylight = 0;
+    return icaltimezone_get_utc_offset_of_utc_time(zone, &utc, &daylight);
+}
+
+}  // namespace
+
+WallTimeReading ReadWallTime(icaltimetype wall) {
+    if (wall.is_date || wall.zone == nullptr || icaltime_is_utc(wall)) return {wall};
+    auto* zone = const_cast<icaltimezone*>(wall.zone);
+    icaltimetype fields = wall;
+    fields.zone = nullptr;
+    const time_t seconds = icaltime_as_timet(fields);  // the fields read as UTC
+    // The offsets a day before and a day after: a change between them is the
+    // only one near this time.
+    const int before = OffsetAt(zone, seconds - 86400);
+    const int after = OffsetAt(zone, seconds + 86400);
+    const time_t early = seconds - before, late = seconds - after;
+    WallTimeReading reading{icaltime_null_time(), WallTimeKind::Once};
+    time_t chosen = early;
+    if (before != after) {
+        const bool earlyHolds = OffsetAt(zone, early) == before;
+        const bool lateHolds = OffsetAt(zone, late) == after;
+        if (earlyHolds && lateHolds) {
+            reading.kind = WallTimeKind::Repeated;
+            chosen = std::min(early, late);
+        } else if (!earlyHolds && !lateHolds) {
+            reading.kind = WallTimeKind::Skipped;  // the offset before the change
+        } else {
+            chosen = earlyHolds ? early : late;
+        }
+    }
+    reading.utc = icaltime_from_timet_with_zone(chosen, 0, Utc());
+    return reading;
+}
+
 LocalZone::LocalZone(const std::string& name) : zone_(nullptr), name_("UTC") {
     if (name != "UTC" && name != "Etc/UTC" && !name.empty()) {
         zone_ = icaltimezone_get_builtin_timezone(name.c_str());
@@ -34,10 +78,13 @@ const LocalZone& LocalZone::OfMachine() {
 
 icaltimetype LocalZone::toLocal(icaltimetype time) const {
     if (time.is_date || (time.zone == nullptr && !icaltime_is_utc(time))) return time;
-    return icaltime_convert_to_zone(time, zone_);
+    // From UTC the conversion is never ambiguous.
+    return icaltime_convert_to_zone(ReadWallTime(time).utc, zone_);
 }
 
-icaltimetype LocalZone::toUtc(icaltimetype local) const {
+WallTimeReading LocalZone::read(icaltimetype local) const {
     local.zone = zone_;
-    return icaltime_convert_to_zone(local, icaltimezone_get_utc_timezone());
+    return ReadWallTime(local);
 }
+
+icaltimetype LocalZone::toUtc(icaltimetype local) const { return read(local).utc; }

@@ -6,6 +6,22 @@
 
 #include <string>
 
+// How a wall time reads in its zone: once, not at all (in the hour skipped
+// when clocks go forward) or twice (when they go back).
+enum class WallTimeKind { Once, Skipped, Repeated };
+
+struct WallTimeReading {
+    icaltimetype utc;
+    WallTimeKind kind = WallTimeKind::Once;
+};
+
+// A wall time with its zone as UTC, as RFC 5545 reads it: a time in the hour
+// skipped takes the offset from before the change (02:30 is 03:30 summer
+// time), a repeated time is its first occurrence. libical's own conversion
+// does neither the same way in every zone, so only its offset of a UTC
+// instant, which is never ambiguous, is used.
+WallTimeReading ReadWallTime(icaltimetype wall);
+
 class LocalZone {
   public:
     // A zone by its IANA name ("Europe/Paris"); a name libical does not know,
@@ -22,11 +38,12 @@ class LocalZone {
     // The IANA name, or "UTC".
     const std::string& name() const { return name_; }
 
-    // A time from any zone as wall time here; floating times and dates are
-    // taken as they are.
+    // A time from any zone as wall time here (read with ReadWallTime);
+    // floating times and dates are taken as they are.
     icaltimetype toLocal(icaltimetype time) const;
-    // Wall time here as UTC.
+    // Wall time here as UTC (read with ReadWallTime).
     icaltimetype toUtc(icaltimetype local) const;
+    WallTimeReading read(icaltimetype local) const;
 
   private:
     icaltimezone* zone_;

@@ -1,5 +1,9 @@
 #include "interchange/OccurrenceLine.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
 #include <cstdio>
 
 #include "core/AgendaError.h"
@@ -14,6 +18,30 @@ RecordSlot TimedSlot(int year, int month, int day, int hour, int minute) {
 }
 
 RecordSlot AllDaySlot(int year, int month, int day) { return {year, month, day, 7, 0}; }
+
+namespace {
+
+// Composed accents: "e" and a combining acute become "é", which Windows-1252
+// holds, where the decomposed pair would become "e?".
+std::string Composed(std::string text) {
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return text;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return text;
+    const icu::UnicodeString wide = icu::UnicodeString::fromUTF8(text);
+    if (nfc->isNormalized(wide, status) || U_FAILURE(status)) return text;
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString composed = nfc->normalize(wide, status);
+    if (U_FAILURE(status)) return text;
+    std::string result;
+    composed.toUTF8String(result);
+    return result;
+}
+
+}  // namespace
 
 std::string EventText(std::string_view summary, std::string_view location) {
     std::string text(summary);
@@ -32,7 +60,7 @@ std::string EventText(std::string_view summary, std::string_view location) {
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
         flat += (c < 0x20 || c == 0x7F) ? ' ' : text[i];
     }
-    return flat;
+    return Composed(std::move(flat));
 }
 
 std::optional<std::string> RecordLine(const RecordSlot& slot, std::string_view utf8Text) {

@@ -21,7 +21,7 @@ RecordSlot TimedSlot(int year, int month, int day, int hour, int minute);
 RecordSlot AllDaySlot(int year, int month, int day);
 
 // The record's text, UTF-8: SUMMARY, then " (LOCATION)" when there is one;
-// line breaks and other control characters become blanks.
+// line breaks and other control characters become blanks; composed (NFC).
 std::string EventText(std::string_view summary, std::string_view location);
 
 // The record line, in Windows-1252 (characters it lacks become "?"), not

@@ -1,5 +1,7 @@
 #include "interchange/RecordPlacement.h"
 
+#include <string>
+
 #include "core/AgendaRecord.h"
 #include "core/Calendar.h"
 
@@ -36,4 +38,13 @@ std::optional<RecordPlace> PlaceOfRecord(std::string_view line, int thisYear) {
     const int hour = TwoDigits(digits, 0);
     if (hour < 0 || hour > 24) return std::nullopt;
     return RecordPlace{year, month, day, hour};
+}
+
+std::optional<OwnMinutes> OwnMinutesOf(std::string_view text, int hour) {
+    const std::string written = std::to_string(hour % 24) + "h";
+    if (!text.starts_with(written)) return std::nullopt;
+    const int minute = TwoDigits(text, written.size());
+    const std::size_t end = written.size() + 2;
+    if (minute < 0 || minute > 59 || text.size() <= end || text[end] != ' ') return std::nullopt;
+    return OwnMinutes{minute, end + 1};
 }

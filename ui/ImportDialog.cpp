@@ -73,6 +73,11 @@ ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, QWid
                          .arg(fileName, added == 1 ? QStringLiteral("1 rendez-vous")
                                                    : QStringLiteral("%1 rendez-vous").arg(added)),
         this));
+    if (plan.readAsWindows1252) {
+        layout->addWidget(PlainLabel(
+            QStringLiteral("Le fichier n'est pas en UTF-8 : son texte a été lu en Windows-1252."),
+            this));
+    }
     if (added > 0) {
         const int rows = static_cast<int>(std::min<std::size_t>(added, kShownRows));
         auto* table =

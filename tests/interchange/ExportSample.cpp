@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
         "26/12/17  5H  Avant le jour",
         "27/03/27 10H  Avant l'heure d'\xe9t\xe9",
         "27/03/28 10H  Apr\xe8s l'heure d'\xe9t\xe9",
+        "27/03/28  2H  Heure saut\xe9"
+        "e",  // 02:00 does not exist that night
+        "27/10/31  2H  Heure doubl\xe9"
+        "e",  // 02:00 comes twice
         "27/07/14 23H  Feu d'artifice",
         "27/02/30 10H  Pas une date",
     });

@@ -10,7 +10,8 @@ const std::vector<std::string> kRecords = {
     "26/12/16  9H  Dentiste",
     "26/12/16 14HV 14h30 R\xe9union budget, \xe9quipe; \xabNord\xbb \x80",
     "26/12/16 24H  Minuit",
-    "26/12/17  5H  Avant le jour",  // an hour the editor shows in an extra row
+    "26/12/16 10H  9h30 Pas son heure",  // minutes of another hour stay text
+    "26/12/17  5H  Avant le jour",       // an hour the editor shows in an extra row
     "26/12/17  5H  Deux au m\xeame moment",
     "27/03/28 10H  Avant l'heure d'\xe9t\xe9",
     "27/03/29 10H  Apr\xe8s l'heure d'\xe9t\xe9",
@@ -30,8 +31,10 @@ TEST(IcsExport, WritesOneEventPerRecordInTheLocalZone) {
          {"PRODID:-//Calepin//Calepin//FR", "VERSION:2.0", "CALSCALE:GREGORIAN",
           "BEGIN:VTIMEZONE\r\nTZID:Europe/Paris", "DTSTART;TZID=Europe/Paris:20261216T090000",
           "DTSTART;TZID=Europe/Paris:20261217T000000", "DURATION:PT1H",
-          "SUMMARY:14h30 Réunion budget\\, équipe\\; «Nord» €", "TRIGGER:-PT5M", "ACTION:DISPLAY",
-          "DTSTAMP:20261216T090000Z"}) {
+          "DTSTART;TZID=Europe/Paris:20261216T143000",
+          "SUMMARY:Réunion budget\\, équipe\\; «Nord» €",
+          "DTSTART;TZID=Europe/Paris:20261216T100000", "SUMMARY:9h30 Pas son heure",
+          "TRIGGER:-PT5M", "ACTION:DISPLAY", "DTSTAMP:20261216T090000Z"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     }
     // One alarm per record not acknowledged; lines of at most 75 octets.
@@ -79,6 +82,14 @@ TEST(IcsExport, ImportOfTheExportGivesTheSameRecords) {
     const AgendaList wanted = ListOf(expected);
     EXPECT_EQ(std::vector<std::string>(imported.begin(), imported.end()),
               std::vector<std::string>(wanted.begin(), wanted.end()));
+}
+
+TEST(IcsExport, AnInvitationsMinutesSurviveImportThenExport) {
+    const ImportPlan plan =
+        PlanImportOfFile(IcsFixture("plain.ics"), AgendaList("fr"), ParisImport());
+    const std::string text = AgendaToIcs(ListOf(AddedLines(plan)), ParisExport()).text;
+    EXPECT_NE(text.find("DTSTART;TZID=Europe/Paris:20261218T143000"), std::string::npos) << text;
+    EXPECT_NE(text.find("SUMMARY:Dentiste (Cabinet du Dr Martin)"), std::string::npos) << text;
 }
 
 }  // namespace

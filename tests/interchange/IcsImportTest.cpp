@@ -52,6 +52,31 @@ const std::vector<ImportCase> kCases = {
     {"two.ics", {"26/12/31 24H  Nouvel an", "27/01/02  4H  4h30 Train de nuit"}, 0},
     // A rule every minute since 1970 is refused, quickly, and the rest stays.
     {"minutely.ics", {"27/01/01 10H  Normal"}, 1},
+    // Rules by the second, minute or hour whose day filters never pass end at
+    // once, and sparse ones keep their beat from DTSTART.
+    {"never_matching.ics",
+     {"28/02/29  1H  Toutes les cinq heures", "28/02/29  6H  Toutes les cinq heures",
+      "28/02/29 11H  Toutes les cinq heures", "28/02/29 16H  Toutes les cinq heures",
+      "28/02/29 21H  Toutes les cinq heures", "27/01/02  9H  9h10 Samedi matin",
+      "27/01/02  9H  9h30 Samedi matin", "27/01/02  9H  9h50 Samedi matin",
+      "27/01/09  9H  9h10 Samedi matin"},
+     4},
+    // Moved occurrences follow their series' window: only the 2027 one stays.
+    {"overrides_outside.ics",
+     {"26/06/12 10H  Assembl\xe9"
+      "e",
+      "27/06/12 10H  Assembl\xe9"
+      "e",
+      "28/06/12 10H  Assembl\xe9"
+      "e",
+      "27/03/02  9H  Cours 2027 (d\xe9plac\xe9)"},
+     4},
+    // Decomposed accents are composed before Windows-1252.
+    {"decomposed.ics", {"27/01/05 10H  R\xe9union d\x92\xe9quipe (Caf\xe9 de la Gare)"}, 0},
+    // Unreadable rules and an event between two calendars are listed.
+    {"invalid_rules.ics", {"27/01/07 10H  Valide", "27/01/09 10H  Second calendrier"}, 3},
+    // Not UTF-8: read as Windows-1252, no letter lost.
+    {"latin1.ics", {"27/01/05 10H  R\xe9union \xe0 Sm\xe5land"}, 0},
 };
 
 TEST(IcsImport, FixturesGiveTheExactLines) {
@@ -61,6 +86,75 @@ TEST(IcsImport, FixturesGiveTheExactLines) {
         const ImportPlan plan = PlanImportOfFile(IcsFixture(c.file), empty, ParisImport());
         EXPECT_EQ(AddedLines(plan), c.added);
         EXPECT_EQ(plan.skipped.size(), c.skipped);
+    }
+}
+
+TEST(IcsImport, LeftOutEventsSayWhy) {
+    const struct {
+        const char* file;
+        std::vector<std::pair<std::string, std::string>> skipped;
+    } cases[] = {
+        {"never_matching.ics",
+         {{"Jamais (minute)", "aucune occurrence dans la période"},
+          {"Jamais (seconde)", "aucune occurrence dans la période"},
+          {"Jamais (30 février)", "aucune occurrence dans la période"},
+          {"Jamais (jour)", "aucune occurrence dans la période"}}},
+        {"invalid_rules.ics",
+         {{"Règle inconnue (05/01/2027)", "règle de répétition illisible : FREQ=INVALID"},
+          {"Règle échappée (06/01/2027)", "règle de répétition illisible : FREQ=DAILY\\;COUNT=10"},
+          {"Égaré", "hors de tout calendrier (VCALENDAR)"}}},
+        {"overrides_outside.ics",
+         {{"Cours 2014 (déplacé) (13/01/2014)", "hors de la période"},
+          {"Bilan 2012 (décalé) (06/02/2012)", "hors de la période"},
+          {"Bilan 2012 (encore décalé) (07/03/2012)", "hors de la période"},
+          {"Assemblée (avancée) (12/06/1997)", "hors de la période"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ImportPlan plan =
+            PlanImportOfFile(IcsFixture(c.file), AgendaList("fr"), ParisImport());
+        std::vector<std::pair<std::string, std::string>> skipped;
+        for (const SkippedEvent& event : plan.skipped)
+            skipped.emplace_back(event.what, event.reason);
+        EXPECT_EQ(skipped, c.skipped);
+    }
+}
+
+TEST(IcsImport, RulesShareABoundedAmountOfWorkPerFile) {
+    // Each rule counts a second at a time from years before the window: each
+    // is given up on its own, and after five the file has spent its share.
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Fixture//FR\r\n";
+    for (int i = 1; i <= 6; ++i) {
+        text += "BEGIN:VEVENT\r\nUID:s" + std::to_string(i) +
+                "@test\r\nDTSTAMP:20261201T120000Z\r\nDTSTART:20200101T000000Z\r\n"
+                "RRULE:FREQ=SECONDLY;COUNT=2000000\r\nSUMMARY:S" +
+                std::to_string(i) + "\r\nEND:VEVENT\r\n";
+    }
+    text += "END:VCALENDAR\r\n";
+    const ImportPlan plan = PlanImport(text, "s.ics", AgendaList("fr"), ParisImport());
+    EXPECT_TRUE(plan.added.empty());
+    ASSERT_EQ(plan.skipped.size(), 6u);
+    EXPECT_EQ(plan.skipped[0].reason,
+              "règle de répétition trop longue à suivre (plus de 200000 instants examinés)");
+    EXPECT_EQ(plan.skipped[4].reason, plan.skipped[0].reason);
+    EXPECT_EQ(plan.skipped[5].reason,
+              "fichier trop long à développer : plus de 1000000 instants examinés");
+}
+
+TEST(IcsImport, TextThatIsNotUtf8IsReadAsWindows1252) {
+    EXPECT_TRUE(PlanImportOfFile(IcsFixture("latin1.ics"), AgendaList("fr"), ParisImport())
+                    .readAsWindows1252);
+    EXPECT_FALSE(PlanImportOfFile(IcsFixture("plain.ics"), AgendaList("fr"), ParisImport())
+                     .readAsWindows1252);
+    try {
+        PlanImport(std::string("\xFF\xFE"
+                               "B\0E\0",
+                               6),
+                   "utf16.ics", AgendaList("fr"), ParisImport());
+        ADD_FAILURE() << "no error";
+    } catch (const AgendaError& error) {
+        EXPECT_NE(std::string(error.what()).find("est en UTF-16"), std::string::npos)
+            << error.what();
     }
 }
 
@@ -115,6 +209,7 @@ TEST(IcsImport, BadFilesAreRefusedWithAFrenchMessage) {
     } cases[] = {
         {"garbage.ics", "n'est pas un calendrier iCalendar"},
         {"truncated.ics", "est incomplet"},
+        {"unclosed_event.ics", "est incomplet"},  // its END:VCALENDAR is inside the event
         {"noevent.ics", "ne contient aucun rendez-vous"},
         {"absent.ics", "est introuvable"},
         {"", "n'est pas un fichier ordinaire"},  // the fixtures' folder
@@ -140,7 +235,10 @@ TEST(IcsImport, HugeFileIsRefusedBeforeBeingRead) {
         ReadIcsFile(file);
         ADD_FAILURE() << "no error";
     } catch (const AgendaError& error) {
-        EXPECT_NE(std::string(error.what()).find("trop gros (100 Mo)"), std::string::npos)
+        EXPECT_NE(std::string(error.what())
+                      .find("trop gros (100 Mio) : un calendrier iCalendar de plus de 64 Mio "
+                            "(67108864 octets)"),
+                  std::string::npos)
             << error.what();
     }
     std::filesystem::remove(file);

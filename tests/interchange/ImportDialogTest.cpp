@@ -53,6 +53,15 @@ TEST(ImportDialog, ShowsAScreenfulAndCountsTheRest) {
         "Les rendez-vous qui se répètent sont ajoutés du 16/12/2025 au 16/12/2028 seulement.")));
 }
 
+TEST(ImportDialog, SaysWhenTheFileWasNotUtf8) {
+    ImportPlan plan = PlanOf(1, 0);
+    const QString note =
+        QStringLiteral("Le fichier n'est pas en UTF-8 : son texte a été lu en Windows-1252.");
+    EXPECT_FALSE(LabelTexts(ImportDialog(plan, QStringLiteral("a.ics"))).contains(note));
+    plan.readAsWindows1252 = true;
+    EXPECT_TRUE(LabelTexts(ImportDialog(plan, QStringLiteral("a.ics"))).contains(note));
+}
+
 TEST(ImportDialog, ReturnImportsAndEscapeAddsNothing) {
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         ImportDialog dialog(PlanOf(1, 0), QStringLiteral("a.ics"));
