@@ -59,9 +59,14 @@ void ShowFirstWindow(TForm1& window) {
     if (ShowAtStart) {
         window.show();
     } else if (!window.quitPosted() && !TrayIcon->trayAvailable()) {
-        // No notification area yet: wait for one. Only if none comes is there
-        // nothing to click on to bring the window back: leave it minimized then.
-        TrayIcon->waitForTray(kTrayWait, [&window] { window.showMinimized(); });
+        // No notification area yet: wait for one. If none comes, the program
+        // goes on without a window where the launcher reaches it over the
+        // session bus (the alarm text still shows); with no way back at all,
+        // the window is left minimized. A notification area that comes later
+        // still takes it.
+        TrayIcon->waitForTray(kTrayWait, [&window] {
+            if (!TIconForm::reachableWithoutTray()) window.showMinimized();
+        });
     }
 }
 
