@@ -88,9 +88,10 @@ QString ProcessOfWindow(xcb_connection_t* connection, xcb_window_t window) {
 }
 
 // Whether an XEmbed notification area owns its selection on the first screen.
-// KDE's proxy from XEmbed to StatusNotifierItems owns it too, but can place
-// an icon only through the watcher, and never retries: without the watcher
-// it is no notification area yet.
+// KDE's proxy from XEmbed to StatusNotifierItems owns it too, but only hands
+// icons on to the StatusNotifierItem host, and never retries a failed
+// registration: it is no notification area of its own, so the icon waits for
+// the host as for a late tray.
 bool XEmbedTrayPresent() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -108,9 +109,7 @@ bool XEmbedTrayPresent() {
     const xcb_window_t window = owner != nullptr ? owner->owner : xcb_window_t{XCB_NONE};
     free(owner);
     if (window == XCB_NONE) return false;
-    if (ProcessOfWindow(connection, window) != QLatin1String("xembedsniproxy")) return true;
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    return bus != nullptr && bus->isServiceRegistered(kWatcher);
+    return ProcessOfWindow(connection, window) != QLatin1String("xembedsniproxy");
 }
 
 // Sessions whose window manager may ignore a minimize request (sway does):

@@ -102,7 +102,8 @@ class GnomeWithoutTray(GnomeCase):
         app = self.Start()
         # A native Wayland window with the keyboard.
         self.desktop.Spawn(["foot", "--title", "Terminal", "sleep", "600"])
-        WaitFor(lambda: self.desktop.Focused() == "Terminal", 20, "the focused terminal")
+        WaitFor(lambda: self.desktop.ClickWindow("Terminal"), 20, "the terminal")
+        WaitFor(lambda: self.desktop.Focused() == "Terminal", 10, "the focused terminal")
         overlay = WaitFor(lambda: self.Overlay(app), 30, "the alarm text")
         self.assertTrue(overlay["override"])
         titles = [w["title"] for w in self.desktop.ShellWindows() if w["shown"]]

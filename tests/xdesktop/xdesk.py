@@ -868,6 +868,16 @@ class GnomeDesktop(Desktop):
             " override: w.is_override_redirect()}; })"
         )
 
+    def ClickWindow(self, title):
+        """Clicks in the middle of a window: the way a user gives it the focus."""
+        for window in self.ShellWindows():
+            if window["title"] == title and window["shown"]:
+                self.PointerClick(
+                    window["x"] + window["width"] / 2, window["y"] + window["height"] / 2
+                )
+                return True
+        return False
+
     def Focused(self):
         return self.Eval(
             "global.display.focus_window ? global.display.focus_window.get_title() : ''"
