@@ -23,8 +23,6 @@
 
 #include "bridge/RecordText.h"
 
-TIconForm* TrayIcon = nullptr;
-
 // The image lives in a static library: register it before the first use.
 static void LoadIconResource() { Q_INIT_RESOURCE(calepin); }
 
@@ -118,7 +116,6 @@ bool MinimizeMayBeIgnored() { return qEnvironmentVariableIsSet("WAYLAND_DISPLAY"
 }  // namespace
 
 TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
-    delete TrayIcon;  // there is one icon; its destructor clears the global
     PopupMenu = new QMenu;
     PopupMenu->setObjectName(QStringLiteral("TrayMenu"));
     PopupMenu->addAction(QStringLiteral("Fermer menu"));
@@ -153,8 +150,6 @@ TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
 }
 
 TIconForm::~TIconForm() {
-    // An icon destroyed with its owner must not stay reachable through the global.
-    if (TrayIcon == this) TrayIcon = nullptr;
     if (icon_ != nullptr) icon_->hide();
     delete PopupMenu;
 }

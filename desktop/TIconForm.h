@@ -109,6 +109,3 @@ class TIconForm : public QObject {
     std::optional<std::chrono::steady_clock::time_point> waitUntil_;
     std::function<void()> noTray_;
 };
-
-// The one icon, created before the main window and destroyed after it.
-extern TIconForm* TrayIcon;

@@ -29,10 +29,7 @@ class TrayTest : public ::testing::Test {
             return true;
         });
     }
-    void TearDown() override {
-        delete TrayIcon;
-        TrayIcon = nullptr;
-    }
+    void TearDown() override { delete TrayIcon; }
     QAction* Item(const QString& text) {
         for (QAction* a : TrayIcon->PopupMenu->actions())
             if (a->text() == text) return a;
@@ -40,6 +37,7 @@ class TrayTest : public ::testing::Test {
     }
     QWidget window;
     int queries = 0;
+    TIconForm* TrayIcon = nullptr;
 };
 
 TEST_F(TrayTest, FirstTipIsTheTitleOrTheOwnersCaption) {
@@ -173,7 +171,7 @@ TEST_F(TrayTest, ALateNotificationAreaIsWaitedFor) {
     EXPECT_TRUE(TrayIcon->waitingForTray());
     QTest::qWait(300);
     TrayIcon->forceTrayAvailable(true);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !TrayIcon->waitingForTray(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !TrayIcon->waitingForTray(); }, 1000));
     QTest::qWait(1000);
     EXPECT_EQ(givenUp, 0);
 
