@@ -58,10 +58,15 @@ void SetUpApplication(const StartDecision& start) {
 void ShowFirstWindow(TForm1& window) {
     if (ShowAtStart) {
         window.show();
-    } else if (!window.quitPosted() && !TrayIcon->trayAvailable()) {
-        // No notification area yet: wait for one. Only if none comes is there
-        // nothing to click on to bring the window back: leave it minimized then.
-        TrayIcon->waitForTray(kTrayWait, [&window] { window.showMinimized(); });
+    } else if (!window.quitPosted() && !window.TrayIcon->trayAvailable()) {
+        // No notification area yet: wait for one. If none comes, the program
+        // goes on without a window where the launcher reaches it over the
+        // session bus (the alarm text still shows); with no way back at all,
+        // the window is left minimized. A notification area that comes later
+        // still takes it.
+        window.TrayIcon->waitForTray(kTrayWait, [&window] {
+            if (!TIconForm::reachableWithoutTray()) window.showMinimized();
+        });
     }
 }
 
@@ -84,18 +89,16 @@ int main(int argc, char** argv) {
         return ImportCalendarFile(store, decision.importFile) ? 0 : 1;
     }
 
-    const auto tray = std::make_unique<TIconForm>(nullptr);
-    TrayIcon = tray.get();
     ShowAtStart = false;
-    TrayIcon->HideToTray();
     auto window = std::make_unique<TForm1>(
         decision.agendaFile, decision.mode == StartMode::ArgumentMode, AgendaLoad::AfterFirstPaint);
+    // The icon is there from the start, in both modes.
+    window->TrayIcon->HideToTray();
     ShowFirstWindow(*window);
 
     QApplication::exec();
 
     window->hide();
-    window.reset();  // runs FormDestroy
-    TrayIcon = nullptr;
+    window.reset();  // runs FormDestroy, then removes the icon
     return 0;
 }

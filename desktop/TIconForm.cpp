@@ -1,5 +1,6 @@
 #include "desktop/TIconForm.h"
 
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 #include <QAction>
 #include <QApplication>
@@ -9,8 +10,6 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
@@ -20,11 +19,9 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
-#include <memory>
+#include <utility>
 
 #include "bridge/RecordText.h"
-
-TIconForm* TrayIcon = nullptr;
 
 // The image lives in a static library: register it before the first use.
 static void LoadIconResource() { Q_INIT_RESOURCE(calepin); }
@@ -55,7 +52,44 @@ bool StatusNotifierHostPresent() {
            reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
 
+// The name of the process that owns a D-Bus name, empty when unknown.
+QString ProcessOwning(const QString& service) {
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (bus == nullptr) return {};
+    const QDBusReply<uint> pid = bus->servicePid(service);
+    if (!pid.isValid()) return {};
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
+    if (!comm.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLocal8Bit(comm.readAll().trimmed());
+}
+
+// The name of the process whose X client made `window`, empty when the
+// server does not tell (X-Resource).
+QString ProcessOfWindow(xcb_connection_t* connection, xcb_window_t window) {
+    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_res_query_client_ids_reply_t* reply = xcb_res_query_client_ids_reply(
+        connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr);
+    if (reply == nullptr) return {};
+    QString name;
+    for (auto ids = xcb_res_query_client_ids_ids_iterator(reply); ids.rem > 0;
+         xcb_res_client_id_value_next(&ids)) {
+        if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) == 0 ||
+            xcb_res_client_id_value_value_length(ids.data) < 1) {
+            continue;
+        }
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(*xcb_res_client_id_value_value(ids.data)));
+        if (comm.open(QIODevice::ReadOnly)) name = QString::fromLocal8Bit(comm.readAll().trimmed());
+        break;
+    }
+    free(reply);
+    return name;
+}
+
 // Whether an XEmbed notification area owns its selection on the first screen.
+// KDE's proxy from XEmbed to StatusNotifierItems owns it too, but only hands
+// icons on to the StatusNotifierItem host, and never retries a failed
+// registration: it is no notification area of its own, so the icon waits for
+// the host as for a late tray.
 bool XEmbedTrayPresent() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -70,22 +104,10 @@ bool XEmbedTrayPresent() {
     if (selection == XCB_NONE) return false;
     xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
         connection, xcb_get_selection_owner(connection, selection), nullptr);
-    const bool owned = owner != nullptr && owner->owner != XCB_NONE;
+    const xcb_window_t window = owner != nullptr ? owner->owner : xcb_window_t{XCB_NONE};
     free(owner);
-    return owned;
-}
-
-// Hosts differ in how they read the item's tooltip title: Xfce's panel shows
-// it as text, waybar hands it to GTK as Pango markup. The watcher belongs to
-// the host process in both, so its name tells them apart.
-bool HostReadsMarkup() {
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    if (bus == nullptr) return false;
-    const QDBusReply<uint> pid = bus->servicePid(kWatcher);
-    if (!pid.isValid()) return false;
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
-    if (!comm.open(QIODevice::ReadOnly)) return false;
-    return comm.readAll().trimmed() == "waybar";
+    if (window == XCB_NONE) return false;
+    return ProcessOfWindow(connection, window) != QLatin1String("xembedsniproxy");
 }
 
 // Sessions whose window manager may ignore a minimize request (sway does):
@@ -94,7 +116,6 @@ bool MinimizeMayBeIgnored() { return qEnvironmentVariableIsSet("WAYLAND_DISPLAY"
 }  // namespace
 
 TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
-    delete TrayIcon;  // there is one icon; its destructor clears the global
     PopupMenu = new QMenu;
     PopupMenu->setObjectName(QStringLiteral("TrayMenu"));
     PopupMenu->addAction(QStringLiteral("Fermer menu"));
@@ -110,49 +131,66 @@ TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TIconForm::commitData,
             Qt::DirectConnection);
 
+    trayPoll_ = new QTimer(this);
+    trayPoll_->setInterval(kTrayPoll);
+    connect(trayPoll_, &QTimer::timeout, this, &TIconForm::watchTray);
+
     showTip(owner != nullptr ? owner->windowTitle() : QCoreApplication::applicationName());
-    makeIconOnceATrayIsThere();
+    // Qt decides once per process, when it makes its first icon, whether icons
+    // go to a StatusNotifierItem host over D-Bus or to an XEmbed tray, and
+    // never asks again. Made before any tray is there, the icon would be bound
+    // to XEmbed for good, and a D-Bus host coming later (waybar, Xfce's panel)
+    // would never get it. So the icon is made only once a tray of either kind
+    // is there.
+    if (StatusNotifierHostPresent() || XEmbedTrayPresent()) {
+        makeIcon();
+    } else {
+        trayPoll_->start();
+    }
 }
 
 TIconForm::~TIconForm() {
-    // An icon destroyed with its owner must not stay reachable through the global.
-    if (TrayIcon == this) TrayIcon = nullptr;
     if (icon_ != nullptr) icon_->hide();
     delete PopupMenu;
 }
 
-// Qt decides once per process, when it makes its first icon, whether icons go
-// to a StatusNotifierItem host over D-Bus or to an XEmbed tray, and never asks
-// again. Made before any tray is there, the icon would be bound to XEmbed for
-// good, and a D-Bus host coming later (waybar, Xfce's panel) would never get
-// it. So the icon is made only once a tray of either kind is there.
-void TIconForm::makeIconOnceATrayIsThere() {
-    if (StatusNotifierHostPresent() || XEmbedTrayPresent()) {
-        makeIcon();
-        return;
-    }
-    iconWatch_ = new QTimer(this);
-    iconWatch_->setInterval(kTrayPoll);
-    auto xembedSince = std::make_shared<QElapsedTimer>();
-    connect(iconWatch_, &QTimer::timeout, this, [this, xembedSince] {
+void TIconForm::watchTray() {
+    using Clock = std::chrono::steady_clock;
+    if (icon_ == nullptr) {
         bool ready = StatusNotifierHostPresent();
         if (!ready && XEmbedTrayPresent()) {
-            if (!xembedSince->isValid()) xembedSince->start();
-            ready = xembedSince->hasExpired(kDBusGrace.count());
+            if (!xembedSince_) xembedSince_ = Clock::now();
+            ready = Clock::now() - *xembedSince_ >= kDBusGrace;
+        } else {
+            xembedSince_.reset();
         }
         if (ready) makeIcon();
-    });
-    iconWatch_->start();
+    }
+    if (waitUntil_) {
+        const bool arrived = trayAvailable();
+        if (arrived || Clock::now() >= *waitUntil_) {
+            waitUntil_.reset();
+            // Taken out first: the step may start another wait.
+            const auto noTray = std::exchange(noTray_, nullptr);
+            if (!arrived && noTray) noTray();
+        }
+    }
+    if (icon_ != nullptr && !waitUntil_) trayPoll_->stop();
 }
 
 void TIconForm::makeIcon() {
     if (icon_ != nullptr) return;
-    delete iconWatch_;
-    iconWatch_ = nullptr;
     overDBus_ = StatusNotifierHostPresent();
     // Asked once: the host's answer costs D-Bus round trips, and the tip
-    // changes at every tick.
-    if (overDBus_) tipReader_ = HostReadsMarkup() ? TipReader::Markup : TipReader::Plain;
+    // changes at every tick. The watcher belongs to the host's process.
+    if (overDBus_) tipReader_ = tipReaderOf(ProcessOwning(kWatcher));
+    if (tipReader_ == TipReader::NoTooltip) {
+        QAction* first = PopupMenu->actions().constFirst();
+        tipLine_ = new QAction(PopupMenu);
+        tipLine_->setEnabled(false);
+        PopupMenu->insertAction(first, tipLine_);
+        PopupMenu->insertSeparator(first);
+    }
     icon_ = new QSystemTrayIcon(calepinIcon(), this);
     // Queued: on X11 the icon's click arrives inside the event handler of the
     // icon's own embedded window, and "Restaurer" removes the icon, which
@@ -166,6 +204,16 @@ void TIconForm::makeIcon() {
     if (overDBus_) icon_->setContextMenu(PopupMenu);
     showTip(tip_);
     if (shown_) icon_->show();
+    takeMinimizedWindow();
+}
+
+// A notification area that comes after the window was left minimized for want
+// of one takes it, as one there in time would have.
+void TIconForm::takeMinimizedWindow() {
+    if (mainWindow_ != nullptr && mainWindow_->isVisible() && mainWindow_->isMinimized() &&
+        trayAvailable()) {
+        HideToTray(this);
+    }
 }
 
 QIcon TIconForm::calepinIcon() {
@@ -182,16 +230,42 @@ QString TIconForm::tipFor(const QString& plain, TipReader reader) {
         case TipReader::Markup:
             return plain.toHtmlEscaped();
         case TipReader::QtGuess:
-            // Escaped only when Qt would take it for rich text.
+            // Escaped only when Qt would take it for rich text; blanks kept.
             return Qt::mightBeRichText(plain) ? Qt::convertFromPlainText(plain) : plain;
         case TipReader::Plain:
+        case TipReader::NoTooltip:
             break;
     }
     return plain;
 }
 
+// Each host seen, by the name of the process that owns the watcher: waybar
+// hands the title to GTK as markup; LXQt's panel sets it as a widget's
+// tooltip, which Qt reads as rich text when it looks like some; Plasma (its
+// watcher lives in kded5) and Xfce's panel show the title as text; GNOME's
+// AppIndicator extension (inside gnome-shell) shows none.
+TIconForm::TipReader TIconForm::tipReaderOf(const QString& process) {
+    static const std::pair<QLatin1String, TipReader> kHosts[] = {
+        {QLatin1String("waybar"), TipReader::Markup},
+        {QLatin1String("lxqt-panel"), TipReader::QtGuess},
+        {QLatin1String("gnome-shell"), TipReader::NoTooltip},
+        {QLatin1String("kded5"), TipReader::Plain},
+        {QLatin1String("xfce4-panel"), TipReader::Plain},
+    };
+    for (const auto& [name, reader] : kHosts) {
+        if (process == name) return reader;
+    }
+    return TipReader::Plain;
+}
+
+// Qt turns the label's first '&' into the menu's mnemonic mark '_'; GNOME's
+// extension drops the first '_' that stands before another character. A
+// leading '&' is the one dropped, and the text's own '&' and '_' stay.
+QString TIconForm::menuLineFor(const QString& plain) { return QLatin1Char('&') + plain; }
+
 void TIconForm::showTip(const QString& tip) {
     tip_ = tip.left(kTipLength);
+    if (tipLine_ != nullptr) tipLine_->setText(menuLineFor(tip_));
     if (icon_ == nullptr) return;
     icon_->setToolTip(tipFor(tip_, tipReader_));
 }
@@ -205,29 +279,26 @@ bool TIconForm::trayAvailable() const {
 
 void TIconForm::forceTrayAvailable(std::optional<bool> available) {
     forcedAvailable_ = available;
-    if (available.value_or(false)) makeIcon();
+    if (available.value_or(false)) {
+        makeIcon();
+        takeMinimizedWindow();
+    }
 }
 
 void TIconForm::waitForTray(std::chrono::milliseconds limit, std::function<void()> noTray) {
-    delete trayWatch_;
-    trayWatch_ = nullptr;
+    waitUntil_.reset();
+    noTray_ = nullptr;
     if (trayAvailable()) return;
     // Polled: a notification area may come through the X selection or over
     // D-Bus, and Qt tells about neither.
-    trayWatch_ = new QTimer(this);
-    trayWatch_->setInterval(kTrayPoll);
-    connect(trayWatch_, &QTimer::timeout, this,
-            [this, deadline = QDeadlineTimer(limit), noTray = std::move(noTray)] {
-                const bool arrived = trayAvailable();
-                if (!arrived && !deadline.hasExpired()) return;
-                trayWatch_->deleteLater();
-                trayWatch_ = nullptr;
-                if (!arrived && noTray) noTray();
-            });
-    trayWatch_->start();
+    waitUntil_ = std::chrono::steady_clock::now() + limit;
+    noTray_ = std::move(noTray);
+    trayPoll_->start();
 }
 
-bool TIconForm::waitingForTray() const { return trayWatch_ != nullptr; }
+bool TIconForm::waitingForTray() const { return waitUntil_.has_value(); }
+
+bool TIconForm::reachableWithoutTray() { return QDBusConnection::sessionBus().isConnected(); }
 
 void TIconForm::setMainWindow(QWidget* window, std::function<bool()> closeQuery) {
     mainWindow_ = window;

@@ -47,21 +47,23 @@ class TIconForm : public QObject {
     // The window that HideToTray hides and RestoreFromTray shows, and the
     // question asked when the session ends (false refuses the log-off).
     void setMainWindow(QWidget* window, std::function<bool()> closeQuery);
-    QWidget* mainWindow() const { return mainWindow_; }
 
     // Whether a notification area is there to hide into; tests may force it.
     bool trayAvailable() const;
     void forceTrayAvailable(std::optional<bool> available);
     // Without a notification area, watches for one for `limit`; `noTray` runs
-    // only if none came by then. The icon, already shown, docks by itself.
+    // only if none came by then. The icon, already shown, docks by itself,
+    // and a notification area that comes later still takes a minimized main
+    // window into it.
     void waitForTray(std::chrono::milliseconds limit, std::function<void()> noTray);
     bool waitingForTray() const;
+    // Whether a start from the launcher reaches this copy without any window
+    // or icon of its own: it asks over the session bus.
+    static bool reachableWithoutTray();
 
     // Null until a notification area is there: Qt picks its way to the
     // notification area once, when the first icon is made.
     QSystemTrayIcon* icon() const { return icon_; }
-    // Whether the icon goes through a StatusNotifierItem host over D-Bus.
-    bool overDBus() const { return overDBus_; }
     // The tip the icon carries, written for the host that shows it.
     QString shownTip() const { return icon_ != nullptr ? icon_->toolTip() : tip_; }
 
@@ -69,29 +71,41 @@ class TIconForm : public QObject {
     static QIcon calepinIcon();
     // The first 63 characters of a Windows-1252 tip, for display.
     static QString cutTip(const std::string& text);
-    // A plain tip as a host shows it: Qt's own tooltip guesses rich text; some
-    // StatusNotifierItem hosts read the title as Pango markup, others as text.
-    enum class TipReader { QtGuess, Markup, Plain };
+    // A plain tip as a host shows it: Qt's own tooltip guesses rich text (and
+    // so does LXQt's panel, which puts the title in a widget's tooltip); some
+    // StatusNotifierItem hosts read the title as Pango markup, others as text;
+    // GNOME's AppIndicator extension shows no tooltip at all.
+    enum class TipReader { QtGuess, Markup, Plain, NoTooltip };
     static QString tipFor(const QString& plain, TipReader reader);
+    // How the StatusNotifierItem host whose process is named `process` reads
+    // the tip; Plain for hosts not known.
+    static TipReader tipReaderOf(const QString& process);
+    // The text of the menu's first, inactive line where the host shows no
+    // tooltip: the menu's mnemonic marks make it read as `plain` there.
+    static QString menuLineFor(const QString& plain);
 
   private:
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void commitData(QSessionManager& manager);
     void showTip(const QString& tip);
-    void makeIconOnceATrayIsThere();
+    void watchTray();
     void makeIcon();
+    void takeMinimizedWindow();
 
     QSystemTrayIcon* icon_ = nullptr;
     bool overDBus_ = false;
     TipReader tipReader_ = TipReader::QtGuess;
     bool shown_ = false;
     QString tip_;
-    QTimer* iconWatch_ = nullptr;
+    // The tip as the menu's first line, only where the host shows no tooltip.
+    QAction* tipLine_ = nullptr;
     QPointer<QWidget> mainWindow_;
     std::function<bool()> closeQuery_;
     std::optional<bool> forcedAvailable_;
-    QTimer* trayWatch_ = nullptr;
+    // One poll while the icon waits for a notification area or a start waits
+    // for one with a limit: Qt tells about neither kind arriving.
+    QTimer* trayPoll_ = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> xembedSince_;
+    std::optional<std::chrono::steady_clock::time_point> waitUntil_;
+    std::function<void()> noTray_;
 };
-
-// The one icon, created before the main window and destroyed after it.
-extern TIconForm* TrayIcon;

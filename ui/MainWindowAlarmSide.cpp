@@ -17,9 +17,7 @@ QSize PrimaryScreenSize() {
 }
 }  // namespace
 
-void MainWindowAlarmSide::setTip(const std::string& tip) {
-    if (TrayIcon != nullptr) TrayIcon->SetTip(tip);
-}
+void MainWindowAlarmSide::setTip(const std::string& tip) { tray_.SetTip(tip); }
 
 int MainWindowAlarmSide::textWidth(const std::string& message) {
     return QFontMetrics(window_.font()).horizontalAdvance(Shown(message));

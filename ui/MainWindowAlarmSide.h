@@ -5,9 +5,11 @@
 
 #include "core/Alarm.h"
 
+class TIconForm;
+
 class MainWindowAlarmSide : public AlarmWindowSide {
   public:
-    explicit MainWindowAlarmSide(const QWidget& window) : window_(window) {}
+    MainWindowAlarmSide(const QWidget& window, TIconForm& tray) : window_(window), tray_(tray) {}
 
     void setTip(const std::string& tip) override;
     // The message's width in the window's own font.
@@ -18,4 +20,5 @@ class MainWindowAlarmSide : public AlarmWindowSide {
 
   private:
     const QWidget& window_;
+    TIconForm& tray_;
 };

@@ -48,14 +48,16 @@ void PostQuit(QObject* window) {
 
 TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode, AgendaLoad load,
                QWidget* parent)
-    : QWidget(parent), store_(std::move(agendaFile)), argumentMode_(argumentMode), load_(load) {
+    : QWidget(parent),
+      TrayIcon(std::make_unique<TIconForm>(nullptr)),
+      store_(std::move(agendaFile)),
+      argumentMode_(argumentMode),
+      load_(load) {
     buildControls();
     // A failure here is reported and the rest of the creation skipped; the
     // window exists all the same.
     RunReportingErrors([this] { FormCreate(this); });
-    if (TrayIcon != nullptr) {
-        TrayIcon->setMainWindow(this, [this] { return FormCloseQuery(this); });
-    }
+    TrayIcon->setMainWindow(this, [this] { return FormCloseQuery(this); });
 }
 
 TForm1::~TForm1() {
@@ -114,9 +116,8 @@ void TForm1::loadAgenda() {
     }
     AlarmPending = false;
     if (!normalMode_) {
-        AlarmPending = ScanPendingToday(AgendaLines.get(), [](const std::string& tip) {
-            if (TrayIcon != nullptr) TrayIcon->SetTip(tip);
-        });
+        AlarmPending = ScanPendingToday(AgendaLines.get(),
+                                        [this](const std::string& tip) { TrayIcon->SetTip(tip); });
         if (!AlarmPending) {
             quitPosted_ = true;
             PostQuit(this);
@@ -204,7 +205,7 @@ void TForm1::MenuExporterClick(QObject*) {
 
 bool TForm1::FormCloseQuery(QObject*) {
     if (!AlarmPending) return true;
-    const std::string tip = TrayIcon != nullptr ? TrayIcon->TipText : std::string();
+    const std::string& tip = TrayIcon->TipText;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Avertissement"),
                     QStringLiteral("Une alarme est programmée\n") + RecordText(tip) +
                         QStringLiteral("\nFERMER ?"),
@@ -234,7 +235,7 @@ void TForm1::TimerAlarmeTimer(QObject*) {
     if (AgendaLines != nullptr && store_.followFile(*AgendaLines)) {
         for (TCalendrier* grid : months->grids()) grid->update();
     }
-    MainWindowAlarmSide side(*this);
+    MainWindowAlarmSide side(*this, *TrayIcon);
     RunAlarmTick(AgendaLines.get(), side);
 }
 
@@ -261,13 +262,9 @@ void TForm1::paintEvent(QPaintEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && TrayIcon != nullptr) {
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
         // Hide once the minimize is done, not in the middle of it.
         QMetaObject::invokeMethod(
-            this,
-            [] {
-                if (TrayIcon != nullptr) TrayIcon->HideToTray();
-            },
-            Qt::QueuedConnection);
+            this, [this] { TrayIcon->HideToTray(); }, Qt::QueuedConnection);
     }
 }

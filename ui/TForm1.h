@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <filesystem>
+#include <memory>
 
 #include "core/AgendaStore.h"
 #include "ui/ExportCommand.h"
@@ -13,6 +14,7 @@ class QAction;
 class QMenu;
 class QTimer;
 class TCalendrier;
+class TIconForm;
 class YearView;
 
 // Whether the main window is shown when the event loop starts.
@@ -32,6 +34,10 @@ class TForm1 : public QWidget {
            AgendaLoad load = AgendaLoad::AtCreation, QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // The notification-area icon: made first, so the first tip has somewhere
+    // to go, and destroyed after the window's own handlers ran. Whoever needs
+    // it gets it from the window.
+    std::unique_ptr<TIconForm> TrayIcon;
     QMenu* PopupMenu1 = nullptr;
     QAction* MenuInscrireaction = nullptr;
     QAction* N1 = nullptr;

@@ -6,12 +6,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 #include <QXmlStreamReader>
 #include <cstdlib>
+#include <utility>
 
 #include "desktop/TIconForm.h"
 
@@ -27,10 +29,7 @@ class TrayTest : public ::testing::Test {
             return true;
         });
     }
-    void TearDown() override {
-        delete TrayIcon;
-        TrayIcon = nullptr;
-    }
+    void TearDown() override { delete TrayIcon; }
     QAction* Item(const QString& text) {
         for (QAction* a : TrayIcon->PopupMenu->actions())
             if (a->text() == text) return a;
@@ -38,6 +37,7 @@ class TrayTest : public ::testing::Test {
     }
     QWidget window;
     int queries = 0;
+    TIconForm* TrayIcon = nullptr;
 };
 
 TEST_F(TrayTest, FirstTipIsTheTitleOrTheOwnersCaption) {
@@ -57,11 +57,29 @@ TEST_F(TrayTest, TipIsCutTo63CharactersAndTipTextKeptWhole) {
     EXPECT_TRUE(shown.startsWith("15H  Réunion x"));
 }
 
+// What GNOME's AppIndicator extension shows of a menu label, as seen there:
+// Qt sends the first '&' as the mnemonic mark '_', and the extension drops the
+// first '_' that stands before another character.
+QString ShownByGnomeMenu(QString label) {
+    if (const qsizetype amp = label.indexOf('&'); amp >= 0 && amp + 1 < label.size()) {
+        label[amp] = '_';
+    }
+    static const QRegularExpression mark("_([^_])");
+    if (const qsizetype at = label.indexOf(mark); at >= 0) label.remove(at, 1);
+    return label;
+}
+
 // What the reader of each kind of host shows is the record's text, as written.
 TEST_F(TrayTest, TipReadsAsWrittenWhateverReadsIt) {
-    const QString awkward[] = {"15H  <b>gras</b> &amp;", "Déjeuner Pierre & Marie",
-                               "a < b > c \"cité\" 'x'", "<i>", "Café crème"};
+    const QString awkward[] = {"15H  <b>gras</b> &amp;",
+                               "Déjeuner Pierre & Marie",
+                               "a < b > c \"cité\" 'x'",
+                               "<i>",
+                               "Café crème",
+                               "15H  a_b __c &&d",
+                               "_x"};
     for (const QString& text : awkward) {
+        SCOPED_TRACE(text.toStdString());
         // Qt's tooltip: rich text when Qt guesses so, then read as HTML.
         const QString qt = TIconForm::tipFor(text, TIconForm::TipReader::QtGuess);
         QTextDocument document;
@@ -78,11 +96,28 @@ TEST_F(TrayTest, TipReadsAsWrittenWhateverReadsIt) {
         EXPECT_EQ(markup.readElementText(), text);
         EXPECT_FALSE(markup.hasError());
         EXPECT_EQ(TIconForm::tipFor(text, TIconForm::TipReader::Plain), text);
+        // No tooltip: the menu's first line carries it.
+        EXPECT_EQ(ShownByGnomeMenu(TIconForm::menuLineFor(text)), text);
     }
     TrayIcon->SetTip("15H  <b>gras</b> &amp;");
     QTextDocument shown;
     shown.setHtml(TrayIcon->shownTip());
     EXPECT_EQ(shown.toPlainText(), "15H  <b>gras</b> &amp;");
+}
+
+// Each host seen, by the process that owns its watcher.
+TEST_F(TrayTest, HostsByTheirProcess) {
+    using Reader = TIconForm::TipReader;
+    const std::pair<QString, Reader> hosts[] = {{"waybar", Reader::Markup},
+                                                {"lxqt-panel", Reader::QtGuess},
+                                                {"gnome-shell", Reader::NoTooltip},
+                                                {"kded5", Reader::Plain},
+                                                {"xfce4-panel", Reader::Plain},
+                                                {"unknown-host", Reader::Plain},
+                                                {"", Reader::Plain}};
+    for (const auto& [process, reader] : hosts) {
+        EXPECT_EQ(TIconForm::tipReaderOf(process), reader) << process.toStdString();
+    }
 }
 
 TEST_F(TrayTest, MenuItemsInOrder) {
@@ -136,7 +171,7 @@ TEST_F(TrayTest, ALateNotificationAreaIsWaitedFor) {
     EXPECT_TRUE(TrayIcon->waitingForTray());
     QTest::qWait(300);
     TrayIcon->forceTrayAvailable(true);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !TrayIcon->waitingForTray(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !TrayIcon->waitingForTray(); }, 1000));
     QTest::qWait(1000);
     EXPECT_EQ(givenUp, 0);
 
@@ -150,6 +185,28 @@ TEST_F(TrayTest, ALateNotificationAreaIsWaitedFor) {
     QTest::qWait(500);
     EXPECT_EQ(givenUp, 1);
     EXPECT_FALSE(TrayIcon->waitingForTray());
+}
+
+// A notification area that comes after the wait gave up takes the window
+// left minimized, as one there in time would have.
+TEST_F(TrayTest, ALateNotificationAreaTakesTheMinimizedWindow) {
+    using namespace std::chrono_literals;
+    TrayIcon->forceTrayAvailable(false);
+    TrayIcon->HideToTray();
+    TrayIcon->waitForTray(200ms, [this] { window.showMinimized(); });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.isVisible(); }, 2000));
+    EXPECT_TRUE(window.isMinimized());
+    TrayIcon->forceTrayAvailable(true);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(TrayIcon->icon()->isVisible());
+    Item("Restaurer")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window.isVisible(); }, 1000));
+    EXPECT_FALSE(window.isMinimized());
+
+    // A shown window stays shown when a notification area comes.
+    TrayIcon->forceTrayAvailable(false);
+    TrayIcon->forceTrayAvailable(true);
+    EXPECT_TRUE(window.isVisible());
 }
 
 TEST_F(TrayTest, RightClickOpensTheMenuAtTheCursor) {

@@ -22,14 +22,10 @@ void MainWindowFixture::SetUp() {
     AgendaLines.reset();
     AlarmPending = false;
     ShowAtStart = false;
-    TrayIcon = new TIconForm(nullptr);
-    TrayIcon->forceTrayAvailable(true);
 }
 
 void MainWindowFixture::TearDown() {
     window.reset();
-    delete TrayIcon;
-    TrayIcon = nullptr;
     AgendaLines.reset();
     ClearDesktopMessage();
 }
@@ -61,12 +57,14 @@ TForm1& MainWindowFixture::open(const QStringList& arguments) {
     for (const QString& argument : arguments) given.push_back(argument.toStdString());
     window =
         std::make_unique<TForm1>(agendaPath(), ModeOfArguments(given) == StartMode::ArgumentMode);
+    window->TrayIcon->forceTrayAvailable(true);
     return *window;
 }
 
 TForm1& MainWindowFixture::openShown(std::filesystem::path file) {
     if (file.empty()) file = agendaPath();
     window = std::make_unique<TForm1>(file, /*argumentMode=*/false);
+    window->TrayIcon->forceTrayAvailable(true);
     window->show();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));

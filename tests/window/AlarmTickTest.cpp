@@ -30,7 +30,7 @@ TEST_F(AlarmTick, PaintsTheFirstDueAlarmFromFiveMinutesBefore) {
     ASSERT_FALSE(AlarmPending);  // normal mode: nothing scanned before the first tick
     TickAt(8, 54, 59);
     EXPECT_TRUE(AlarmPending);
-    EXPECT_EQ(TrayIcon->TipText, "14H  R\xE9union");
+    EXPECT_EQ(window->TrayIcon->TipText, "14H  R\xE9union");
     EXPECT_EQ(ShownOverlay(), nullptr);
 
     TickAt(8, 55, 0);
@@ -54,7 +54,7 @@ TEST_F(AlarmTick, NothingPendingLeavesTipAndScreenAlone) {
     AlarmPending = true;
     TickAt(10, 58, 0);
     EXPECT_FALSE(AlarmPending);
-    EXPECT_EQ(TrayIcon->TipText, "");
+    EXPECT_EQ(window->TrayIcon->TipText, "");
     EXPECT_EQ(ShownOverlay(), nullptr);
 }
 

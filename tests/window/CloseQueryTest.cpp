@@ -70,13 +70,13 @@ TEST_F(MainWindowFixture, MinimizingHidesIntoTheTrayOnlyWhenThereIsOne) {
     form.show();
     form.showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));
-    EXPECT_TRUE(TrayIcon->icon()->isVisible());
+    EXPECT_TRUE(form.TrayIcon->icon()->isVisible());
 
-    TrayIcon->RestoreFromTray();
+    form.TrayIcon->RestoreFromTray();
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
 
-    TrayIcon->forceTrayAvailable(false);
+    form.TrayIcon->forceTrayAvailable(false);
     form.showMinimized();
     QTest::qWait(50);
     EXPECT_TRUE(form.isVisible());

@@ -58,9 +58,9 @@ TEST_P(StartUp, DecidesModeAndQuit) {
     }
     if (c.pending) {
         // The last pending line of today, from its hour field on.
-        EXPECT_EQ(TrayIcon->TipText, "14H  R\xE9union");
+        EXPECT_EQ(window->TrayIcon->TipText, "14H  R\xE9union");
     } else {
-        EXPECT_EQ(TrayIcon->TipText, "");
+        EXPECT_EQ(window->TrayIcon->TipText, "");
     }
 }
 

@@ -148,8 +148,19 @@ class LateTray(DesktopCase):
         self.assertLess(time.monotonic() - started, 5)
 
     def test_no_tray_at_all_leaves_the_window_reachable(self):
-        waiting = self.Start(argument_mode=True)
-        shown = self.Start(argument_mode=False)
+        # Without a session bus nothing else brings the program back: a
+        # minimized window once the wait is over. With one, the launcher
+        # does: no window, the alarm text still shows.
+        unreachable = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.devnull}
+        waiting = self.Start(argument_mode=True, extra_env=unreachable)
+        bus = self.desktop.Spawn(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE
+        )
+        address = bus.stdout.readline().decode().strip()
+        self.addCleanup(self.desktop.StopProcess, bus)
+        self.addCleanup(bus.stdout.close)
+        windowless = self.Start(argument_mode=True, extra_env={"DBUS_SESSION_BUS_ADDRESS": address})
+        shown = self.Start(argument_mode=False, extra_env=unreachable)
         WaitFor(shown.MainShown, 10, "the normal start's window")
         # Minimizing without a tray minimizes: the window manager can bring it back.
         self.desktop.Run(["xdotool", "windowminimize", str(shown.MainWindow()["id"])], check=True)
@@ -162,6 +173,15 @@ class LateTray(DesktopCase):
         # After the wait, argument mode with something pending gives a minimized window.
         self.assertTrue(waiting.MainHidden())
         WaitFor(waiting.MainMinimized, 40, "the minimized window once the wait is over")
+        self.assertTrue(windowless.Running() and windowless.MainHidden())
+        WaitFor(lambda: windowless.Named(OVERLAY_TITLE), 20, "the alarm text")
+        # A notification area that comes now takes the minimized window, as
+        # one there in time would have, and gets the other's icon.
+        self.desktop.StartTray()
+        WaitFor(waiting.MainHidden, 10, "the minimized window taken into the tray")
+        WaitFor(waiting.TrayIcon, 10, "the icon")
+        windowless.ClickIcon(1)
+        WaitFor(windowless.MainShown, 10, "the window after a click on the icon")
 
 
 class Alarm(DesktopCase):

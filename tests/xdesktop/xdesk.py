@@ -122,18 +122,24 @@ class Desktop:
         return env
 
     def Start(self, tray=True):
+        server = self.StartServer()
+        # openbox runs its start-up command once it manages windows; a window
+        # mapped before that may never be mapped at all.
+        ready = os.path.join(self.folder, "openbox-ready")
+        self.Spawn(["openbox", "--startup", "touch " + ready])
+        WaitFor(lambda: os.path.exists(ready), 10, "openbox")
+        if tray:
+            self.StartTray()
+        assert server.poll() is None
+
+    def StartServer(self, noreset=False):
+        """Xvfb on a free display; -noreset keeps it up when its last client
+        leaves, which KDE's start-up does."""
         read, write = os.pipe()
         server = self.Spawn(
-            [
-                "Xvfb",
-                "-displayfd",
-                str(write),
-                "-screen",
-                "0",
-                "%dx%dx24" % SCREEN,
-                "-nolisten",
-                "tcp",
-            ],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN]
+            + ["-nolisten", "tcp"]
+            + (["-noreset"] if noreset else []),
             pass_fds=(write,),
         )
         os.close(write)
@@ -146,14 +152,7 @@ class Desktop:
         os.close(read)
         self.display = ":" + number.decode().strip()
         self.x11 = _X11(self.display)
-        # openbox runs its start-up command once it manages windows; a window
-        # mapped before that may never be mapped at all.
-        ready = os.path.join(self.folder, "openbox-ready")
-        self.Spawn(["openbox", "--startup", "touch " + ready])
-        WaitFor(lambda: os.path.exists(ready), 10, "openbox")
-        if tray:
-            self.StartTray()
-        assert server.poll() is None
+        return server
 
     def StartBus(self):
         """A private session bus; its services start on it by activation."""
@@ -456,7 +455,8 @@ class StatusNotifier:
         found = []
         for name in names:
             service, _, path = str(name).partition("/")
-            found.append((service, "/" + (path or "StatusNotifierItem")))
+            # GNOME's extension writes "service@/path".
+            found.append((service.rstrip("@"), "/" + (path or "StatusNotifierItem")))
         return found
 
     def ItemOf(self, pid):
@@ -478,6 +478,32 @@ class StatusNotifier:
             except self.dbus.DBusException:
                 pass
         return None
+
+    def Watching(self):
+        """Whether a watcher owns its name on the bus."""
+        try:
+            self.bus.get_name_owner(self.WATCHER)
+            return True
+        except self.dbus.DBusException:
+            return False
+
+    def HostRegistered(self):
+        """Whether a host that draws the items has told the watcher."""
+        try:
+            watcher = self.bus.get_object(self.WATCHER, "/StatusNotifierWatcher", introspect=False)
+            return bool(
+                watcher.Get(
+                    self.WATCHER, "IsStatusNotifierHostRegistered", dbus_interface=self.PROPERTIES
+                )
+            )
+        except self.dbus.DBusException:
+            return False
+
+    def Activate(self, item):
+        """A host's primary click on the item."""
+        self.bus.get_object(item[0], item[1], introspect=False).Activate(
+            0, 0, dbus_interface=self.ITEM
+        )
 
     def Properties(self, item):
         service, path = item
@@ -635,6 +661,306 @@ class WaylandDesktop(Desktop):
             except ProcessLookupError:
                 pass
         super().Stop()
+
+
+class PlasmaDesktop(Desktop):
+    """KDE Plasma 5 on Xvfb: kwin_x11, kded5 (the StatusNotifierItem watcher),
+    plasmashell (the host and its panel, drawn in software) and, in KDE's own
+    order, xembedsniproxy, each started and stopped on its own."""
+
+    KDE = {
+        "XDG_CURRENT_DESKTOP": "KDE",
+        "KDE_SESSION_VERSION": "5",
+        "KDE_FULL_SESSION": "true",
+        "QT_QUICK_BACKEND": "software",
+        "LIBGL_ALWAYS_SOFTWARE": "1",
+        "KWIN_COMPOSE": "N",
+    }
+
+    def __init__(self):
+        super().__init__()
+        self.watcher = None
+        self.shell = None
+        self.proxy = None
+
+    def Environment(self, extra=None):
+        env = super().Environment(self.KDE)
+        env.update(extra or {})
+        return env
+
+    def Start(self, tray=False):
+        self.StartServer(noreset=True)
+        # The bus after the display: the services it starts need it.
+        self.StartBus()
+        self.Spawn(["kwin_x11", "--replace"])
+        WaitFor(lambda: self.x11.SelectionOwner("WM_S0"), 30, "kwin")
+        self.host = StatusNotifier(self)
+
+    def StartWatcher(self):
+        self.watcher = self.Spawn(["kded5"])
+        WaitFor(self.host.Watching, 60, "kded5's watcher")
+
+    def StartShell(self):
+        self.shell = self.Spawn(["plasmashell", "--no-respawn"])
+        WaitFor(self.host.HostRegistered, 120, "plasmashell's notification area")
+        WaitFor(self.PanelShown, 60, "the panel")
+
+    def PanelShown(self):
+        for window in self.Run(["xdotool", "search", "--class", "plasmashell"]).split():
+            info = self.Info(int(window))
+            if info and info["viewable"] and info["geometry"][3] < 100:
+                return info
+        return None
+
+    def StopShell(self):
+        self.StopProcess(self.shell, grace=10)
+        self.shell = None
+
+    def StartProxy(self):
+        self.proxy = self.Spawn(["xembedsniproxy"])
+        WaitFor(self.TrayPresent, 30, "xembedsniproxy's XEmbed selection")
+
+    def Stop(self):
+        if getattr(self, "host", None):
+            self.host.Close()
+        super().Stop()
+
+
+class LxqtDesktop(Desktop):
+    """LXQt's panel on Xvfb and openbox, with Debian's default panel
+    (found through XDG_CONFIG_DIRS, as LXQt's session sets it)."""
+
+    def Environment(self, extra=None):
+        env = super().Environment({"XDG_CONFIG_DIRS": "/etc/xdg:/usr/share"})
+        env.update(extra or {})
+        return env
+
+    def Start(self, tray=False):
+        super().Start(tray=False)
+        self.StartBus()
+        self.host = StatusNotifier(self)
+
+    def StartPanel(self):
+        self.tray = self.Spawn(["lxqt-panel"])
+        WaitFor(self.host.HostRegistered, 60, "the panel's notification area")
+
+    def Stop(self):
+        if getattr(self, "host", None):
+            self.host.Close()
+        super().Stop()
+
+
+class GnomeDesktop(Desktop):
+    """GNOME Shell headless on Wayland, with its own Xwayland for Calepin, on
+    private session and system buses; driven and read through the shell's own
+    Eval and Screenshot, which a small test extension opens (the shell then
+    says it is in unsafe mode)."""
+
+    TEST_EXTENSION = "calepin-test@calepin"
+    APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
+    SHELL = "org.gnome.Shell"
+    SIZE = (1280, 800)
+
+    def __init__(self):
+        super().__init__()
+        self.wayland = "wayland-calepin"
+        self.xauthority = None
+        self.shell = None
+
+    def Environment(self, extra=None):
+        env = super().Environment()
+        env.update(
+            {
+                "XDG_SESSION_TYPE": "wayland",
+                "XDG_CURRENT_DESKTOP": "GNOME",
+                "WAYLAND_DISPLAY": self.wayland,
+                "LIBGL_ALWAYS_SOFTWARE": "1",
+            }
+        )
+        if getattr(self, "system_bus", None):
+            env["DBUS_SYSTEM_BUS_ADDRESS"] = self.system_bus
+        if self.xauthority:
+            env["XAUTHORITY"] = self.xauthority
+        env.update(extra or {})
+        return env
+
+    def Start(self, extensions=()):
+        import dbus  # Debian package python3-dbus
+
+        run = os.path.join(self.folder, "run")
+        os.makedirs(run, mode=0o700)
+        # A stand-in system bus: the shell will not start without one.
+        self.StartBus()
+        self.system_bus, self.bus = self.bus, None
+        self.StartBus()
+        folder = os.path.join(self.folder, "data", "gnome-shell", "extensions", self.TEST_EXTENSION)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "metadata.json"), "w") as out:
+            out.write(
+                '{"uuid": "%s", "name": "Calepin tests", "description": "Eval for the tests",'
+                ' "shell-version": ["43"]}\n' % self.TEST_EXTENSION
+            )
+        with open(os.path.join(folder, "extension.js"), "w") as out:
+            out.write(
+                "function init() {\n  return { enable() { global.context.unsafe_mode = true; },"
+                " disable() {} };\n}\n"
+            )
+        enabled = [self.TEST_EXTENSION] + list(extensions)
+        self.Run(["gsettings", "set", "org.gnome.shell", "enabled-extensions", str(enabled)], True)
+        self.shell = self.Spawn(
+            ["gnome-shell", "--headless", "--wayland", "--virtual-monitor", "%dx%d" % self.SIZE]
+            + ["--wayland-display=" + self.wayland],
+            env=self.Environment({"RUNNING_UNDER_GDM": "1"}),
+        )
+        self.shell_log = os.path.join(self.folder, "log-%d.txt" % (len(self.processes) - 1))
+        self.dbus = dbus
+        self.session = dbus.bus.BusConnection(self.bus)
+        WaitFor(self.Answers, 120, "the shell's Eval")
+        self.Eval("Main.overview.hide()")
+        WaitFor(lambda: self.Eval("Main.overview.visible") is False, 20, "the overview hidden")
+        # Mutter starts its Xwayland on a display of its own choosing.
+        display = WaitFor(self.XDisplay, 30, "the shell's X display")
+        self.display = display
+        self.xauthority = WaitFor(
+            lambda: (glob.glob(os.path.join(run, ".mutter-Xwaylandauth.*")) or [None])[0],
+            30,
+            "the Xwayland authority file",
+        )
+
+    def XDisplay(self):
+        import re
+
+        with open(self.shell_log, errors="replace") as text:
+            found = re.search(r"Using public X11 display (:\d+)", text.read())
+        return found.group(1) if found else None
+
+    def Answers(self):
+        try:
+            self.Eval("1")
+            return True
+        except Exception:  # the shell not up yet, or Eval still closed
+            return False
+
+    def Eval(self, code):
+        """Runs JavaScript in the shell; returns its value read as JSON."""
+        import json
+
+        shell = self.session.get_object(self.SHELL, "/org/gnome/Shell", introspect=False)
+        ok, value = shell.Eval(code, dbus_interface=self.SHELL)
+        if not ok:
+            raise RuntimeError("Eval failed: %s: %s" % (code, value))
+        return json.loads(value) if value else None
+
+    def Screenshot(self, name):
+        path = os.path.join(os.environ.get("CALEPIN_XDESK_SHOTS", self.folder), name + ".png")
+        shot = self.session.get_object(self.SHELL, "/org/gnome/Shell/Screenshot", introspect=False)
+        shot.Screenshot(False, False, path, dbus_interface="org.gnome.Shell.Screenshot")
+        return path
+
+    def ShellWindows(self):
+        """Every window the shell shows, bottom first: title, pid, geometry,
+        minimized, focused, and whether it is an X override-redirect window."""
+        return self.Eval(
+            "global.get_window_actors().map(a => { const w = a.meta_window;"
+            " const r = w.get_frame_rect(); return {title: w.get_title(), pid: w.get_pid(),"
+            " x: r.x, y: r.y, width: r.width, height: r.height, minimized: w.minimized,"
+            " focused: w.has_focus(), shown: a.visible && !w.minimized,"
+            " override: w.is_override_redirect()}; })"
+        )
+
+    def ClickWindow(self, title):
+        """Clicks in the middle of a window: the way a user gives it the focus."""
+        for window in self.ShellWindows():
+            if window["title"] == title and window["shown"]:
+                self.PointerClick(
+                    window["x"] + window["width"] / 2, window["y"] + window["height"] / 2
+                )
+                return True
+        return False
+
+    def Focused(self):
+        return self.Eval(
+            "global.display.focus_window ? global.display.focus_window.get_title() : ''"
+        )
+
+    def Indicator(self, service):
+        """The key in the top bar's status area of the AppIndicator
+        extension's icon for an item's bus name, or None."""
+        return self.Eval(
+            "Object.keys(Main.panel.statusArea).find(k => k.includes(%s)) || null"
+            % json_string(service)
+        )
+
+    def IndicatorMenu(self, key):
+        """The extension's menu for the icon, as shown: (label, sensitive) of
+        each entry; separators have no label."""
+        return self.Eval(
+            "Main.panel.statusArea[%s].menu._getMenuItems().map(i =>"
+            " [i.label ? i.label.text : '', i.reactive])" % json_string(key)
+        )
+
+    def IndicatorMenuOpen(self, key):
+        return self.Eval("Main.panel.statusArea[%s].menu.isOpen" % json_string(key))
+
+    def ActorCenter(self, expression):
+        """The centre, on the screen, of the actor an expression names."""
+        return self.Eval(
+            "(() => { const a = %s; const [x, y] = a.get_transformed_position();"
+            " const [w, h] = a.get_transformed_size(); return [x + w / 2, y + h / 2]; })()"
+            % expression
+        )
+
+    def PointerClick(self, x, y, clicks=1):
+        """Clicks with a virtual pointer, as a user's mouse would."""
+        self.Eval(
+            "(() => { const C = imports.gi.Clutter; const G = imports.gi.GLib;"
+            " if (!global._calepinPointer) global._calepinPointer = C.get_default_backend()"
+            ".get_default_seat().create_virtual_device(C.InputDeviceType.POINTER_DEVICE);"
+            " const p = global._calepinPointer;"
+            " p.notify_absolute_motion(G.get_monotonic_time(), %f, %f);"
+            " for (let i = 0; i < %d; i++) {"
+            " p.notify_button(G.get_monotonic_time(), C.BUTTON_PRIMARY, C.ButtonState.PRESSED);"
+            " p.notify_button(G.get_monotonic_time(), C.BUTTON_PRIMARY, C.ButtonState.RELEASED); }"
+            " return true; })()" % (x, y, clicks)
+        )
+
+    def ClickIndicator(self, key, clicks=1):
+        self.PointerClick(*self.ActorCenter("Main.panel.statusArea[%s]" % json_string(key)), clicks)
+
+    def ChooseInIndicatorMenu(self, key, label):
+        """Opens the icon's menu with a click and clicks the entry."""
+        if not self.IndicatorMenuOpen(key):
+            self.ClickIndicator(key)
+        WaitFor(lambda: self.IndicatorMenuOpen(key), 10, "the icon's menu open")
+        entry = (
+            "Main.panel.statusArea[%s].menu._getMenuItems().find(i => i.label && i.label.text === %s)"
+            % (json_string(key), json_string(label))
+        )
+        self.PointerClick(*self.ActorCenter(entry))
+
+    def CalepinWindows(self, pid):
+        """The shell's windows of one process, bottom first."""
+        return [w for w in self.ShellWindows() if w["pid"] == pid]
+
+    def Notifications(self):
+        """(summary, body) of each notification in the shell's message tray."""
+        return self.Eval(
+            "Main.messageTray.getSources().flatMap(s => s.notifications.map(n =>"
+            " [n.title, n.bannerBodyText]))"
+        )
+
+    def Stop(self):
+        if getattr(self, "session", None):
+            self.session.close()
+        if self.shell is not None:
+            self.StopProcess(self.shell, grace=10)
+        super().Stop()
+
+
+def json_string(text):
+    import json
+
+    return json.dumps(text)
 
 
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"

@@ -1,0 +1,126 @@
+"""Calepin on GNOME Shell 43 (headless, Wayland, Calepin on its Xwayland):
+with Debian's AppIndicator extension, the tip on the icon's menu and the way
+back by pointer; without it, no notification area at all, and the alarm text
+above a focused native Wayland window."""
+import unittest
+
+from xdesk import (
+    OVERLAY_TITLE,
+    TITLE,
+    Calepin,
+    GnomeDesktop,
+    Holds,
+    StatusNotifier,
+    WaitFor,
+)
+
+NOW = "2026-12-15 14:56:30"
+MENU = ["Fermer menu", "Restaurer", "Quitter"]
+RECORD = "15H  D\u00e9jeuner Pierre & Marie <b>vite</b> a_b  c"
+
+
+class GnomeCase(unittest.TestCase):
+    extensions = ()
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = GnomeDesktop()
+        try:
+            cls.desktop.Start(cls.extensions)
+            cls.host = StatusNotifier(cls.desktop)
+        except BaseException:
+            cls.desktop.Stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.Close()
+        cls.desktop.Stop()
+
+    def Start(self, argument_mode=True, record=RECORD):
+        app = Calepin(
+            self.desktop,
+            ["--tray"] if argument_mode else [],
+            records=["26/12/15 " + record],
+            now=NOW,
+        )
+        self.addCleanup(app.Stop)
+        return app
+
+    def MainWindow(self, app):
+        for window in self.desktop.CalepinWindows(app.process.pid):
+            if window["title"].startswith(TITLE) and window["shown"]:
+                return window
+        return None
+
+    def Overlay(self, app):
+        for window in self.desktop.CalepinWindows(app.process.pid):
+            if window["title"] == OVERLAY_TITLE and window["shown"]:
+                return window
+        return None
+
+
+class GnomeAppIndicator(GnomeCase):
+    """The extension opens the menu on a left click, activates on a double
+    click, and shows no tooltip."""
+
+    extensions = (GnomeDesktop.APPINDICATOR,)
+
+    def Icon(self, app):
+        item = WaitFor(lambda: self.host.ItemOf(app.process.pid), 30, "the item registered")
+        return WaitFor(lambda: self.desktop.Indicator(item[0]), 20, "the icon in the top bar")
+
+    def test_tip_as_the_menus_first_line_and_restore_by_pointer(self):
+        app = self.Start()
+        key = self.Icon(app)
+        self.assertIsNone(self.MainWindow(app))
+        self.desktop.ClickIndicator(key)
+        WaitFor(lambda: self.desktop.IndicatorMenuOpen(key), 10, "the menu on a left click")
+        entries = WaitFor(
+            lambda: [e for e in self.desktop.IndicatorMenu(key) if e[0]] or None, 10, "the entries"
+        )
+        # The record as written, inactive, above the three entries.
+        self.assertEqual(entries[0], [RECORD, False])
+        self.assertEqual([label for label, _ in entries[1:]], MENU)
+        self.desktop.Screenshot("gnome-menu")
+        self.desktop.ChooseInIndicatorMenu(key, "Restaurer")
+        WaitFor(lambda: self.MainWindow(app), 15, "the restored window")
+        self.assertTrue(Holds(app.Running, 1))
+
+    def test_double_click_restores(self):
+        app = self.Start()
+        key = self.Icon(app)
+        self.desktop.ClickIndicator(key, clicks=2)
+        WaitFor(lambda: self.MainWindow(app), 15, "the window after a double click")
+        self.assertTrue(Holds(app.Running, 1))
+
+
+class GnomeWithoutTray(GnomeCase):
+    """GNOME as Debian installs it: no notification area."""
+
+    def test_no_window_after_the_wait_and_the_alarm_above_a_focused_wayland_window(self):
+        app = self.Start()
+        # A native Wayland window with the keyboard.
+        self.desktop.Spawn(["foot", "--title", "Terminal", "sleep", "600"])
+        WaitFor(lambda: self.desktop.ClickWindow("Terminal"), 20, "the terminal")
+        WaitFor(lambda: self.desktop.Focused() == "Terminal", 10, "the focused terminal")
+        overlay = WaitFor(lambda: self.Overlay(app), 30, "the alarm text")
+        self.assertTrue(overlay["override"])
+        titles = [w["title"] for w in self.desktop.ShellWindows() if w["shown"]]
+        self.assertGreater(titles.index(OVERLAY_TITLE), titles.index("Terminal"))
+        self.assertTrue(Holds(lambda: self.desktop.Focused() == "Terminal", 1))
+        self.desktop.Screenshot("gnome-alarm")
+        # The session bus reaches the program: no window that only the
+        # overview would show, before or after the wait for a tray.
+        self.assertTrue(Holds(lambda: app.Running() and self.MainWindow(app) is None, 32))
+        self.assertFalse(
+            [
+                w
+                for w in self.desktop.CalepinWindows(app.process.pid)
+                if w["title"].startswith(TITLE)
+            ]
+        )
+
+
+if __name__ == "__main__":
+    unittest.main()
