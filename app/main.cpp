@@ -56,7 +56,7 @@ void SetUpApplication(const StartDecision& start) {
 
 // The window is shown, or the program waits in the notification area.
 void ShowFirstWindow(TForm1& window) {
-    if (ShowAtStart) {
+    if (window.ShowAtStart()) {
         window.show();
     } else if (!window.quitPosted() && !TrayIcon->trayAvailable()) {
         // No notification area yet: wait for one. Only if none comes is there
@@ -86,7 +86,6 @@ int main(int argc, char** argv) {
 
     const auto tray = std::make_unique<TIconForm>(nullptr);
     TrayIcon = tray.get();
-    ShowAtStart = false;
     TrayIcon->HideToTray();
     auto window = std::make_unique<TForm1>(
         decision.agendaFile, decision.mode == StartMode::ArgumentMode, AgendaLoad::AfterFirstPaint);

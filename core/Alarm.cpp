@@ -7,8 +7,6 @@
 
 #include "core/Clock.h"
 
-bool AlarmPending = false;
-
 namespace {
 
 constexpr double kMillisecond = 1.0 / 86400000.0;
@@ -105,14 +103,11 @@ ScreenPoint AlarmMessagePosition(int screenWidth, int screenHeight, int measured
     return {(screenWidth - 4 * measuredWidth) / 2, screenHeight / 2};
 }
 
-bool RunAlarmTick(const AgendaList* lines, AlarmWindowSide& side) {
-    AlarmPending = ScanPendingToday(lines, [&side](const std::string& tip) { side.setTip(tip); });
-    if (!AlarmPending) return false;
-    if (const std::optional<std::string> due = FindDueAlarm(lines)) {
-        const std::string message = AlarmMessage(*due);
-        const ScreenPoint at =
-            AlarmMessagePosition(side.screenWidth(), side.screenHeight(), side.textWidth(message));
-        side.showDesktopMessage(at.x, at.y, message);
-    }
-    return AlarmPending;
+void ShowDueAlarm(const AgendaList* lines, AlarmWindowSide& side) {
+    const std::optional<std::string> due = FindDueAlarm(lines);
+    if (!due) return;
+    const std::string message = AlarmMessage(*due);
+    const ScreenPoint at =
+        AlarmMessagePosition(side.screenWidth(), side.screenHeight(), side.textWidth(message));
+    side.showDesktopMessage(at.x, at.y, message);
 }

@@ -51,8 +51,9 @@ QString DayName(const TCalendrier& grid, int day) {
     if (grid.ShowCurrentDay() && grid.Month() == today.month && day == today.day) {
         parts << QStringLiteral("aujourd'hui");
     }
-    if (grid.AgendaLines != nullptr && DayHasRecords(*grid.AgendaLines, date)) {
-        parts << RecordsPart(*grid.AgendaLines, date);
+    const AgendaList* lines = grid.AgendaLines();
+    if (lines != nullptr && DayHasRecords(*lines, date)) {
+        parts << RecordsPart(*lines, date);
     }
     return parts.join(QStringLiteral(", "));
 }

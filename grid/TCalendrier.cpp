@@ -152,7 +152,8 @@ void TCalendrier::drawCell(int col, int row, const QRect& rect, GridCanvas& canv
     canvas.fontColor = savedFont;
     canvas.brushColor = savedBrush;
 
-    if (n > 0 && AgendaLines != nullptr && DayHasRecords(*AgendaLines, dayOfMonth(n))) {
+    const AgendaList* lines = AgendaLines();
+    if (n > 0 && lines != nullptr && DayHasRecords(*lines, dayOfMonth(n))) {
         canvas.brushSolid = false;
         canvas.ellipse(rect, 2, kLime);
     }
@@ -166,9 +167,10 @@ void TCalendrier::UpdateDayHint(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shi
     const QPoint cell = mouseCoord(X, Y);
     const std::string t = CellLabel(cell.x(), cell.y());
     const int n = PositiveNumber(QString::fromStdString(t));
-    if (n > 0 && cell.x() < 7 && AgendaLines != nullptr && !AgendaLines->empty()) {
+    const AgendaList* lines = AgendaLines();
+    if (n > 0 && cell.x() < 7 && lines != nullptr && !lines->empty()) {
         try {
-            hint = RecordText(DayRecordsText(*AgendaLines, dayOfMonth(n)));
+            hint = RecordText(DayRecordsText(*lines, dayOfMonth(n)));
         } catch (...) {
             // A hint is a convenience: whatever went wrong, show none.
             hint.clear();

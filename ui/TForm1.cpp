@@ -16,8 +16,6 @@
 
 #include "bridge/RecordText.h"
 #include "core/AgendaFile.h"
-#include "core/AgendaLines.h"
-#include "core/Alarm.h"
 #include "core/Calendar.h"
 #include "core/Clock.h"
 #include "desktop/DesktopMessage.h"
@@ -29,8 +27,6 @@
 #include "ui/ErrorReport.h"
 #include "ui/IntegerText.h"
 #include "ui/MainWindowAlarmSide.h"
-
-bool ShowAtStart = true;
 
 namespace {
 const QString kProgramTitle = QStringLiteral("Calepin");
@@ -48,7 +44,7 @@ void PostQuit(QObject* window) {
 
 TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode, AgendaLoad load,
                QWidget* parent)
-    : QWidget(parent), store_(std::move(agendaFile)), argumentMode_(argumentMode), load_(load) {
+    : QWidget(parent), agenda_(std::move(agendaFile)), argumentMode_(argumentMode), load_(load) {
     buildControls();
     // A failure here is reported and the rest of the creation skipped; the
     // window exists all the same.
@@ -60,9 +56,8 @@ TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode, AgendaLoad l
 
 TForm1::~TForm1() {
     RunReportingErrors([this] { FormDestroy(this); });
-    // The list outlives no window that reads it.
-    linkGrids(nullptr);
-    AgendaLines.reset();
+    // The grids, deleted after the agenda, read nothing of it meanwhile.
+    if (months != nullptr) months->setRecordSource({});
 }
 
 void TForm1::buildControls() {
@@ -88,17 +83,14 @@ void TForm1::buildControls() {
 
 void TForm1::FormCreate(QObject*) {
     normalMode_ = !argumentMode_;
-    if (normalMode_) ShowAtStart = true;
+    if (normalMode_) showAtStart_ = true;
     const int year = SplitDate(Today()).year;
-    NoSelection = GridRect{-1, -1, -1, -1};
     const QString caption = windowTitle();
     const qsizetype open = caption.indexOf(QLatin1Char('('));
     setWindowTitle(caption.left(open + 1) + QString::number(year) + QLatin1Char(')'));
     layOutMonths(year);
 
-    if (AgendaLines != nullptr) return;
-    AgendaLines = std::make_unique<AgendaList>();
-    linkGrids(AgendaLines.get());
+    if (!agenda_.open()) return;
     loadPending_ = true;
     // Argument mode decides from the records whether to stay at all.
     if (normalMode_ && load_ == AgendaLoad::AfterFirstPaint) return;
@@ -106,18 +98,19 @@ void TForm1::FormCreate(QObject*) {
 }
 
 void TForm1::loadAgenda() {
-    if (!loadPending_ || AgendaLines == nullptr) return;
+    if (!loadPending_ || agenda_.AgendaLines() == nullptr) return;
     loadPending_ = false;
-    if (!store_.load(*AgendaLines)) return;
+    if (!agenda_.load()) return;
     if (months != nullptr) {
         for (TCalendrier* grid : months->grids()) grid->update();
     }
-    AlarmPending = false;
+    // The pending flag is still false here: it has its first scan below in
+    // argument mode, at the first tick in normal mode.
     if (!normalMode_) {
-        AlarmPending = ScanPendingToday(AgendaLines.get(), [](const std::string& tip) {
+        const bool pending = agenda_.ScanPendingToday([](const std::string& tip) {
             if (TrayIcon != nullptr) TrayIcon->SetTip(tip);
         });
-        if (!AlarmPending) {
+        if (!pending) {
             quitPosted_ = true;
             PostQuit(this);
         }
@@ -126,7 +119,8 @@ void TForm1::loadAgenda() {
 
 void TForm1::layOutMonths(int year) {
     months = new YearView(year, this);
-    months->setAgendaLines(AgendaLines.get());
+    // Null until the list is created, and again once it is released.
+    months->setRecordSource([this] { return agenda_.AgendaLines(); });
     months->setPopupMenu(PopupMenu1);
     for (TCalendrier* grid : months->grids()) {
         ConnectHandler(grid, &DrawGrid::doubleClicked, this, &TForm1::MenuInscrireactionClick);
@@ -135,10 +129,6 @@ void TForm1::layOutMonths(int year) {
     }
     // The client area is the months' bounding box, and stays so.
     setFixedSize(months->size());
-}
-
-void TForm1::linkGrids(const AgendaList* lines) {
-    if (months != nullptr) months->setAgendaLines(lines);
 }
 
 void TForm1::GridEnter(QObject* Sender) {
@@ -166,8 +156,9 @@ void FitTitle(QInputDialog& box) {
 void TForm1::MenuInscrireactionClick(QObject*) {
     loadAgenda();
     auto* grid = qobject_cast<TCalendrier*>(focusWidget());
-    if (grid == nullptr || AgendaLines == nullptr) return;
-    RunDayCommand(*grid, *AgendaLines, store_, this);
+    AgendaList* lines = agenda_.AgendaLines();
+    if (grid == nullptr || lines == nullptr) return;
+    RunDayCommand(*grid, *lines, agenda_.store(), this);
 }
 
 void TForm1::MEnuChangerAnneeClick(QObject*) {
@@ -199,11 +190,12 @@ void TForm1::MEnuChangerAnneeClick(QObject*) {
 
 void TForm1::MenuExporterClick(QObject*) {
     loadAgenda();
-    if (AgendaLines != nullptr) RunExportCommand(*AgendaLines, this, askExportPath);
+    if (const AgendaList* lines = agenda_.AgendaLines())
+        RunExportCommand(*lines, this, askExportPath);
 }
 
 bool TForm1::FormCloseQuery(QObject*) {
-    if (!AlarmPending) return true;
+    if (!agenda_.AlarmPending()) return true;
     const std::string tip = TrayIcon != nullptr ? TrayIcon->TipText : std::string();
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Avertissement"),
                     QStringLiteral("Une alarme est programmée\n") + RecordText(tip) +
@@ -219,9 +211,9 @@ bool TForm1::FormCloseQuery(QObject*) {
 }
 
 void TForm1::FormClose(QObject*) {
-    // No tick, repaint or hint may reach the list once it is gone.
-    linkGrids(nullptr);
-    AgendaLines.reset();
+    // No tick, repaint or hint reaches the list once it is gone: they all
+    // ask the agenda for it.
+    agenda_.close();
     PostQuit(this);
 }
 
@@ -231,11 +223,11 @@ void TForm1::TimerAlarmeTimer(QObject*) {
     loadAgenda();
     // Another copy or a sync engine may have written the file since: the marks,
     // the tip and the alarm are to show its records too.
-    if (AgendaLines != nullptr && store_.followFile(*AgendaLines)) {
+    if (agenda_.followFile()) {
         for (TCalendrier* grid : months->grids()) grid->update();
     }
     MainWindowAlarmSide side(*this);
-    RunAlarmTick(AgendaLines.get(), side);
+    agenda_.alarmTick(side);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
