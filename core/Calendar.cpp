@@ -59,13 +59,18 @@ GridCell CellOfDay(int day, int firstDayShift) {
     return {k % 7, k / 7 + 1};
 }
 
+int DayOfCell(int col, int row, const MonthView& view) {
+    if (col < 0 || col > 6 || row < 1) return 0;
+    const int d = view.firstDayShift + col + 7 * (row - 1);
+    return d >= 1 && d <= view.monthLength ? d : 0;
+}
+
 std::string CellLabel(int col, int row, const MonthView& view, const WeekdayNames& weekdays) {
     if (col < 0 || row < 0) return {};
     if (col < 7) {
         if (row == 0) return weekdays[(view.startOfWeek + col) % 7];
-        const int d = view.firstDayShift + col + 7 * (row - 1);
-        if (d < 1 || d > view.monthLength) return {};
-        return std::to_string(d);
+        const int d = DayOfCell(col, row, view);
+        return d > 0 ? std::to_string(d) : std::string();
     }
     if (row == 0) return "sem.";
     const int d = view.firstDayShift + 4 + 7 * (row - 1);

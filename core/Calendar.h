@@ -48,6 +48,10 @@ struct MonthView {
     int monthLength = 31;
 };
 
+// The day number a day cell (columns 0-6, rows 1-6) shows, or 0 when it
+// shows none.
+int DayOfCell(int col, int row, const MonthView& view);
+
 // The text of a grid cell: weekday abbreviation, day number, "sem.", week number or "".
 std::string CellLabel(int col, int row, const MonthView& view, const WeekdayNames& weekdays);
 

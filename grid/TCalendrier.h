@@ -56,6 +56,8 @@ class TCalendrier : public DrawGrid {
 
     void NotifyChange();
     std::string CellLabel(int col, int row) const;
+    // The day of the month a cell shows, or 0 (header, week column, blank).
+    int dayOfCell(int col, int row) const;
     void UpdateDayHint(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
 
   protected:
@@ -65,6 +67,7 @@ class TCalendrier : public DrawGrid {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    MonthView monthView() const;
     void setDatePart(int index, int value);
     // The grid's year and month with day n.
     TDateTime dayOfMonth(int day) const;

@@ -1,23 +1,15 @@
 #include "interchange/IcsSource.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "core/AgendaError.h"
+#include "core/AsciiCase.h"
 #include "core/FileSystem.h"
 
 namespace {
 
 std::string Quoted(const std::string& name) { return "\u00ab " + name + " \u00bb"; }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::toupper(static_cast<unsigned char>(a)) ==
-                      std::toupper(static_cast<unsigned char>(b));
-           });
-}
 
 std::string_view Trimmed(std::string_view text) {
     constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -34,7 +26,7 @@ bool EndsWithCalendarEnd(std::string_view text) {
     const std::size_t lineStart = text.find_last_of("\r\n");
     const std::string_view last =
         lineStart == std::string_view::npos ? text : text.substr(lineStart + 1);
-    return last.size() == 13 && StartsWithNoCase(last, "END:VCALENDAR");
+    return last.size() == 13 && StartsWithIgnoringAsciiCase(last, "END:VCALENDAR");
 }
 
 // Real zones change their offsets at most a few times a year. libical expands
@@ -92,7 +84,7 @@ std::string ReadIcsFile(const std::filesystem::path& file) {
 
 IcalComponentPtr ParseCalendar(std::string_view bytes, const std::string& name) {
     const std::string_view text = Trimmed(bytes);
-    if (!StartsWithNoCase(text, "BEGIN:VCALENDAR")) {
+    if (!StartsWithIgnoringAsciiCase(text, "BEGIN:VCALENDAR")) {
         throw AgendaError("Le fichier " + Quoted(name) +
                           " n'est pas un calendrier iCalendar (.ics).");
     }
