@@ -57,12 +57,14 @@ std::string CellLabel(int col, int row, const MonthView& view, const WeekdayName
 
 int IsoWeekOf(TDateTime date);  // 1..53
 
-// Index 1 = year, 2 = month, 3 = day; any other index gives -1.
-int GetDatePart(TDateTime date, int index);
+// A part of a date, numbered as the date part index has it.
+enum class DatePart { Year = 1, Month = 2, Day = 3 };
+// Any value outside the enumeration gives -1.
+int GetDatePart(TDateTime date, DatePart part);
 // The date with one part replaced, or nothing when the value is out of range or
 // already held. Throws DateConversionError when the result is not a date.
 // currentMonthLength is the length of the date's present month.
-std::optional<TDateTime> SetDatePart(TDateTime date, int index, std::int32_t value,
+std::optional<TDateTime> SetDatePart(TDateTime date, DatePart part, std::int32_t value,
                                      int currentMonthLength);
 
 bool IsHoliday(TDateTime date);

@@ -45,16 +45,16 @@ void TCalendrier::setCalendardate(TDateTime value) {
     NotifyChange();
 }
 
-int TCalendrier::Day() const { return GetDatePart(calendardate_, 3); }
-int TCalendrier::Month() const { return GetDatePart(calendardate_, 2); }
-int TCalendrier::Year() const { return GetDatePart(calendardate_, 1); }
-void TCalendrier::setDay(int value) { setDatePart(3, value); }
-void TCalendrier::setMonth(int value) { setDatePart(2, value); }
-void TCalendrier::setYear(int value) { setDatePart(1, value); }
+int TCalendrier::Day() const { return GetDatePart(calendardate_, DatePart::Day); }
+int TCalendrier::Month() const { return GetDatePart(calendardate_, DatePart::Month); }
+int TCalendrier::Year() const { return GetDatePart(calendardate_, DatePart::Year); }
+void TCalendrier::setDay(int value) { setDatePart(DatePart::Day, value); }
+void TCalendrier::setMonth(int value) { setDatePart(DatePart::Month, value); }
+void TCalendrier::setYear(int value) { setDatePart(DatePart::Year, value); }
 
-void TCalendrier::setDatePart(int index, int value) {
+void TCalendrier::setDatePart(DatePart part, int value) {
     // SetDatePart throws before anything is stored when the day does not exist.
-    const auto changed = SetDatePart(calendardate_, index, value, CurrentMonthLength());
+    const auto changed = SetDatePart(calendardate_, part, value, CurrentMonthLength());
     if (!changed) return;
     calendardate_ = *changed;
     RefreshLayout();

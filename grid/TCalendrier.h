@@ -68,7 +68,7 @@ class TCalendrier : public DrawGrid {
 
   private:
     MonthView monthView() const;
-    void setDatePart(int index, int value);
+    void setDatePart(DatePart part, int value);
     // The grid's year and month with day n.
     TDateTime dayOfMonth(int day) const;
 
