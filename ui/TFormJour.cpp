@@ -86,6 +86,8 @@ void TFormJour::buildPanel() {
     Label1->move(144, 10);
     Label1->adjustSize();
 
+    // Shown as designed and read by nothing: the alarm's lead is fixed at five
+    // minutes (AlarmLead).
     EditPrevenir = new QLineEdit(QStringLiteral("5"), Panel1);
     EditPrevenir->setGeometry(184, 6, 47, 21);
 
