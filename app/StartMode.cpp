@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 #include "core/AgendaFile.h"
+#include "core/AsciiCase.h"
 #include "core/FileSystem.h"
 
 namespace {
@@ -63,14 +63,7 @@ StartMode ModeOfArguments(const std::vector<std::string>& arguments) {
 }
 
 bool NamesCalendarFile(const std::string& argument) {
-    constexpr std::string_view kExtension = ".ics";
-    if (argument.size() < kExtension.size()) return false;
-    const std::string_view tail =
-        std::string_view(argument).substr(argument.size() - kExtension.size());
-    if (!std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == b;
-        }))
-        return false;
+    if (!EndsWithIgnoringAsciiCase(argument, ".ics")) return false;
     const QFileInfo file(QFile::decodeName(argument.c_str()));
     return file.isFile() && file.isReadable();
 }

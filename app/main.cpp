@@ -56,7 +56,7 @@ void SetUpApplication(const StartDecision& start) {
 
 // The window is shown, or the program waits in the notification area.
 void ShowFirstWindow(TForm1& window) {
-    if (ShowAtStart) {
+    if (window.ShowAtStart()) {
         window.show();
     } else if (!window.quitPosted() && !window.TrayIcon->trayAvailable()) {
         // No notification area yet: wait for one. If none comes, the program
@@ -89,7 +89,6 @@ int main(int argc, char** argv) {
         return ImportCalendarFile(store, decision.importFile) ? 0 : 1;
     }
 
-    ShowAtStart = false;
     auto window = std::make_unique<TForm1>(
         decision.agendaFile, decision.mode == StartMode::ArgumentMode, AgendaLoad::AfterFirstPaint);
     // The icon is there from the start, in both modes.

@@ -8,8 +8,6 @@
 #include "core/DayIndex.h"
 #include "core/LineCollator.h"
 
-std::unique_ptr<AgendaList> AgendaLines;
-
 namespace {
 
 constexpr std::size_t kCompactOffset = 3;  // positions 4-9

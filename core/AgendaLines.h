@@ -22,7 +22,7 @@ class AgendaList {
     explicit AgendaList(const char* icuLocale);
     ~AgendaList();
     AgendaList(AgendaList&&) noexcept;
-    // Keeps this object's address: the grids hold pointers to the list.
+    // Keeps this object's address: the owner hands out pointers to the list.
     AgendaList& operator=(AgendaList&&) noexcept;
     AgendaList(const AgendaList&) = delete;
     // An empty list in this one's order: where a new list is built before it
@@ -64,9 +64,6 @@ class AgendaList {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// The program's one list: created by the main window, null before and after.
-extern std::unique_ptr<AgendaList> AgendaLines;
 
 std::string DayKey(TDateTime day);         // "yy/mm/dd"
 std::string CompactDayKey(TDateTime day);  // "yymmdd"

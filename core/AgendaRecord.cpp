@@ -11,11 +11,13 @@ std::string_view LinePart(std::string_view line, std::size_t from, std::size_t t
 
 std::string_view HourField(std::string_view line) { return LinePart(line, 10, 12); }
 std::string_view HourDigits(std::string_view line) { return LinePart(line, 10, 11); }
-std::string_view DoneFlag(std::string_view line) { return LinePart(line, 13, 13); }
+std::string_view DoneFlag(std::string_view line) {
+    return LinePart(line, kDoneFlagPosition, kDoneFlagPosition);
+}
 
 std::string WithDoneFlag(std::string_view line, char flag) {
     std::string changed(line);
-    if (!DoneFlag(line).empty()) changed[12] = flag;
+    if (!DoneFlag(line).empty()) changed[kDoneFlagPosition - 1] = flag;
     return changed;
 }
 bool Acknowledged(std::string_view line) { return DoneFlag(line) == "V"; }

@@ -7,6 +7,11 @@
 #include <string>
 #include <string_view>
 
+// Where the done flag stands (1-based): the day key, a blank and the hour
+// field come first, so a line's first kDoneFlagPosition bytes say whether it
+// is a pending record of a day.
+inline constexpr std::size_t kDoneFlagPosition = 13;
+
 // Characters from..to (1-based, inclusive) of a line; beyond the end reads as nothing.
 std::string_view LinePart(std::string_view line, std::size_t from,
                           std::size_t to = std::string_view::npos);

@@ -5,7 +5,6 @@
 
 #include "core/AgendaError.h"
 #include "core/AgendaFile.h"
-#include "core/AgendaLock.h"
 #include "core/AtomicFile.h"
 #include "core/Clock.h"
 #include "core/ConflictCopies.h"
@@ -31,50 +30,92 @@ std::vector<std::string> LinesWithKey(const std::vector<std::string>& lines,
     return found;
 }
 
+AgendaList CopyOf(const AgendaList& lines) {
+    AgendaList copy = lines.emptyLike();
+    copy.addAll(std::vector<std::string>(lines.begin(), lines.end()));
+    return copy;
+}
+
+bool SameBytes(const std::optional<FileDigest>& known, const std::string& bytes) {
+    return known == DigestOf(bytes);
+}
+
 }  // namespace
 
 AgendaStore::AgendaStore(fs::path file) : file_(std::move(file)) {}
 
+AgendaStore::LockedFile::LockedFile(const fs::path& file, int timeoutMs)
+    : lock(file, kLockPrefix, timeoutMs), bytes(ReadFileIfPresent(file)) {}
+
 bool AgendaStore::load(AgendaList& lines) {
-    session_ = {};
+    // Until the file is read, nothing of it is known: a failed load leaves
+    // the next save to read it first.
+    edit_ = {};
+    return adoptLoad(readLoad(lines));
+}
+
+AgendaStore::LoadedState AgendaStore::readLoad(AgendaList& lines) const {
     removeStaleTemporaries();
+    LoadedState loaded;
     FileStamp stamp;
     std::optional<std::string> bytes = ReadFileIfPresent(file_, &stamp);
-    session_.stamp = stamp;
+    loaded.edit_.stamp = stamp;
+    loaded.fileFound_ = bytes.has_value();
     if (bytes) {
         // What the loader got, not what the file holds later: another copy may
         // write in between, and its lines must not be overwritten.
-        session_.digest = DigestOf(*bytes);
+        loaded.edit_.digest = DigestOf(*bytes);
         LoadAgendaText(lines, std::move(*bytes));
     }
-    const std::size_t known = session_.merged.size();
-    appendNewConflictCopies(session_);
-    for (std::size_t i = known; i < session_.merged.size(); ++i)
-        MergeRecords(lines, session_.merged[i].records);
-    return bytes.has_value();
+    appendNewConflictCopies(loaded.edit_);
+    MergeCopies(lines, loaded.edit_.merged, 0);
+    return loaded;
+}
+
+bool AgendaStore::adoptLoad(LoadedState loaded) {
+    edit_ = std::move(loaded.edit_);
+    return loaded.fileFound_;
 }
 
 void AgendaStore::save(const AgendaList& lines) {
-    write(lines, session_);
+    write(lines, edit_);
     setMergedCopiesAside();
 }
 
-void AgendaStore::write(const AgendaList& lines, Session& next) const {
+void AgendaStore::write(const AgendaList& lines, EditInProgress& next) const {
     std::string bytes = JoinAgendaText(lines);
     next.stamp = ReplaceFileContents(file_, bytes);
     next.digest = DigestOf(bytes);
     next.unsaved.clear();
 }
 
+void AgendaStore::commit(AgendaList& lines, std::optional<AgendaList> merged, EditInProgress next) {
+    if (merged) lines = std::move(*merged);
+    edit_ = std::move(next);
+    setMergedCopiesAside();
+}
+
 void AgendaStore::beginDayEdit(TDateTime day, const std::vector<std::string>& taken) {
     // Of several edits of a day between two saves, the first one's lines are
     // the ones the file holds.
-    session_.unsaved.try_emplace(DayKey(day), taken);
-    session_.editedDay = DayKey(day);
-    session_.readDuringEdit = false;
+    edit_.unsaved.try_emplace(DayKey(day), taken);
+    edit_.editedDay = DayKey(day);
+    edit_.readDuringEdit = false;
 }
 
-AgendaList AgendaStore::rebuilt(const AgendaList& lines, Session& next,
+std::optional<AgendaList> AgendaStore::takeInChanges(const AgendaList& lines, EditInProgress& next,
+                                                     const std::optional<std::string>& fileBytes,
+                                                     bool fileAsKnown) const {
+    const std::size_t known = next.merged.size();
+    appendNewConflictCopies(next);
+    if (!fileAsKnown) return rebuilt(lines, next, SplitAgendaText(*fileBytes));
+    if (next.merged.size() == known) return std::nullopt;
+    AgendaList merged = CopyOf(lines);
+    MergeCopies(merged, next.merged, known);
+    return merged;
+}
+
+AgendaList AgendaStore::rebuilt(const AgendaList& lines, EditInProgress& next,
                                 std::vector<std::string> fileLines) const {
     // This copy's changes to each unsaved day: the lines it removed go, the
     // lines it added come; lines another copy added or changed meanwhile stay.
@@ -90,7 +131,7 @@ AgendaList AgendaStore::rebuilt(const AgendaList& lines, Session& next,
         if (dayKey != next.editedDay) before = LinesWithKey(fileLines, dayKey);
     AgendaList result = lines.emptyLike();
     result.addAll(std::move(fileLines));
-    for (const MergedCopy& copy : next.merged) MergeRecords(result, copy.records);
+    MergeCopies(result, next.merged, 0);
     for (const std::string& line : removed) result.removeExact(line);
     for (std::string& line : added) result.add(std::move(line));
     return result;
@@ -98,154 +139,115 @@ AgendaList AgendaStore::rebuilt(const AgendaList& lines, Session& next,
 
 void AgendaStore::saveDayEdit(AgendaList& lines, TDateTime day,
                               const std::vector<std::string>& taken) {
-    const bool readDuringEdit = session_.readDuringEdit;
-    session_.unsaved.try_emplace(DayKey(day), taken);
-    session_.editedDay.reset();
-    session_.readDuringEdit = false;
-    Session next = session_;
+    const bool readDuringEdit = edit_.readDuringEdit;
+    edit_.unsaved.try_emplace(DayKey(day), taken);
+    edit_.editedDay.reset();
+    edit_.readDuringEdit = false;
+    EditInProgress next = edit_;
     // Until the file is written the list may hold what the file does not: a
     // save after a failed one merges.
-    session_.digest.reset();
+    edit_.digest.reset();
 
-    AgendaFileLock lock(file_, kLockPrefix);
-    std::optional<std::string> fileBytes = ReadFileIfPresent(file_);
-    const std::size_t known = next.merged.size();
-    appendNewConflictCopies(next);
+    const LockedFile file(file_, kSaveLockTimeoutMs);
     // A file that vanished since it was read is written anew from our list.
-    const bool fileAsKnown = !fileBytes || (!readDuringEdit && next.digest == DigestOf(*fileBytes));
-    if (fileAsKnown && next.merged.size() == known) {
-        write(lines, next);
-    } else {
-        AgendaList merged = fileAsKnown ? WithRecordsOf(lines, next.merged, known)
-                                        : rebuilt(lines, next, SplitAgendaText(*fileBytes));
-        write(merged, next);
-        lines = std::move(merged);
-    }
-    session_ = std::move(next);
-    setMergedCopiesAside();
+    const bool fileAsKnown =
+        !file.bytes || (!readDuringEdit && SameBytes(next.digest, *file.bytes));
+    std::optional<AgendaList> merged = takeInChanges(lines, next, file.bytes, fileAsKnown);
+    write(merged ? *merged : lines, next);
+    commit(lines, std::move(merged), std::move(next));
 }
 
 std::size_t AgendaStore::addRecords(AgendaList& lines, const std::vector<std::string>& records) {
-    Session next = session_;
-    AgendaFileLock lock(file_, kLockPrefix);
-    std::optional<std::string> fileBytes = ReadFileIfPresent(file_);
-    const std::size_t known = next.merged.size();
-    appendNewConflictCopies(next);
-    AgendaList merged = lines.emptyLike();
+    EditInProgress next = edit_;
+    const LockedFile file(file_, kSaveLockTimeoutMs);
     // A file that vanished since it was read is written anew from our list.
-    if (!fileBytes || next.digest == DigestOf(*fileBytes)) {
-        merged.addAll(std::vector<std::string>(lines.begin(), lines.end()));
-        for (std::size_t i = known; i < next.merged.size(); ++i)
-            MergeRecords(merged, next.merged[i].records);
-    } else {
-        merged = rebuilt(lines, next, SplitAgendaText(*fileBytes));
-    }
-    const std::size_t added = AddNewRecords(merged, records);
+    const bool fileAsKnown = !file.bytes || SameBytes(next.digest, *file.bytes);
+    std::optional<AgendaList> merged = takeInChanges(lines, next, file.bytes, fileAsKnown);
+    if (!merged) merged = CopyOf(lines);
+    const std::size_t added = AddNewRecords(*merged, records);
     if (added == 0) return 0;
-    write(merged, next);
-    lines = std::move(merged);
-    session_ = std::move(next);
-    setMergedCopiesAside();
+    write(*merged, next);
+    commit(lines, std::move(merged), std::move(next));
     return added;
 }
 
 bool AgendaStore::followFile(AgendaList& lines) {
-    const std::size_t known = session_.merged.size();
+    const std::size_t known = edit_.merged.size();
     const bool changed = readChangedFile(lines) || mergeArrivedCopies(lines);
-    if (session_.merged.size() > known) writeMergedCopies(lines);
+    if (edit_.merged.size() > known) writeMergedCopies(lines);
     return changed;
 }
 
 bool AgendaStore::readChangedFile(AgendaList& lines) {
     const FileStamp now = StampOf(file_);
-    if (session_.stamp == now) return false;
+    if (edit_.stamp == now) return false;
     // Gone for a moment (an engine putting its copy in place): keep the list.
-    if (!now.present) {
-        session_.stamp = now;
-        return false;
-    }
-    FileStamp read;
+    // Unreadable: tried again once it changes.
+    FileStamp read = now;
     std::optional<std::string> bytes;
-    try {
-        bytes = ReadFileIfPresent(file_, &read);
-    } catch (const AgendaError&) {
-        session_.stamp = now;  // tried again once it changes
-        return false;
+    if (now.present) {
+        try {
+            bytes = ReadFileIfPresent(file_, &read);
+        } catch (const AgendaError&) {
+            read = now;
+        }
     }
-    session_.stamp = read;
-    if (!bytes) return false;
-    const FileDigest digest = DigestOf(*bytes);
-    if (session_.digest == digest) return false;
-    Session next = session_;
-    next.digest = digest;
-    appendNewConflictCopies(next);
-    AgendaList merged = rebuilt(lines, next, SplitAgendaText(*bytes));
-    adoptFollowed(lines, std::move(merged), std::move(next));
+    edit_.stamp = read;
+    if (!bytes || SameBytes(edit_.digest, *bytes)) return false;
+    EditInProgress next = edit_;
+    next.digest = DigestOf(*bytes);
+    std::optional<AgendaList> merged = takeInChanges(lines, next, bytes, /*fileAsKnown=*/false);
+    adoptFollowed(lines, std::move(*merged), std::move(next));
     return true;
 }
 
 bool AgendaStore::mergeArrivedCopies(AgendaList& lines) {
     // An engine putting a copy beside the file changes the folder's time.
-    if (session_.folderStamp == StampOf(FolderOf(file_))) return false;
-    Session next = session_;
-    const std::size_t known = next.merged.size();
-    appendNewConflictCopies(next);
-    if (next.merged.size() == known) {
-        session_ = std::move(next);
+    if (edit_.folderStamp == StampOf(FolderOf(file_))) return false;
+    EditInProgress next = edit_;
+    std::optional<AgendaList> merged = takeInChanges(lines, next, std::nullopt, true);
+    if (!merged) {
+        edit_ = std::move(next);
         return false;
     }
-    AgendaList merged = WithRecordsOf(lines, next.merged, known);
-    adoptFollowed(lines, std::move(merged), std::move(next));
+    adoptFollowed(lines, std::move(*merged), std::move(next));
     return true;
 }
 
-void AgendaStore::adoptFollowed(AgendaList& lines, AgendaList merged, Session next) {
+void AgendaStore::adoptFollowed(AgendaList& lines, AgendaList merged, EditInProgress next) {
     if (next.editedDay) {
         // The editor shows that day; its save merges it with the file.
         merged.takeLinesOfDay(*next.editedDay);
         next.readDuringEdit = true;
     }
     lines = std::move(merged);
-    session_ = std::move(next);
-}
-
-AgendaList AgendaStore::WithRecordsOf(const AgendaList& lines,
-                                      const std::vector<MergedCopy>& merged, std::size_t from) {
-    AgendaList result = lines.emptyLike();
-    result.addAll(std::vector<std::string>(lines.begin(), lines.end()));
-    for (std::size_t i = from; i < merged.size(); ++i) MergeRecords(result, merged[i].records);
-    return result;
+    edit_ = std::move(next);
 }
 
 void AgendaStore::writeMergedCopies(AgendaList& lines) {
     // A day open in the editor is not in the list: its save writes the file.
-    if (session_.editedDay) return;
+    if (edit_.editedDay) return;
     try {
-        AgendaFileLock lock(file_, kLockPrefix, kTickLockTimeoutMs);
-        std::optional<std::string> fileBytes = ReadFileIfPresent(file_);
-        if (!fileBytes) return;  // gone for a moment: the next save writes
-        Session next = session_;
-        const FileDigest fileDigest = DigestOf(*fileBytes);
-        std::optional<AgendaList> merged;
-        if (next.digest != fileDigest) merged = rebuilt(lines, next, SplitAgendaText(*fileBytes));
-        const AgendaList& result = merged ? *merged : lines;
-        if (JoinAgendaText(result) != *fileBytes) {
-            write(result, next);
+        const LockedFile file(file_, kTickLockTimeoutMs);
+        if (!file.bytes) return;  // gone for a moment: the next save writes
+        EditInProgress next = edit_;
+        const bool fileAsKnown = SameBytes(next.digest, *file.bytes);
+        std::optional<AgendaList> merged = takeInChanges(lines, next, file.bytes, fileAsKnown);
+        if (JoinAgendaText(merged ? *merged : lines) != *file.bytes) {
+            write(merged ? *merged : lines, next);
         } else {
             // The other side wrote the same merge first: rewriting it would
             // only give the engine a change to carry over.
-            next.digest = fileDigest;
+            next.digest = DigestOf(*file.bytes);
             next.unsaved.clear();
         }
-        if (merged) lines = std::move(*merged);
-        session_ = std::move(next);
+        commit(lines, std::move(merged), std::move(next));
     } catch (const AgendaError&) {
-        return;  // the list shows the copies; the next save writes them
+        // The list shows the copies; the next save writes them.
     }
-    setMergedCopiesAside();
 }
 
-void AgendaStore::appendNewConflictCopies(Session& next) const {
+void AgendaStore::appendNewConflictCopies(EditInProgress& next) const {
     const fs::path folder = FolderOf(file_);
     // Before the listing: a copy arriving meanwhile is seen at the next look.
     next.folderStamp = StampOf(folder);
@@ -270,8 +272,13 @@ void AgendaStore::appendNewConflictCopies(Session& next) const {
     }
 }
 
+void AgendaStore::MergeCopies(AgendaList& lines, const std::vector<MergedCopy>& merged,
+                              std::size_t from) {
+    for (std::size_t i = from; i < merged.size(); ++i) MergeRecords(lines, merged[i].records);
+}
+
 void AgendaStore::setMergedCopiesAside() {
-    std::erase_if(session_.merged, [](const MergedCopy& copy) {
+    std::erase_if(edit_.merged, [](const MergedCopy& copy) {
         return MoveIntoSubfolder(copy.path, kMergedCopiesFolder) || !StampOf(copy.path).present;
     });
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/AgendaLines.h"
+#include "core/AgendaLock.h"
 #include "core/FileSystem.h"
 
 // The program's files outside the data folder (the lock files and their
@@ -20,6 +21,32 @@
 inline constexpr std::string_view kLockPrefix = "calepin-";
 
 class AgendaStore {
+  private:
+    // A conflict copy whose records are in the list but not yet in the file.
+    struct MergedCopy {
+        std::filesystem::path path;
+        std::vector<std::string> records;
+    };
+    // The edit in progress: what this store knows of the file and of the
+    // edits since it last read or wrote it. A change is worked out in a copy
+    // and assigned once the file is written.
+    struct EditInProgress {
+        // Of the bytes last read or written; none when never read, or could not.
+        std::optional<FileDigest> digest;
+        // Of the file as last read or written, or seen missing.
+        std::optional<FileStamp> stamp;
+        // Day key -> the lines that day had in the file last known, taken at
+        // the first edit of that day since.
+        std::map<std::string, std::vector<std::string>> unsaved;
+        // The day open in the editor, and whether the file was read again
+        // since it opened (its save must then merge).
+        std::optional<std::string> editedDay;
+        bool readDuringEdit = false;
+        std::vector<MergedCopy> merged;
+        // Of the folder when its conflict copies were last looked for.
+        std::optional<FileStamp> folderStamp;
+    };
+
   public:
     explicit AgendaStore(std::filesystem::path file);
 
@@ -29,8 +56,28 @@ class AgendaStore {
     // when it does not. Throws the "Impossible d'ouvrir le fichier" error when
     // unreadable; the next save then reads the file before writing it. Also
     // removes the temporaries a killed save left beside the file, and merges
-    // the conflict copies beside it into `lines`.
+    // the conflict copies beside it into `lines`. readLoad then adoptLoad.
     bool load(AgendaList& lines);
+
+    // What a load read, beside the list it filled: whether the file was
+    // there, and what the store is to know of the file and the copies.
+    class LoadedState {
+      public:
+        bool fileFound() const { return fileFound_; }
+
+      private:
+        friend class AgendaStore;
+        bool fileFound_ = false;
+        EditInProgress edit_;
+    };
+    // load's reading half: fills `lines` and changes nothing of the store, so
+    // it may run on another thread while nothing else uses the store. Throws
+    // as load.
+    LoadedState readLoad(AgendaList& lines) const;
+    // load's second half: the store follows the file as readLoad found it,
+    // once the list readLoad filled is the one given to the store's calls.
+    // Returns whether the file was there.
+    bool adoptLoad(LoadedState loaded);
 
     // Replaces the file's content with the list. Throws on failure; the old
     // file then stays as it was.
@@ -79,41 +126,38 @@ class AgendaStore {
     void removeStaleTemporaries() const;
 
   private:
-    // A conflict copy whose records are in the list but not yet in the file.
-    struct MergedCopy {
-        std::filesystem::path path;
-        std::vector<std::string> records;
-    };
-    // What this store knows of the file and of the edits since. A change is
-    // worked out in a copy and assigned once the file is written.
-    struct Session {
-        // Of the bytes last read or written; none when never read, or could not.
-        std::optional<FileDigest> digest;
-        // Of the file as last read or written, or seen missing.
-        std::optional<FileStamp> stamp;
-        // Day key -> the lines that day had in the file last known, taken at
-        // the first edit of that day since.
-        std::map<std::string, std::vector<std::string>> unsaved;
-        // The day open in the editor, and whether the file was read again
-        // since it opened (its save must then merge).
-        std::optional<std::string> editedDay;
-        bool readDuringEdit = false;
-        std::vector<MergedCopy> merged;
-        // Of the folder when its conflict copies were last looked for.
-        std::optional<FileStamp> folderStamp;
+    // The file read while this copy holds the lock: what every write starts from.
+    struct LockedFile {
+        LockedFile(const std::filesystem::path& file, int timeoutMs);
+        AgendaFileLock lock;
+        std::optional<std::string> bytes;  // none when the file is missing
     };
 
-    // Writes the list under the lock already held and notes in `next` that
-    // the file holds it. Throws before `next` changes.
-    void write(const AgendaList& lines, Session& next) const;
+    // The list `lines` becomes with what changed beside it since `next` was
+    // taken: when the file's bytes are not the ones known (`fileAsKnown`
+    // false), the file's lines with this copy's unsaved edits of `lines`;
+    // else `lines` with the records of the conflict copies that arrived.
+    // `next` takes note of both. Nothing when nothing came.
+    std::optional<AgendaList> takeInChanges(const AgendaList& lines, EditInProgress& next,
+                                            const std::optional<std::string>& fileBytes,
+                                            bool fileAsKnown) const;
     // The file's lines, the merged copies' records and this copy's unsaved
     // edits of `lines`; the bases of the unsaved days in `next` become the
     // file's lines.
-    AgendaList rebuilt(const AgendaList& lines, Session& next,
+    AgendaList rebuilt(const AgendaList& lines, EditInProgress& next,
                        std::vector<std::string> fileLines) const;
     // The conflict copies beside the file not in `next.merged` yet are read
     // and appended to it.
-    void appendNewConflictCopies(Session& next) const;
+    void appendNewConflictCopies(EditInProgress& next) const;
+    // The records of merged[from..] merged into `lines`.
+    static void MergeCopies(AgendaList& lines, const std::vector<MergedCopy>& merged,
+                            std::size_t from);
+    // Writes the list under the lock already held and notes in `next` that
+    // the file holds it. Throws before `next` changes.
+    void write(const AgendaList& lines, EditInProgress& next) const;
+    // What was written takes its place: the list, the edit, and the merged
+    // copies set aside now that the file holds their records.
+    void commit(AgendaList& lines, std::optional<AgendaList> merged, EditInProgress next);
     // followFile's parts: the file read again when it changed; conflict
     // copies that arrived beside an unchanged file merged into the list;
     // copies merged by either written to the file under the lock, then set
@@ -123,17 +167,15 @@ class AgendaStore {
     void writeMergedCopies(AgendaList& lines);
     // What a look at the file worked out takes its place; the day open in
     // the editor stays out of the list, and is merged at its save.
-    void adoptFollowed(AgendaList& lines, AgendaList merged, Session next);
-    // A copy of `lines` with the records of merged[from..] merged in.
-    static AgendaList WithRecordsOf(const AgendaList& lines, const std::vector<MergedCopy>& merged,
-                                    std::size_t from);
-    // A tick waits for another copy's save this long at most.
+    void adoptFollowed(AgendaList& lines, AgendaList merged, EditInProgress next);
+    // A save waits for another copy's save this long at most; a tick less.
+    static constexpr int kSaveLockTimeoutMs = 10000;
     static constexpr int kTickLockTimeoutMs = 2000;
     // Moves the merged copies aside, now that the file holds their records.
     void setMergedCopiesAside();
 
     std::filesystem::path file_;
-    Session session_;
+    EditInProgress edit_;
 };
 
 // Through a store used once: for tools that read or write a file and keep

@@ -7,8 +7,6 @@
 
 #include "core/Clock.h"
 
-bool AlarmPending = false;
-
 namespace {
 
 constexpr double kMillisecond = 1.0 / 86400000.0;
@@ -45,12 +43,23 @@ bool ReadSeparator(std::string_view text, std::size_t& at) {
     return true;
 }
 
+// The time of day of a record's hour digits (" 9", "9 ", "09", "14"), as
+// "hh:00:00" reads; nothing when they name no hour of the day.
+std::optional<TDateTime> HourOfDay(std::string_view digits) {
+    std::size_t at = 0;
+    int hour = 0;
+    if (!ReadNumber(digits, at, hour)) return std::nullopt;
+    while (at < digits.size() && digits[at] == ' ') ++at;
+    if (at != digits.size() || hour > 23) return std::nullopt;
+    return hour * 3600000.0 / 86400000.0;
+}
+
 bool IsDue(std::string_view line) {
     const std::string_view hour = HourDigits(line);
     const TDateTime now = TimeOfDayNow();
     // 24H has no time of day of its own: due for the last five minutes of the day.
     if (hour == "24") return CompareTimeOfDay(now, 1.0 - AlarmLead()) >= 0;
-    const std::optional<TDateTime> recordTime = ReadTimeOfDay(std::string(hour) + ":00:00");
+    const std::optional<TDateTime> recordTime = HourOfDay(hour);
     if (!recordTime) return false;  // no valid hour: never alarms
     return CompareTimeOfDay(now + AlarmLead(), *recordTime) >= 0;
 }
@@ -99,20 +108,20 @@ std::string AlarmMessage(std::string_view line) {
     return "Alarme calendrier:" + std::string(AlarmText(line));
 }
 
-TDateTime AlarmLead() { return *ReadTimeOfDay("00:05:00"); }
+TDateTime AlarmLead() {
+    static const TDateTime lead = *ReadTimeOfDay("00:05:00");
+    return lead;
+}
 
 ScreenPoint AlarmMessagePosition(int screenWidth, int screenHeight, int measuredWidth) {
     return {(screenWidth - 4 * measuredWidth) / 2, screenHeight / 2};
 }
 
-bool RunAlarmTick(const AgendaList* lines, AlarmWindowSide& side) {
-    AlarmPending = ScanPendingToday(lines, [&side](const std::string& tip) { side.setTip(tip); });
-    if (!AlarmPending) return false;
-    if (const std::optional<std::string> due = FindDueAlarm(lines)) {
-        const std::string message = AlarmMessage(*due);
-        const ScreenPoint at =
-            AlarmMessagePosition(side.screenWidth(), side.screenHeight(), side.textWidth(message));
-        side.showDesktopMessage(at.x, at.y, message);
-    }
-    return AlarmPending;
+void ShowDueAlarm(const AgendaList* lines, AlarmWindowSide& side) {
+    const std::optional<std::string> due = FindDueAlarm(lines);
+    if (!due) return;
+    const std::string message = AlarmMessage(*due);
+    const ScreenPoint at =
+        AlarmMessagePosition(side.screenWidth(), side.screenHeight(), side.textWidth(message));
+    side.showDesktopMessage(at.x, at.y, message);
 }

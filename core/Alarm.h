@@ -10,9 +10,6 @@
 #include "core/AgendaLines.h"
 #include "core/Calendar.h"
 
-// Result of the latest pending scan; false at start.
-extern bool AlarmPending;
-
 // What the tick needs from the window system.
 class AlarmWindowSide {
   public:
@@ -54,6 +51,7 @@ struct ScreenPoint {
 // Where the message goes: ((screen width - 4 x measured width) div 2, screen height div 2).
 ScreenPoint AlarmMessagePosition(int screenWidth, int screenHeight, int measuredWidth);
 
-// One tick: AlarmPending := the scan; then, when a line is due, paints its
-// message. Returns the new AlarmPending.
-bool RunAlarmTick(const AgendaList* lines, AlarmWindowSide& side);
+// The tick's second half, once the scan found something pending: paints the
+// message of the first due line, if any. The scan and the pending flag it
+// sets: Agenda::alarmTick.
+void ShowDueAlarm(const AgendaList* lines, AlarmWindowSide& side);

@@ -1,13 +1,12 @@
 #include "core/Calendar.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "core/AgendaError.h"
 #include "core/CivilDays.h"
 
 namespace {
-
-constexpr std::array<int, 13> kMonthLengths = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // Days of 30 December 1899, the date value 0.
 constexpr std::int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
@@ -17,6 +16,10 @@ std::int64_t WholeDays(TDateTime date) { return static_cast<std::int64_t>(std::t
 TDateTime DateOfCivil(std::int64_t year, int month, int day) {
     return static_cast<TDateTime>(DaysFromCivil(year, month, day) - kEpochDays);
 }
+
+// The calendar repeats every 400 years: any year maps to one the standard
+// types hold.
+std::chrono::year CalendarYear(std::int32_t year) { return std::chrono::year(year % 400); }
 
 }  // namespace
 
@@ -40,11 +43,13 @@ int WeekdayOf(TDateTime date) {
     return static_cast<int>(r) + 1;
 }
 
-bool IsLeap(std::int32_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeap(std::int32_t year) { return CalendarYear(year).is_leap(); }
 
 int MonthLength(int year, int month) {
     if (month < 1 || month > 12) return 0;
-    return kMonthLengths[month] + (month == 2 && IsLeap(year) ? 1 : 0);
+    const std::chrono::year_month_day_last last =
+        CalendarYear(year) / std::chrono::month(static_cast<unsigned>(month)) / std::chrono::last;
+    return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
 int FirstDayShift(TDateTime date, TDayOfWeek startOfWeek) {
@@ -59,13 +64,18 @@ GridCell CellOfDay(int day, int firstDayShift) {
     return {k % 7, k / 7 + 1};
 }
 
+int DayOfCell(int col, int row, const MonthView& view) {
+    if (col < 0 || col > 6 || row < 1) return 0;
+    const int d = view.firstDayShift + col + 7 * (row - 1);
+    return d >= 1 && d <= view.monthLength ? d : 0;
+}
+
 std::string CellLabel(int col, int row, const MonthView& view, const WeekdayNames& weekdays) {
     if (col < 0 || row < 0) return {};
     if (col < 7) {
         if (row == 0) return weekdays[(view.startOfWeek + col) % 7];
-        const int d = view.firstDayShift + col + 7 * (row - 1);
-        if (d < 1 || d > view.monthLength) return {};
-        return std::to_string(d);
+        const int d = DayOfCell(col, row, view);
+        return d > 0 ? std::to_string(d) : std::string();
     }
     if (row == 0) return "sem.";
     const int d = view.firstDayShift + 4 + 7 * (row - 1);
@@ -85,36 +95,36 @@ int IsoWeekOf(TDateTime date) {
     return static_cast<int>((thursday - januaryFirst) / 7 + 1);
 }
 
-int GetDatePart(TDateTime date, int index) {
+int GetDatePart(TDateTime date, DatePart part) {
     const DateParts parts = SplitDate(date);
-    switch (index) {
-        case 1:
+    switch (part) {
+        case DatePart::Year:
             return parts.year;
-        case 2:
+        case DatePart::Month:
             return parts.month;
-        case 3:
+        case DatePart::Day:
             return parts.day;
         default:
             return -1;
     }
 }
 
-std::optional<TDateTime> SetDatePart(TDateTime date, int index, std::int32_t value,
+std::optional<TDateTime> SetDatePart(TDateTime date, DatePart part, std::int32_t value,
                                      int currentMonthLength) {
     if (value < 1) return std::nullopt;
     DateParts parts = SplitDate(date);
-    switch (index) {
-        case 1:
+    switch (part) {
+        case DatePart::Year:
             if (value == parts.year) return std::nullopt;
             // A year beyond 9999 is no date; never let it wrap into a valid one.
             if (value > 9999) throw DateConversionError();
             parts.year = static_cast<std::uint16_t>(value);
             break;
-        case 2:
+        case DatePart::Month:
             if (value > 12 || value == parts.month) return std::nullopt;
             parts.month = static_cast<std::uint16_t>(value);
             break;
-        case 3:
+        case DatePart::Day:
             if (value > currentMonthLength || value == parts.day) return std::nullopt;
             parts.day = static_cast<std::uint16_t>(value);
             break;

@@ -48,17 +48,23 @@ struct MonthView {
     int monthLength = 31;
 };
 
+// The day number a day cell (columns 0-6, rows 1-6) shows, or 0 when it
+// shows none.
+int DayOfCell(int col, int row, const MonthView& view);
+
 // The text of a grid cell: weekday abbreviation, day number, "sem.", week number or "".
 std::string CellLabel(int col, int row, const MonthView& view, const WeekdayNames& weekdays);
 
 int IsoWeekOf(TDateTime date);  // 1..53
 
-// Index 1 = year, 2 = month, 3 = day; any other index gives -1.
-int GetDatePart(TDateTime date, int index);
+// A part of a date, numbered as the date part index has it.
+enum class DatePart { Year = 1, Month = 2, Day = 3 };
+// Any value outside the enumeration gives -1.
+int GetDatePart(TDateTime date, DatePart part);
 // The date with one part replaced, or nothing when the value is out of range or
 // already held. Throws DateConversionError when the result is not a date.
 // currentMonthLength is the length of the date's present month.
-std::optional<TDateTime> SetDatePart(TDateTime date, int index, std::int32_t value,
+std::optional<TDateTime> SetDatePart(TDateTime date, DatePart part, std::int32_t value,
                                      int currentMonthLength);
 
 bool IsHoliday(TDateTime date);

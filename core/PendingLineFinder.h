@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/AgendaRecord.h"
+
 class PendingLineFinder {
   public:
     explicit PendingLineFinder(std::string dayKey)
@@ -18,7 +20,8 @@ class PendingLineFinder {
     bool found() const { return found_; }
 
   private:
-    static constexpr std::size_t kDecidingBytes = 13;  // the day key up to the done flag
+    // A line's bytes up to its done flag decide whether it is pending.
+    static constexpr std::size_t kDecidingBytes = kDoneFlagPosition;
     std::string key_;
     std::boyer_moore_horspool_searcher<std::string::const_iterator> search_;
     std::string buffer_;

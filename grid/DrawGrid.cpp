@@ -12,8 +12,6 @@
 
 #include "grid/GridCanvas.h"
 
-GridRect NoSelection{-1, -1, -1, -1};
-
 DrawGrid::DrawGrid(QWidget* parent) : QFrame(parent) {
     // A single 2-pixel sunken edge.
     setFrameStyle(QFrame::Panel | QFrame::Sunken);

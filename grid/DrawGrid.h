@@ -20,8 +20,8 @@ inline bool operator==(const GridRect& a, const GridRect& b) {
 }
 
 // (-1, -1, -1, -1): as a selection it puts the current cell outside the grid,
-// so nothing is highlighted. Set by the main window before any grid exists.
-extern GridRect NoSelection;
+// so nothing is highlighted.
+inline constexpr GridRect NoSelection{-1, -1, -1, -1};
 
 enum GridOption : unsigned {
     goFixedVertLine = 1u << 0,

@@ -8,13 +8,11 @@
 #include "bridge/RecordText.h"
 #include "core/Clock.h"
 #include "grid/TCalendrier.h"
+#include "grid/WeekdayName.h"
 
 namespace {
 
 QString FromBytes(std::string_view bytes) { return RecordText(bytes).trimmed(); }
-
-// Qt counts Monday = 1 ... Sunday = 7; ours Sunday = 0 (or 1 in WeekdayOf).
-int QtDay(int sundayZero) { return sundayZero == 0 ? 7 : sundayZero; }
 
 // "2 rendez-vous : 9H Dentiste (acquitté) ; 15H Réunion budget"
 QString RecordsPart(const AgendaList& lines, TDateTime date) {
@@ -41,7 +39,8 @@ QString DayName(const TCalendrier& grid, int day) {
                   static_cast<std::uint16_t>(day));
     QStringList parts;
     parts << QStringLiteral("%1 %2 %3 %4")
-                 .arg(locale.dayName(QtDay(WeekdayOf(date) - 1), QLocale::LongFormat))
+                 .arg(
+                     WeekdayName(static_cast<TDayOfWeek>(WeekdayOf(date) - 1), QLocale::LongFormat))
                  .arg(day)
                  .arg(locale.monthName(grid.Month(), QLocale::LongFormat))
                  .arg(grid.Year());
@@ -51,8 +50,9 @@ QString DayName(const TCalendrier& grid, int day) {
     if (grid.ShowCurrentDay() && grid.Month() == today.month && day == today.day) {
         parts << QStringLiteral("aujourd'hui");
     }
-    if (grid.AgendaLines != nullptr && DayHasRecords(*grid.AgendaLines, date)) {
-        parts << RecordsPart(*grid.AgendaLines, date);
+    const AgendaList* lines = grid.AgendaLines();
+    if (lines != nullptr && DayHasRecords(*lines, date)) {
+        parts << RecordsPart(*lines, date);
     }
     return parts.join(QStringLiteral(", "));
 }
@@ -164,13 +164,15 @@ void InstallMonthGridAccessibility() { QAccessible::installFactory(MonthGridFact
 QString MonthCellName(const TCalendrier& grid, int col, int row) {
     const std::string label = grid.CellLabel(col, row);
     if (label.empty()) return QString();
-    const QLocale locale;
     if (col == 7) {
         return row == 0 ? QStringLiteral("semaine")
                         : QStringLiteral("semaine %1").arg(QString::fromStdString(label));
     }
-    if (row == 0) return locale.dayName(QtDay((grid.StartOfWeek() + col) % 7), QLocale::LongFormat);
-    return DayName(grid, std::stoi(label));
+    if (row == 0) {
+        return WeekdayName(static_cast<TDayOfWeek>((grid.StartOfWeek() + col) % 7),
+                           QLocale::LongFormat);
+    }
+    return DayName(grid, grid.dayOfCell(col, row));
 }
 
 MonthGridAccessible::MonthGridAccessible(TCalendrier* grid)

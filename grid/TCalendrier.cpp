@@ -7,29 +7,16 @@
 #include "bridge/RecordText.h"
 #include "core/Clock.h"
 #include "grid/GridCanvas.h"
+#include "grid/WeekdayName.h"
 
 namespace {
 
 // Weekday abbreviations of the UI's locale, Sunday first.
 WeekdayNames LocaleWeekdayNames() {
-    const QLocale locale;
     WeekdayNames names;
-    for (int i = 0; i < 7; ++i) {
-        const int qtDay = i == 0 ? 7 : i;  // Qt counts Monday = 1 ... Sunday = 7
-        names[i] = locale.dayName(qtDay, QLocale::ShortFormat).toStdString();
-    }
+    for (TDayOfWeek day = 0; day < 7; ++day)
+        names[day] = WeekdayName(day, QLocale::ShortFormat).toStdString();
     return names;
-}
-
-// The whole text read as a decimal number above 0, or 0.
-int PositiveNumber(const QString& text) {
-    bool ok = false;
-    const int n = text.toInt(&ok, 10);
-    if (!ok || n <= 0) return 0;
-    for (QChar ch : text) {
-        if (!ch.isDigit()) return 0;  // no sign, no blanks
-    }
-    return n;
 }
 
 const QColor kBlack(0, 0, 0);
@@ -58,16 +45,16 @@ void TCalendrier::setCalendardate(TDateTime value) {
     NotifyChange();
 }
 
-int TCalendrier::Day() const { return GetDatePart(calendardate_, 3); }
-int TCalendrier::Month() const { return GetDatePart(calendardate_, 2); }
-int TCalendrier::Year() const { return GetDatePart(calendardate_, 1); }
-void TCalendrier::setDay(int value) { setDatePart(3, value); }
-void TCalendrier::setMonth(int value) { setDatePart(2, value); }
-void TCalendrier::setYear(int value) { setDatePart(1, value); }
+int TCalendrier::Day() const { return GetDatePart(calendardate_, DatePart::Day); }
+int TCalendrier::Month() const { return GetDatePart(calendardate_, DatePart::Month); }
+int TCalendrier::Year() const { return GetDatePart(calendardate_, DatePart::Year); }
+void TCalendrier::setDay(int value) { setDatePart(DatePart::Day, value); }
+void TCalendrier::setMonth(int value) { setDatePart(DatePart::Month, value); }
+void TCalendrier::setYear(int value) { setDatePart(DatePart::Year, value); }
 
-void TCalendrier::setDatePart(int index, int value) {
+void TCalendrier::setDatePart(DatePart part, int value) {
     // SetDatePart throws before anything is stored when the day does not exist.
-    const auto changed = SetDatePart(calendardate_, index, value, CurrentMonthLength());
+    const auto changed = SetDatePart(calendardate_, part, value, CurrentMonthLength());
     if (!changed) return;
     calendardate_ = *changed;
     RefreshLayout();
@@ -108,10 +95,15 @@ void TCalendrier::NotifyChange() {
     if (OnChange) OnChange(this);
 }
 
-std::string TCalendrier::CellLabel(int col, int row) const {
-    const MonthView view{calendardate_, startOfWeek_, firstDayShift_, CurrentMonthLength()};
-    return ::CellLabel(col, row, view, weekdayNames_);
+MonthView TCalendrier::monthView() const {
+    return {calendardate_, startOfWeek_, firstDayShift_, CurrentMonthLength()};
 }
+
+std::string TCalendrier::CellLabel(int col, int row) const {
+    return ::CellLabel(col, row, monthView(), weekdayNames_);
+}
+
+int TCalendrier::dayOfCell(int col, int row) const { return ::DayOfCell(col, row, monthView()); }
 
 TDateTime TCalendrier::dayOfMonth(int day) const {
     const DateParts parts = SplitDate(calendardate_);
@@ -120,10 +112,7 @@ TDateTime TCalendrier::dayOfMonth(int day) const {
 
 void TCalendrier::click() {
     DrawGrid::click();
-    if (row() > 0 && col() < 7) {
-        const std::string t = CellLabel(col(), row());
-        if (!t.empty()) setDay(std::stoi(t));
-    }
+    if (const int day = dayOfCell(col(), row())) setDay(day);
 }
 
 void TCalendrier::drawCell(int col, int row, const QRect& rect, GridCanvas& canvas) {
@@ -137,12 +126,12 @@ void TCalendrier::drawCell(int col, int row, const QRect& rect, GridCanvas& canv
         canvas.brushSolid = true;
         canvas.fontColor = kWhite;
     }
-    const int n = col < 7 ? PositiveNumber(t) : 0;
+    const int n = dayOfCell(col, row);
     if (n > 0 && IsHoliday(dayOfMonth(n))) canvas.fontColor = kRed;
 
     // Today is read per cell, so a grid painted across midnight follows the clock.
     const DateParts today = SplitDate(Today());
-    if (showCurrentDay_ && Month() == today.month && t == QString::number(today.day) && col < 7) {
+    if (showCurrentDay_ && Month() == today.month && n == today.day && n > 0) {
         canvas.brushSolid = false;
         canvas.ellipse(rect, 4, kRed);
     }
@@ -152,7 +141,8 @@ void TCalendrier::drawCell(int col, int row, const QRect& rect, GridCanvas& canv
     canvas.fontColor = savedFont;
     canvas.brushColor = savedBrush;
 
-    if (n > 0 && AgendaLines != nullptr && DayHasRecords(*AgendaLines, dayOfMonth(n))) {
+    const AgendaList* lines = AgendaLines();
+    if (n > 0 && lines != nullptr && DayHasRecords(*lines, dayOfMonth(n))) {
         canvas.brushSolid = false;
         canvas.ellipse(rect, 2, kLime);
     }
@@ -164,11 +154,11 @@ void TCalendrier::UpdateDayHint(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shi
     // take a showing pop-up down and put it back up at every move.
     QString hint;
     const QPoint cell = mouseCoord(X, Y);
-    const std::string t = CellLabel(cell.x(), cell.y());
-    const int n = PositiveNumber(QString::fromStdString(t));
-    if (n > 0 && cell.x() < 7 && AgendaLines != nullptr && !AgendaLines->empty()) {
+    const int n = dayOfCell(cell.x(), cell.y());
+    const AgendaList* lines = AgendaLines();
+    if (n > 0 && lines != nullptr && !lines->empty()) {
         try {
-            hint = RecordText(DayRecordsText(*AgendaLines, dayOfMonth(n)));
+            hint = RecordText(DayRecordsText(*lines, dayOfMonth(n)));
         } catch (...) {
             // A hint is a convenience: whatever went wrong, show none.
             hint.clear();

@@ -14,8 +14,11 @@ class TCalendrier : public DrawGrid {
   public:
     explicit TCalendrier(QWidget* owner = nullptr);
 
-    // The shared record list; only read, never owned. May be null.
-    const AgendaList* AgendaLines = nullptr;
+    // Where the records come from: the year view's list (YearView::AgendaLines).
+    using RecordSource = std::function<const AgendaList*()>;
+    void setRecordSource(RecordSource source) { records_ = std::move(source); }
+    // The record list, only read, never owned; null when there is none.
+    const AgendaList* AgendaLines() const { return records_ ? records_() : nullptr; }
     // Called by NotifyChange with this grid as sender.
     std::function<void(QObject* Sender)> OnChange;
 
@@ -53,6 +56,8 @@ class TCalendrier : public DrawGrid {
 
     void NotifyChange();
     std::string CellLabel(int col, int row) const;
+    // The day of the month a cell shows, or 0 (header, week column, blank).
+    int dayOfCell(int col, int row) const;
     void UpdateDayHint(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
 
   protected:
@@ -62,10 +67,12 @@ class TCalendrier : public DrawGrid {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    void setDatePart(int index, int value);
+    MonthView monthView() const;
+    void setDatePart(DatePart part, int value);
     // The grid's year and month with day n.
     TDateTime dayOfMonth(int day) const;
 
+    RecordSource records_;
     TDateTime calendardate_ = 0;
     int firstDayShift_ = 1;
     bool readOnly_ = false;

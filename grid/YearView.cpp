@@ -45,6 +45,7 @@ YearView::YearView(int year, QWidget* parent) : QWidget(parent) {
         grid->setOptions((grid->options() | goDrawFocusSelected) & ~GridOptions(goRangeSelect));
         grid->move(col * kMonthWidth, label->y() + kLabelHeight);
         grid->setSelection(NoSelection);
+        grid->setRecordSource([this] { return AgendaLines(); });
     }
     // Sized to the months once and for all.
     const QRect months = childrenRect();
@@ -58,8 +59,8 @@ std::array<TCalendrier*, 12> YearView::grids() const {
     return inOrder;
 }
 
-void YearView::setAgendaLines(const AgendaList* lines) {
-    for (TCalendrier* grid : grids()) grid->AgendaLines = lines;
+void YearView::setRecordSource(std::function<const AgendaList*()> source) {
+    records_ = std::move(source);
 }
 
 void YearView::setPopupMenu(QMenu* menu) {

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 
 #include "core/AgendaLines.h"
 
@@ -31,11 +32,16 @@ class YearView : public QWidget {
     // In month order.
     std::array<TCalendrier*, 12> grids() const;
 
-    // The list every grid reads; null unlinks them.
-    void setAgendaLines(const AgendaList* lines);
+    // Where every grid reads the records from; the list it gives may be null,
+    // and an empty source unlinks the grids.
+    void setRecordSource(std::function<const AgendaList*()> source);
+    // The list the grids read; null when there is none.
+    const AgendaList* AgendaLines() const { return records_ ? records_() : nullptr; }
     void setPopupMenu(QMenu* menu);
 
   private:
+    std::function<const AgendaList*()> records_;
+
     template <typename T>
     static T* atMonth(const std::array<std::array<T*, 4>, 3>& months, int month) {
         const auto index = static_cast<std::size_t>(month - 1);

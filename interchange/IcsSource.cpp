@@ -1,7 +1,6 @@
 #include "interchange/IcsSource.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -10,20 +9,13 @@
 #include <unicode/ustring.h>
 
 #include "core/AgendaError.h"
+#include "core/AsciiCase.h"
 #include "core/Encoding.h"
 #include "core/FileSystem.h"
 
 namespace {
 
 std::string Quoted(const std::string& name) { return "\u00ab " + name + " \u00bb"; }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::toupper(static_cast<unsigned char>(a)) ==
-                      std::toupper(static_cast<unsigned char>(b));
-           });
-}
 
 std::string_view Trimmed(std::string_view text) {
     constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -40,7 +32,7 @@ bool EndsWithCalendarEnd(std::string_view text) {
     const std::size_t lineStart = text.find_last_of("\r\n");
     const std::string_view last =
         lineStart == std::string_view::npos ? text : text.substr(lineStart + 1);
-    return last.size() == 13 && StartsWithNoCase(last, "END:VCALENDAR");
+    return last.size() == 13 && StartsWithIgnoringAsciiCase(last, "END:VCALENDAR");
 }
 
 // Real zones change their offsets at most a few times a year. libical expands
@@ -123,14 +115,14 @@ class Lines {
 
 // The component a BEGIN: or END: line names, or nothing.
 std::string_view Named(std::string_view line, std::string_view keyword) {
-    if (!StartsWithNoCase(line, keyword)) return {};
+    if (!StartsWithIgnoringAsciiCase(line, keyword)) return {};
     std::string_view name = line.substr(keyword.size());
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
     return name;
 }
 
 bool Is(std::string_view name, std::string_view wanted) {
-    return name.size() == wanted.size() && StartsWithNoCase(name, wanted);
+    return EqualIgnoringAsciiCase(name, wanted);
 }
 
 IcalComponentPtr ParsedFrame(const std::string& frame, const std::string& name) {
@@ -189,7 +181,7 @@ std::string_view Utf8Text(std::string_view bytes, const std::string& name, std::
 
 CalendarText SplitCalendar(std::string_view bytes, const std::string& name) {
     const std::string_view text = Trimmed(bytes);
-    if (!StartsWithNoCase(text, "BEGIN:VCALENDAR")) {
+    if (!StartsWithIgnoringAsciiCase(text, "BEGIN:VCALENDAR")) {
         throw AgendaError("Le fichier " + Quoted(name) +
                           " n'est pas un calendrier iCalendar (.ics).");
     }
@@ -271,13 +263,13 @@ IcalComponentPtr ParseEvent(std::string_view text, std::string& buffer) {
     std::string_view line;
     std::size_t start = 0;
     while (lines.next(line, start)) {
-        const bool begins = StartsWithNoCase(line, "BEGIN:");
+        const bool begins = StartsWithIgnoringAsciiCase(line, "BEGIN:");
         if (begins) ++depth;
         if (depth <= 1) {
             buffer.append(line);
             buffer += "\r\n";
         }
-        if (!begins && StartsWithNoCase(line, "END:")) --depth;
+        if (!begins && StartsWithIgnoringAsciiCase(line, "END:")) --depth;
     }
     IcalComponentPtr event(icalparser_parse_string(buffer.c_str()));
     if (event && icalcomponent_isa(event.get()) != ICAL_VEVENT_COMPONENT) event.reset();

@@ -14,7 +14,6 @@ case "${1:-}" in
     ;;
 esac
 home=$(realpath -ms -- "${CALEPIN_HOME:-$HOME/Calepin}")
-prefix=$HOME/.local
 # A running copy would write its data file again, and its lock file.
 pids=$(bash "$(dirname "$0")/running.sh" "$home" || true)
 if [ -n "$pids" ]; then
@@ -31,14 +30,24 @@ if [ ! -f "$manifest" ]; then
        "once to list the installed files again, then this." >&2
   exit 1
 fi
-# A program the manifest names in another folder than $home is left alone: no
-# running check was made there.
+# The prefix the install was given: where it put the launcher.
+launcher_suffix=/share/applications/calepin.desktop
+launcher=$(grep -m1 -F -- "$launcher_suffix" "$manifest" || true)
+prefix=${launcher%"$launcher_suffix"}
+if [ -z "$launcher" ] || [ "$prefix$launcher_suffix" != "$launcher" ]; then
+  echo "The install manifest ($manifest) names no launcher: run" \
+       "'CALEPIN_NO_START=1 bash scripts/run.sh' once to list the installed files again." >&2
+  exit 1
+fi
+# The program itself goes below, with what an interrupted install left; one
+# the manifest names in another folder than $home is left alone: no running
+# check was made there.
 while IFS= read -r file || [ -n "$file" ]; do
   case "$file" in
     "$prefix/bin/calepin")
       if [ -L "$file" ] && [ "$(readlink -- "$file")" = "$home/calepin" ]; then rm -f -- "$file"; fi
       ;;
-    "$prefix"/* | "$home/calepin") rm -f -- "$file" ;;
+    "$prefix"/*) rm -f -- "$file" ;;
   esac
 done < "$manifest"
 # Written by run.sh itself, beside the install.

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include "ui/DayEditorColumns.h"
+
 DayEditorDelegate::DayEditorDelegate(DrawCellHandler drawCell, QObject* parent)
     : QStyledItemDelegate(parent), drawCell_(std::move(drawCell)) {}
 
@@ -21,7 +23,8 @@ void DayEditorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             group, (cell.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Base);
     }
     painter->save();
-    drawCell_(index.column(), index.row() + 1, option.rect, *painter, background);
+    drawCell_(index.column(), DayEditorColumns::EditorRow(index.row()), option.rect, *painter,
+              background);
     painter->restore();
 }
 

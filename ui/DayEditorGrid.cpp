@@ -3,15 +3,18 @@
 #include <QEvent>
 #include <QMouseEvent>
 
+#include "ui/DayEditorColumns.h"
+
 DayEditorGrid::DayEditorGrid(int rows, int columns, QWidget* parent)
     : QTableWidget(rows, columns, parent) {}
 
 bool DayEditorGrid::allows(const QModelIndex& index) const {
-    return selectCell_ ? selectCell_(index.column(), index.row() + 1) : true;
+    return selectCell_ ? selectCell_(index.column(), DayEditorColumns::EditorRow(index.row()))
+                       : true;
 }
 
 bool DayEditorGrid::focusCell(int col, int row) {
-    const QModelIndex index = model()->index(row - 1, col);
+    const QModelIndex index = model()->index(DayEditorColumns::TableRow(row), col);
     if (!index.isValid() || !allows(index)) return false;
     setCurrentIndex(index);
     return true;

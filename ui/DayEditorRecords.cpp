@@ -3,25 +3,30 @@
 #include <QDate>
 #include <QLocale>
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
-#include "ui/DayEditorText.h"
+#include "core/AsciiCase.h"
 #include "ui/TFormJour.h"
 
 namespace {
 
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
+constexpr int kLastHour = kFirstHour + TFormJour::kHourRows - 1;
+
+int RowOfHour(int hour) { return hour - kFirstHour + 1; }
+
+// What an hour row shows in its hour cell: " 7H" ... "24H".
+std::string HourRowText(int hour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%2dH", hour);
+    return text;
 }
 
-int RowOfHour(const TFormJour& editor, std::string_view hourField) {
-    for (int row = 0; row < editor.rowCount(); ++row) {
-        if (SameTextIgnoringCase(editor.cellBytes(TFormJour::kHourCol, row), hourField)) return row;
+// The hour row a line's hour field names as the rows write it (the letter in
+// either case), or -1.
+int RowOfHourField(std::string_view hourField) {
+    for (int hour = kFirstHour; hour <= kLastHour; ++hour) {
+        if (EqualIgnoringAsciiCase(HourRowText(hour), hourField)) return RowOfHour(hour);
     }
     return -1;
 }
@@ -32,8 +37,9 @@ void SetUpRows(TFormJour& editor, TDateTime day) {
     const DateParts parts = SplitDate(day);
     editor.setWindowTitle(
         QLocale().toString(QDate(parts.year, parts.month, parts.day), QLocale::LongFormat));
-    for (int row = 1; row < editor.rowCount(); ++row) {
-        editor.setCell(TFormJour::kHourCol, row, QString::asprintf("%2dH", kFirstHour + row - 1));
+    for (int hour = kFirstHour; hour <= kLastHour; ++hour) {
+        const int row = RowOfHour(hour);
+        editor.setCell(TFormJour::kHourCol, row, QString::fromLatin1(HourRowText(hour).c_str()));
         editor.setCell(TFormJour::kFlagCol, row, QStringLiteral(" "));
     }
 }
@@ -60,7 +66,7 @@ std::vector<std::string> FillDayEditor(TFormJour& editor, TDateTime day,
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::size_t> shown(static_cast<std::size_t>(editor.rowCount()), kNone);
     for (std::size_t i = 0; i < dayLines.size(); ++i) {
-        const int row = RowOfHour(editor, HourField(dayLines[i]));
+        const int row = RowOfHourField(HourField(dayLines[i]));
         if (row > 0 && HoldsActionText(ActionText(dayLines[i]))) {
             shown[static_cast<std::size_t>(row)] = i;
         }

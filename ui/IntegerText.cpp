@@ -1,6 +1,10 @@
 #include "ui/IntegerText.h"
 
+#include <algorithm>
+#include <charconv>
 #include <limits>
+#include <string>
+#include <system_error>
 
 std::optional<std::int32_t> ReadInteger(const QString& text) {
     qsizetype i = 0;
@@ -23,24 +27,20 @@ std::optional<std::int32_t> ReadInteger(const QString& text) {
         base = 16;
         i += 2;
     }
-    if (i == n) return std::nullopt;
-    const std::int64_t limit =
-        negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
-                 : std::numeric_limits<std::int32_t>::max();
-    std::int64_t value = 0;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        int digit = -1;
-        if (c >= u'0' && c <= u'9') {
-            digit = c - u'0';
-        } else if (base == 16 && c >= u'a' && c <= u'f') {
-            digit = c - u'a' + 10;
-        } else if (base == 16 && c >= u'A' && c <= u'F') {
-            digit = c - u'A' + 10;
-        }
-        if (digit < 0) return std::nullopt;
-        value = value * base + digit;
-        if (value > limit) return std::nullopt;
-    }
-    return static_cast<std::int32_t>(negative ? -value : value);
+    // The digits only: from_chars takes no sign for an unsigned type and no
+    // prefix, both read above.
+    const QString digits = text.mid(i);
+    if (std::any_of(digits.cbegin(), digits.cend(), [](QChar c) { return c.unicode() > 0x7F; }))
+        return std::nullopt;
+    const std::string ascii = digits.toStdString();
+    std::uint64_t value = 0;
+    const auto [end, error] =
+        std::from_chars(ascii.data(), ascii.data() + ascii.size(), value, base);
+    if (error != std::errc() || end != ascii.data() + ascii.size()) return std::nullopt;
+    const std::uint64_t limit =
+        negative ? static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + 1
+                 : static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+    if (value > limit) return std::nullopt;
+    return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(value)
+                                              : static_cast<std::int64_t>(value));
 }

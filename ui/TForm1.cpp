@@ -16,8 +16,6 @@
 
 #include "bridge/RecordText.h"
 #include "core/AgendaFile.h"
-#include "core/AgendaLines.h"
-#include "core/Alarm.h"
 #include "core/Calendar.h"
 #include "core/Clock.h"
 #include "desktop/DesktopMessage.h"
@@ -29,8 +27,6 @@
 #include "ui/ErrorReport.h"
 #include "ui/IntegerText.h"
 #include "ui/MainWindowAlarmSide.h"
-
-bool ShowAtStart = true;
 
 namespace {
 const QString kProgramTitle = QStringLiteral("Calepin");
@@ -50,7 +46,7 @@ TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode, AgendaLoad l
                QWidget* parent)
     : QWidget(parent),
       TrayIcon(std::make_unique<TIconForm>(nullptr)),
-      store_(std::move(agendaFile)),
+      agenda_(std::move(agendaFile)),
       argumentMode_(argumentMode),
       load_(load) {
     buildControls();
@@ -62,9 +58,8 @@ TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode, AgendaLoad l
 
 TForm1::~TForm1() {
     RunReportingErrors([this] { FormDestroy(this); });
-    // The list outlives no window that reads it.
-    linkGrids(nullptr);
-    AgendaLines.reset();
+    // The grids, deleted after the agenda, read nothing of it meanwhile.
+    if (months != nullptr) months->setRecordSource({});
 }
 
 void TForm1::buildControls() {
@@ -90,17 +85,14 @@ void TForm1::buildControls() {
 
 void TForm1::FormCreate(QObject*) {
     normalMode_ = !argumentMode_;
-    if (normalMode_) ShowAtStart = true;
+    if (normalMode_) showAtStart_ = true;
     const int year = SplitDate(Today()).year;
-    NoSelection = GridRect{-1, -1, -1, -1};
     const QString caption = windowTitle();
     const qsizetype open = caption.indexOf(QLatin1Char('('));
     setWindowTitle(caption.left(open + 1) + QString::number(year) + QLatin1Char(')'));
     layOutMonths(year);
 
-    if (AgendaLines != nullptr) return;
-    AgendaLines = std::make_unique<AgendaList>();
-    linkGrids(AgendaLines.get());
+    if (!agenda_.open()) return;
     loadPending_ = true;
     // Argument mode decides from the records whether to stay at all.
     if (normalMode_ && load_ == AgendaLoad::AfterFirstPaint) return;
@@ -108,17 +100,18 @@ void TForm1::FormCreate(QObject*) {
 }
 
 void TForm1::loadAgenda() {
-    if (!loadPending_ || AgendaLines == nullptr) return;
+    if (!loadPending_ || agenda_.AgendaLines() == nullptr) return;
     loadPending_ = false;
-    if (!store_.load(*AgendaLines)) return;
+    if (!agenda_.load()) return;
     if (months != nullptr) {
         for (TCalendrier* grid : months->grids()) grid->update();
     }
-    AlarmPending = false;
+    // The pending flag is still false here: it has its first scan below in
+    // argument mode, at the first tick in normal mode.
     if (!normalMode_) {
-        AlarmPending = ScanPendingToday(AgendaLines.get(),
-                                        [this](const std::string& tip) { TrayIcon->SetTip(tip); });
-        if (!AlarmPending) {
+        const bool pending =
+            agenda_.ScanPendingToday([this](const std::string& tip) { TrayIcon->SetTip(tip); });
+        if (!pending) {
             quitPosted_ = true;
             PostQuit(this);
         }
@@ -127,7 +120,8 @@ void TForm1::loadAgenda() {
 
 void TForm1::layOutMonths(int year) {
     months = new YearView(year, this);
-    months->setAgendaLines(AgendaLines.get());
+    // Null until the list is created, and again once it is released.
+    months->setRecordSource([this] { return agenda_.AgendaLines(); });
     months->setPopupMenu(PopupMenu1);
     for (TCalendrier* grid : months->grids()) {
         ConnectHandler(grid, &DrawGrid::doubleClicked, this, &TForm1::MenuInscrireactionClick);
@@ -136,10 +130,6 @@ void TForm1::layOutMonths(int year) {
     }
     // The client area is the months' bounding box, and stays so.
     setFixedSize(months->size());
-}
-
-void TForm1::linkGrids(const AgendaList* lines) {
-    if (months != nullptr) months->setAgendaLines(lines);
 }
 
 void TForm1::GridEnter(QObject* Sender) {
@@ -167,8 +157,9 @@ void FitTitle(QInputDialog& box) {
 void TForm1::MenuInscrireactionClick(QObject*) {
     loadAgenda();
     auto* grid = qobject_cast<TCalendrier*>(focusWidget());
-    if (grid == nullptr || AgendaLines == nullptr) return;
-    RunDayCommand(*grid, *AgendaLines, store_, this);
+    AgendaList* lines = agenda_.AgendaLines();
+    if (grid == nullptr || lines == nullptr) return;
+    RunDayCommand(*grid, *lines, agenda_.store(), this);
 }
 
 void TForm1::MEnuChangerAnneeClick(QObject*) {
@@ -200,11 +191,12 @@ void TForm1::MEnuChangerAnneeClick(QObject*) {
 
 void TForm1::MenuExporterClick(QObject*) {
     loadAgenda();
-    if (AgendaLines != nullptr) RunExportCommand(*AgendaLines, this, askExportPath);
+    if (const AgendaList* lines = agenda_.AgendaLines())
+        RunExportCommand(*lines, this, askExportPath);
 }
 
 bool TForm1::FormCloseQuery(QObject*) {
-    if (!AlarmPending) return true;
+    if (!agenda_.AlarmPending()) return true;
     const std::string& tip = TrayIcon->TipText;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Avertissement"),
                     QStringLiteral("Une alarme est programmée\n") + RecordText(tip) +
@@ -220,9 +212,9 @@ bool TForm1::FormCloseQuery(QObject*) {
 }
 
 void TForm1::FormClose(QObject*) {
-    // No tick, repaint or hint may reach the list once it is gone.
-    linkGrids(nullptr);
-    AgendaLines.reset();
+    // No tick, repaint or hint reaches the list once it is gone: they all
+    // ask the agenda for it.
+    agenda_.close();
     PostQuit(this);
 }
 
@@ -232,11 +224,11 @@ void TForm1::TimerAlarmeTimer(QObject*) {
     loadAgenda();
     // Another copy or a sync engine may have written the file since: the marks,
     // the tip and the alarm are to show its records too.
-    if (AgendaLines != nullptr && store_.followFile(*AgendaLines)) {
+    if (agenda_.followFile()) {
         for (TCalendrier* grid : months->grids()) grid->update();
     }
     MainWindowAlarmSide side(*this, *TrayIcon);
-    RunAlarmTick(AgendaLines.get(), side);
+    agenda_.alarmTick(side);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -6,19 +6,15 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/AgendaStore.h"
+#include "core/Agenda.h"
 #include "ui/ExportCommand.h"
 
-class AgendaList;
 class QAction;
 class QMenu;
 class QTimer;
 class TCalendrier;
 class TIconForm;
 class YearView;
-
-// Whether the main window is shown when the event loop starts.
-extern bool ShowAtStart;
 
 // When a window in normal mode reads its data file: at once, or just after
 // its first paint, so a big file does not hold back the window (its month
@@ -58,8 +54,12 @@ class TForm1 : public QWidget {
     // Whether the window may close; asks when an alarm is pending.
     bool FormCloseQuery(QObject* Sender);
 
-    // The data file this window loads and the day editor saves to.
-    AgendaStore& store() { return store_; }
+    // The data file, the record list and the pending flag of this window.
+    Agenda& agenda() { return agenda_; }
+    const Agenda& agenda() const { return agenda_; }
+    // Whether the window is to be shown when the event loop starts: off until
+    // the creation finds normal mode.
+    bool ShowAtStart() const { return showAtStart_; }
     // Where the export asks for its file: a save dialog; tests answer instead.
     ExportPathQuestion askExportPath = AskExportPath;
     // True when the start was not in argument mode (the window is to be shown).
@@ -76,12 +76,12 @@ class TForm1 : public QWidget {
     // Creates the controls with their fixed texts, sizes and places.
     void buildControls();
     void layOutMonths(int year);
-    void linkGrids(const AgendaList* lines);
     // Reads the data file into the list, once; every command that reads or
     // writes the list calls it first, so none runs on a list not yet read.
     void loadAgenda();
 
-    AgendaStore store_;
+    Agenda agenda_;
+    bool showAtStart_ = false;
     bool argumentMode_ = false;
     AgendaLoad load_ = AgendaLoad::AtCreation;
     bool loadPending_ = false;

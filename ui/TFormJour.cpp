@@ -14,13 +14,13 @@
 #include <algorithm>
 
 #include "bridge/RecordText.h"
+#include "core/AgendaRecord.h"
 #include "desktop/DesktopMessage.h"
 #include "grid/LayoutFont.h"
 #include "ui/DayEditorDelegate.h"
 #include "ui/DayEditorGlyph.h"
 #include "ui/DayEditorGrid.h"
 #include "ui/DayEditorItem.h"
-#include "ui/DayEditorText.h"
 #include "ui/ErrorReport.h"
 
 namespace {
@@ -86,6 +86,8 @@ void TFormJour::buildPanel() {
     Label1->move(144, 10);
     Label1->adjustSize();
 
+    // Shown as designed and read by nothing: the alarm's lead is fixed at five
+    // minutes (AlarmLead).
     EditPrevenir = new QLineEdit(QStringLiteral("5"), Panel1);
     EditPrevenir->setGeometry(184, 6, 47, 21);
 
@@ -154,19 +156,20 @@ void TFormJour::createRowItems(int gridRow) {
     }
 }
 
-int TFormJour::rowCount() const { return StringGrid1->rowCount() + 1; }
+int TFormJour::rowCount() const { return EditorRow(StringGrid1->rowCount()); }
 
 int TFormJour::addRow() {
     const int gridRow = StringGrid1->rowCount();
     StringGrid1->insertRow(gridRow);
     createRowItems(gridRow);
-    setCell(kFlagCol, gridRow + 1, QStringLiteral(" "));
+    const int row = EditorRow(gridRow);
+    setCell(kFlagCol, row, QStringLiteral(" "));
     // Grow by the new row while the window stays on the screen; past that the grid scrolls.
     const int step = StringGrid1->rowHeight(gridRow);
     const QScreen* shown = screen();
     const int room = shown != nullptr ? shown->availableGeometry().bottom() - y() - 40 : 0;
     if (height() + step <= room) resize(width(), height() + step);
-    return gridRow + 1;
+    return row;
 }
 
 void TFormJour::clearRow(int row) {
@@ -174,7 +177,7 @@ void TFormJour::clearRow(int row) {
     if (row <= 0 || item == nullptr) return;
     item->setText(QString());
     item->setData(kClearedRole, true);
-    if (StringGrid1->currentRow() + 1 == row) {
+    if (EditorRow(StringGrid1->currentRow()) == row) {
         bool canSelect = false;
         StringGrid1SelectCell(StringGrid1, kActionCol, row, canSelect);
     }
@@ -182,7 +185,8 @@ void TFormJour::clearRow(int row) {
 
 bool TFormJour::rowCleared(int row) const {
     const QTableWidgetItem* item = row > 0 ? cellItem(kActionCol, row) : nullptr;
-    return item != nullptr && item->data(kClearedRole).toBool() && !HoldsActionText(item->text());
+    return item != nullptr && item->data(kClearedRole).toBool() &&
+           !HoldsActionText(RecordBytes(item->text()));
 }
 
 bool TFormJour::eventFilter(QObject* watched, QEvent* event) {
@@ -191,7 +195,7 @@ bool TFormJour::eventFilter(QObject* watched, QEvent* event) {
     if (watched == StringGrid1 && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
         StringGrid1->currentColumn() == kActionCol) {
-        clearRow(StringGrid1->currentRow() + 1);
+        clearRow(EditorRow(StringGrid1->currentRow()));
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -216,7 +220,7 @@ void TFormJour::resizeEvent(QResizeEvent* event) {
 
 void TFormJour::StringGrid1SelectCell(QObject*, int ACol, int ARow, bool& CanSelect) {
     // An added row holds a line even without text (a pending alarm to stop), until cleared.
-    ButtonAcquiter->setEnabled(HoldsActionText(cell(kActionCol, ARow)) ||
+    ButtonAcquiter->setEnabled(HoldsActionText(cellBytes(kActionCol, ARow)) ||
                                (isAddedRow(ARow) && !rowCleared(ARow)));
     CanSelect = ACol == kActionCol && ARow > 0;
 }
@@ -230,7 +234,7 @@ void TFormJour::StringGrid1DrawCell(QObject*, int ACol, int ARow, const QRect& R
 }
 
 void TFormJour::ButtonAcquiterClick(QObject*) {
-    const int row = StringGrid1->currentRow() + 1;
+    const int row = EditorRow(StringGrid1->currentRow());
     if (row <= 0) return;
     if (cell(kFlagCol, row) != QStringLiteral(" ")) {
         setCell(kFlagCol, row, QStringLiteral(" "));
@@ -241,7 +245,8 @@ void TFormJour::ButtonAcquiterClick(QObject*) {
 }
 
 QTableWidgetItem* TFormJour::cellItem(int col, int row) const {
-    return row == 0 ? StringGrid1->horizontalHeaderItem(col) : StringGrid1->item(row - 1, col);
+    return row == 0 ? StringGrid1->horizontalHeaderItem(col)
+                    : StringGrid1->item(TableRow(row), col);
 }
 
 QString TFormJour::cell(int col, int row) const {

@@ -57,7 +57,7 @@ struct Year {
     explicit Year(const AgendaList* lines) {
         window.setFont(LayoutFont());
         months = new YearView(kYear, &window);
-        months->setAgendaLines(lines);
+        months->setRecordSource([lines] { return lines; });
         window.resize(months->size());
         window.show();
         QApplication::processEvents();

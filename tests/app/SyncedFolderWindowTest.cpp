@@ -74,13 +74,13 @@ TEST_F(SyncedFolder, RunningWindowFollowsTheFileAndMergesTheCopy) {
     writeAgenda({kEve});
     TForm1& form = openShown();
     form.TimerAlarmeTimer(&form);
-    EXPECT_FALSE(AlarmPending);
+    EXPECT_FALSE(alarmPending());
     // The other machine's version arrives; this one's is set beside it.
     Write(Beside(kCopy), {kEve, kHere});
     ReplaceAgenda({kEve, kThere});
     form.TimerAlarmeTimer(&form);
     EXPECT_EQ(sortedListLines(), Sorted({kEve, kThere, kHere}));
-    EXPECT_TRUE(AlarmPending);  // the other machine's record of today
+    EXPECT_TRUE(alarmPending());  // the other machine's record of today
 
     AddMeeting();
     EXPECT_EQ(agendaFileLines(), Sorted({kEve, kMine, kThere, kHere}));
@@ -93,11 +93,11 @@ TEST_F(SyncedFolder, CopyArrivingBesideAnUnchangedFileIsMergedWithinOneTick) {
     writeAgenda({kEve});
     TForm1& form = openShown();
     form.TimerAlarmeTimer(&form);
-    EXPECT_FALSE(AlarmPending);
+    EXPECT_FALSE(alarmPending());
     Write(Beside(kCopy), {kEve, kThere});
     form.TimerAlarmeTimer(&form);
     EXPECT_EQ(sortedListLines(), Sorted({kEve, kThere}));
-    EXPECT_TRUE(AlarmPending);  // the other machine's record of today
+    EXPECT_TRUE(alarmPending());  // the other machine's record of today
     EXPECT_EQ(agendaFileLines(), Sorted({kEve, kThere}));
     ExpectCopySetAside({kEve, kThere});
 }

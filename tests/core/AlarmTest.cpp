@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/Agenda.h"
 #include "core/AgendaFile.h"
 #include "core/AgendaStore.h"
 #include "core/Alarm.h"
@@ -183,16 +184,19 @@ TEST(DueAlarm, MessagePositionTruncatesTowardZero) {
 
 TEST(AlarmTick, ScansThenPaintsTheDueLineOnce) {
     TestClock clock(2003, 3, 15, 8, 0);
-    AlarmPending = false;
-    const AgendaList list = ListOf(kToday);
+    Agenda agenda("unused.dat");
+    ASSERT_TRUE(agenda.open());
+    *agenda.AgendaLines() = ListOf(kToday);
     FakeSide side;
-    EXPECT_TRUE(RunAlarmTick(&list, side));
-    EXPECT_TRUE(AlarmPending);
+    EXPECT_FALSE(agenda.AlarmPending());
+    agenda.alarmTick(side);
+    EXPECT_TRUE(agenda.AlarmPending());
     EXPECT_EQ(side.tips.back(), "14H  Dentiste");
     EXPECT_TRUE(side.shown.empty());
 
     clock.set(2003, 3, 15, 9, 0);
-    EXPECT_TRUE(RunAlarmTick(&list, side));
+    agenda.alarmTick(side);
+    EXPECT_TRUE(agenda.AlarmPending());
     ASSERT_EQ(side.shown.size(), 1u);
     const std::string message = "Alarme calendrier: R\xE9union";
     EXPECT_EQ(side.shown[0].message, message);
@@ -202,14 +206,32 @@ TEST(AlarmTick, ScansThenPaintsTheDueLineOnce) {
 
 TEST(AlarmTick, NothingPendingClearsTheFlagAndKeepsTheTip) {
     TestClock clock(2003, 3, 15, 9, 0);
-    AlarmPending = true;
-    const AgendaList list = ListOf({"03/03/15  9HV R\xE9union"});
+    Agenda agenda("unused.dat");
+    ASSERT_TRUE(agenda.open());
+    *agenda.AgendaLines() = ListOf({"03/03/15  9H  R\xE9union"});
     FakeSide side;
-    EXPECT_FALSE(RunAlarmTick(&list, side));
-    EXPECT_FALSE(AlarmPending);
+    agenda.alarmTick(side);
+    ASSERT_TRUE(agenda.AlarmPending());
+    side.tips.clear();
+    side.shown.clear();
+
+    *agenda.AgendaLines() = ListOf({"03/03/15  9HV R\xE9union"});
+    agenda.alarmTick(side);
+    EXPECT_FALSE(agenda.AlarmPending());
     EXPECT_TRUE(side.tips.empty());
     EXPECT_TRUE(side.shown.empty());
-    EXPECT_FALSE(RunAlarmTick(nullptr, side));
+
+    // A released list counts as an empty one.
+    *agenda.AgendaLines() = ListOf({"03/03/15  9H  R\xE9union"});
+    agenda.alarmTick(side);
+    ASSERT_TRUE(agenda.AlarmPending());
+    agenda.close();
+    side.tips.clear();
+    side.shown.clear();
+    agenda.alarmTick(side);
+    EXPECT_FALSE(agenda.AlarmPending());
+    EXPECT_TRUE(side.tips.empty());
+    EXPECT_TRUE(side.shown.empty());
 }
 
 // The quick look at the file must never say "nothing pending" when the loaded

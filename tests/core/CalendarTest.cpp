@@ -134,26 +134,27 @@ TEST(MonthGrid, IsoWeeksAcrossYears) {
 
 TEST(DateParts, GetAndSet) {
     const TDateTime date = BuildDate(2003, 4, 30);
-    EXPECT_EQ(GetDatePart(date, 1), 2003);
-    EXPECT_EQ(GetDatePart(date, 2), 4);
-    EXPECT_EQ(GetDatePart(date, 3), 30);
-    EXPECT_EQ(GetDatePart(date, 0), -1);
-    EXPECT_EQ(GetDatePart(date, 4), -1);
+    EXPECT_EQ(GetDatePart(date, DatePart::Year), 2003);
+    EXPECT_EQ(GetDatePart(date, DatePart::Month), 4);
+    EXPECT_EQ(GetDatePart(date, DatePart::Day), 30);
+    EXPECT_EQ(GetDatePart(date, static_cast<DatePart>(0)), -1);
+    EXPECT_EQ(GetDatePart(date, static_cast<DatePart>(4)), -1);
 
     const int length = MonthLength(2003, 4);
-    EXPECT_FALSE(SetDatePart(date, 1, 0, length));
-    EXPECT_FALSE(SetDatePart(date, 2, 13, length));
-    EXPECT_FALSE(SetDatePart(date, 3, 31, length));
-    EXPECT_FALSE(SetDatePart(date, 1, 2003, length));
-    EXPECT_FALSE(SetDatePart(date, 2, 4, length));
-    EXPECT_FALSE(SetDatePart(date, 4, 1, length));
-    EXPECT_EQ(SetDatePart(date, 1, 2010, length), BuildDate(2010, 4, 30));
-    EXPECT_EQ(SetDatePart(date, 2, 5, length), BuildDate(2003, 5, 30));
-    EXPECT_EQ(SetDatePart(date, 3, 1, length), BuildDate(2003, 4, 1));
-    EXPECT_THROW(SetDatePart(date, 2, 2, length), DateConversionError);
-    EXPECT_THROW(SetDatePart(BuildDate(2004, 2, 29), 1, 2003, 29), DateConversionError);
+    EXPECT_FALSE(SetDatePart(date, DatePart::Year, 0, length));
+    EXPECT_FALSE(SetDatePart(date, DatePart::Month, 13, length));
+    EXPECT_FALSE(SetDatePart(date, DatePart::Day, 31, length));
+    EXPECT_FALSE(SetDatePart(date, DatePart::Year, 2003, length));
+    EXPECT_FALSE(SetDatePart(date, DatePart::Month, 4, length));
+    EXPECT_FALSE(SetDatePart(date, static_cast<DatePart>(4), 1, length));
+    EXPECT_EQ(SetDatePart(date, DatePart::Year, 2010, length), BuildDate(2010, 4, 30));
+    EXPECT_EQ(SetDatePart(date, DatePart::Month, 5, length), BuildDate(2003, 5, 30));
+    EXPECT_EQ(SetDatePart(date, DatePart::Day, 1, length), BuildDate(2003, 4, 1));
+    EXPECT_THROW(SetDatePart(date, DatePart::Month, 2, length), DateConversionError);
+    EXPECT_THROW(SetDatePart(BuildDate(2004, 2, 29), DatePart::Year, 2003, 29),
+                 DateConversionError);
     // Never wraps into a valid 16-bit year.
-    EXPECT_THROW(SetDatePart(date, 1, 65536 + 2004, length), DateConversionError);
+    EXPECT_THROW(SetDatePart(date, DatePart::Year, 65536 + 2004, length), DateConversionError);
 }
 
 TEST(Holidays, EasterBasedDaysOverManyYears) {

@@ -61,7 +61,9 @@ TEST(RecordFields, ReadTheirPositionsAndNothingBeyondTheEnd) {
     // Hints and alarms show at most 1024 characters.
     const std::string longLine = "03/03/15 10H  " + std::string(2000, 'x');
     EXPECT_EQ(HintText(longLine).size(), 1024u);
-    EXPECT_EQ(AlarmText(longLine), " " + std::string(1023, 'x'));
+    std::string alarm(1024, 'x');
+    alarm.front() = ' ';
+    EXPECT_EQ(AlarmText(longLine), alarm);
 }
 
 TEST(RecordFields, ActionTextIsWhatRemainsOnceBlanksAndControlsAreTrimmed) {

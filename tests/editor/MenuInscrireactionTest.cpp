@@ -87,7 +87,7 @@ TEST_P(DayFilling, ShowsEveryLineAndLosesNothingOnClose) {
         hour7 = editor.cell(1, 1);
         hour10 = editor.cell(1, 4);
         hour24 = editor.cell(1, 18);
-        leftInList = AgendaLines->linesOfDay("26/12/15").size();
+        leftInList = agendaLines()->linesOfDay("26/12/15").size();
     }));
     EXPECT_EQ(leftInList, c.leftInListWhileOpen);
     EXPECT_EQ(caption, QStringLiteral("mardi 15 décembre 2026"));
@@ -170,7 +170,7 @@ class StrayLine : public DayCommand, public ::testing::WithParamInterface<StrayC
         writeAgenda(file);
         openShown();
         Tick();
-        ASSERT_TRUE(AlarmPending);
+        ASSERT_TRUE(alarmPending());
         ASSERT_EQ(ShownOverlay() != nullptr, GetParam().painted);
         clickDay(12, 15);
     }
@@ -194,7 +194,7 @@ TEST_P(StrayLine, AcknowledgedStopsTheAlarm) {
     }));
     EXPECT_EQ(ShownOverlay(), nullptr);
     Tick();
-    EXPECT_FALSE(AlarmPending);
+    EXPECT_FALSE(alarmPending());
     EXPECT_EQ(ShownOverlay(), nullptr);
     EXPECT_EQ(agendaFileLines(), FileWith({GetParam().acknowledged}));
 }
@@ -208,7 +208,7 @@ TEST_P(StrayLine, ClearedLeavesTheFile) {
         EXPECT_FALSE(editor.ButtonAcquiter->isEnabled());
     }));
     Tick();
-    EXPECT_FALSE(AlarmPending);
+    EXPECT_FALSE(alarmPending());
     EXPECT_EQ(agendaFileLines(), FileWith({}));
 }
 
@@ -280,7 +280,6 @@ TEST_F(DayCommand, SavesAfterEveryUseEvenWithoutChange) {
 
     // A day with nothing to change: the file is still written, in the program's own form.
     window.reset();
-    AgendaLines.reset();
     {
         std::ofstream out(agendaPath(), std::ios::binary);
         out << "26/12/15 15H  Dentiste\n26/12/14 15H  la veille";

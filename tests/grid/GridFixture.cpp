@@ -13,7 +13,7 @@ void GridFixture::TearDown() { SetCurrentClock(nullptr); }
 std::unique_ptr<TCalendrier> GridFixture::makeGrid(TDateTime day) {
     auto grid = std::make_unique<TCalendrier>();
     grid->resize(180, 120);
-    grid->AgendaLines = &lines;
+    grid->setRecordSource([this] { return &lines; });
     grid->setCalendardate(day);
     grid->show();
     QApplication::processEvents();

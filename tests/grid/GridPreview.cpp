@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     window.setWindowTitle("grid preview");
     window.setFont(LayoutFont());
     auto* months = new YearView(now.year, &window);
-    months->setAgendaLines(&lines);
+    months->setRecordSource([&lines] { return &lines; });
     for (TCalendrier* grid : months->grids()) {
         QObject::connect(grid, &DrawGrid::focusEntered, grid,
                          [grid] { grid->setSelection(NoSelection); });

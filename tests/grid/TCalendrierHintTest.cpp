@@ -66,7 +66,7 @@ TEST_F(HintTest, CellsWithoutDayRecordsGiveNoHint) {
 TEST_F(HintTest, NoListOrEmptyListGivesNoHint) {
     auto grid = makeGrid();
     EXPECT_EQ(HintAt(*grid, dayCenter(*grid, 12)), "");
-    grid->AgendaLines = nullptr;
+    grid->setRecordSource([] { return nullptr; });
     lines.add("03/07/12 15H  dentiste");
     EXPECT_EQ(HintAt(*grid, dayCenter(*grid, 11)), "");
 }

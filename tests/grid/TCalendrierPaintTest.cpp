@@ -116,7 +116,7 @@ TEST_F(PaintTest, NoListOrEmptyListMeansNoLimeCircles) {
     auto grid = makeGrid();
     EXPECT_EQ(countPixels(shot(*grid), grid->rect(), IsLime), 0);
     lines.add("03/07/12 15H  dentiste");
-    grid->AgendaLines = nullptr;
+    grid->setRecordSource([] { return nullptr; });
     EXPECT_EQ(countPixels(shot(*grid), grid->rect(), IsLime), 0);
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
+#include <thread>
+
 #include "SafetyFixture.h"
 #include "core/AgendaFile.h"
 #include "core/ConflictCopies.h"
@@ -271,6 +274,28 @@ TEST_F(SyncFolderTest, NothingOfOursLiesBesideTheFile) {
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The load's reading half on another thread, its list taken over afterwards:
+// the store then follows the file and the copy beside it as after load().
+TEST_F(SyncFolderTest, LoadReadOnAnotherThreadThenAdopted) {
+    WriteBytes(file, Text({a1}));
+    WriteBytes(folder.path() / kSyncthingCopy, Text({b1}));
+    AgendaList read = first.list.emptyLike();
+    std::optional<AgendaStore::LoadedState> loaded;
+    std::thread([&] { loaded = first.store.readLoad(read); }).join();
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->fileFound());
+    EXPECT_TRUE(first.store.adoptLoad(std::move(*loaded)));
+    first.list = std::move(read);
+    EXPECT_EQ(first.lines(), (std::vector<std::string>{a1, b1}));
+    // The file and the folder as read: nothing to read again or merge.
+    EXPECT_FALSE(first.store.followFile(first.list));
+
+    second.load();
+    second.edit(dayC, {}, {c1});
+    EXPECT_TRUE(first.store.followFile(first.list));
+    EXPECT_EQ(first.lines(), (std::vector<std::string>{a1, b1, c1}));
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "app/StartMode.h"
 #include "core/AgendaFile.h"
 #include "core/AgendaLines.h"
-#include "core/Alarm.h"
 #include "desktop/DesktopMessage.h"
 #include "desktop/TIconForm.h"
 #include "grid/TCalendrier.h"
@@ -17,16 +16,10 @@
 #include "tests/support/ModalWatch.h"
 #include "ui/TFormJour.h"
 
-void MainWindowFixture::SetUp() {
-    ASSERT_TRUE(folder.isValid());
-    AgendaLines.reset();
-    AlarmPending = false;
-    ShowAtStart = false;
-}
+void MainWindowFixture::SetUp() { ASSERT_TRUE(folder.isValid()); }
 
 void MainWindowFixture::TearDown() {
     window.reset();
-    AgendaLines.reset();
     ClearDesktopMessage();
 }
 
@@ -46,10 +39,17 @@ std::string MainWindowFixture::readAgenda() const {
 
 Lines MainWindowFixture::agendaFileLines() const { return Sorted(SplitAgendaText(readAgenda())); }
 
-Lines MainWindowFixture::sortedListLines() {
-    if (AgendaLines == nullptr) return {};
-    return Sorted(ListLines(*AgendaLines));
+Lines MainWindowFixture::sortedListLines() const {
+    const AgendaList* lines = agendaLines();
+    if (lines == nullptr) return {};
+    return Sorted(ListLines(*lines));
 }
+
+AgendaList* MainWindowFixture::agendaLines() const {
+    return window != nullptr ? window->agenda().AgendaLines() : nullptr;
+}
+
+bool MainWindowFixture::alarmPending() const { return window->agenda().AlarmPending(); }
 
 TForm1& MainWindowFixture::open(const QStringList& arguments) {
     // The program's own rule decides the mode, as at a real start.

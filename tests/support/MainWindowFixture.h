@@ -31,7 +31,11 @@ class MainWindowFixture : public ::testing::Test {
     // The data file's lines, sorted byte-wise.
     Lines agendaFileLines() const;
     // The list in memory, sorted byte-wise.
-    static Lines sortedListLines();
+    Lines sortedListLines() const;
+    // The window's record list (null before creation and after close) and
+    // pending flag.
+    AgendaList* agendaLines() const;
+    bool alarmPending() const;
 
     // Creates the window with these arguments after the program's name.
     TForm1& open(const QStringList& arguments = {});

@@ -27,9 +27,9 @@ class AlarmTick : public MainWindowFixture {
 
 TEST_F(AlarmTick, PaintsTheFirstDueAlarmFromFiveMinutesBefore) {
     open();
-    ASSERT_FALSE(AlarmPending);  // normal mode: nothing scanned before the first tick
+    ASSERT_FALSE(alarmPending());  // normal mode: nothing scanned before the first tick
     TickAt(8, 54, 59);
-    EXPECT_TRUE(AlarmPending);
+    EXPECT_TRUE(alarmPending());
     EXPECT_EQ(window->TrayIcon->TipText, "14H  R\xE9union");
     EXPECT_EQ(ShownOverlay(), nullptr);
 
@@ -51,9 +51,8 @@ TEST_F(AlarmTick, PaintsTheFirstDueAlarmFromFiveMinutesBefore) {
 TEST_F(AlarmTick, NothingPendingLeavesTipAndScreenAlone) {
     writeAgenda({"26/03/10 11HV Pharmacie", "26/03/11  9H  Demain"});
     open();
-    AlarmPending = true;
     TickAt(10, 58, 0);
-    EXPECT_FALSE(AlarmPending);
+    EXPECT_FALSE(alarmPending());
     EXPECT_EQ(window->TrayIcon->TipText, "");
     EXPECT_EQ(ShownOverlay(), nullptr);
 }
@@ -63,7 +62,7 @@ TEST_F(AlarmTick, TimerDrivesTheTick) {
     clock.set(2026, 3, 10, 13, 56, 0);
     window->TimerAlarme->setInterval(10);
     ASSERT_TRUE(QTest::qWaitFor([] { return ShownOverlay() != nullptr; }, 2000));
-    EXPECT_TRUE(AlarmPending);
+    EXPECT_TRUE(alarmPending());
 }
 
 TEST_F(AlarmTick, WideMessageStartsLeftOfTheScreen) {

@@ -20,25 +20,25 @@ TEST_F(MainWindowFixture, ClosesWithoutAskingWhenNothingIsPending) {
     form.show();
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(AgendaLines, nullptr);
-    for (TCalendrier* grid : form.months->grids()) EXPECT_EQ(grid->AgendaLines, nullptr);
+    EXPECT_EQ(agendaLines(), nullptr);
+    for (TCalendrier* grid : form.months->grids()) EXPECT_EQ(grid->AgendaLines(), nullptr);
     // A tick after the release finds no list and nothing pending.
     form.TimerAlarmeTimer(form.TimerAlarme);
-    EXPECT_FALSE(AlarmPending);
+    EXPECT_FALSE(alarmPending());
 }
 
 TEST_F(MainWindowFixture, PendingAlarmAsksFirst) {
     writeAgenda({"26/03/10 15H  <b>R\xE9union</b> & co"});
     TForm1& form = open({"x"});
-    ASSERT_TRUE(AlarmPending);
+    ASSERT_TRUE(alarmPending());
     form.show();
 
     MessageBoxSeen seen;
     AnswerMessageBox("Annuler", &seen);
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
-    EXPECT_NE(AgendaLines, nullptr);
-    EXPECT_TRUE(AlarmPending);
+    EXPECT_NE(agendaLines(), nullptr);
+    EXPECT_TRUE(alarmPending());
     EXPECT_EQ(seen.caption, "Avertissement");
     EXPECT_EQ(seen.text, "Une alarme est programmée\n15H  <b>Réunion</b> & co\nFERMER ?");
     EXPECT_EQ(seen.format, Qt::PlainText);
@@ -50,7 +50,7 @@ TEST_F(MainWindowFixture, PendingAlarmAsksFirst) {
     AnswerMessageBox("Oui", &seen);
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(AgendaLines, nullptr);
+    EXPECT_EQ(agendaLines(), nullptr);
 }
 
 TEST_F(MainWindowFixture, WarningShowsTheWholeTipText) {

@@ -21,10 +21,10 @@ class FirstPaintLoad : public MainWindowFixture {
 TEST_F(FirstPaintLoad, ReadsTheFileOnceTheWindowIsPainted) {
     writeAgenda(kRecords);
     TForm1& form = openLate();
-    ASSERT_NE(AgendaLines, nullptr);
-    EXPECT_EQ(AgendaLines->size(), 0u);  // the grids show no marks yet
+    ASSERT_NE(agendaLines(), nullptr);
+    EXPECT_EQ(agendaLines()->size(), 0u);  // the grids show no marks yet
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([] { return AgendaLines->size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return agendaLines()->size() == 2; }, 5000));
     EXPECT_EQ(sortedListLines(), kRecords);
 }
 
@@ -34,19 +34,19 @@ TEST_F(FirstPaintLoad, ACommandBeforeThePaintReadsTheFileFirst) {
     clock.set(2026, 3, 10, 8, 56, 0);
     form.TimerAlarmeTimer(form.TimerAlarme);
     EXPECT_EQ(sortedListLines(), kRecords);
-    EXPECT_TRUE(AlarmPending);
+    EXPECT_TRUE(alarmPending());
     // Read once: a later paint does not read again over the list.
-    AgendaLines->clear();
+    agendaLines()->clear();
     form.show();
     QTest::qWait(50);
-    EXPECT_EQ(AgendaLines->size(), 0u);
+    EXPECT_EQ(agendaLines()->size(), 0u);
 }
 
 TEST_F(FirstPaintLoad, ArgumentModeReadsAtCreation) {
     writeAgenda(kRecords);
     TForm1& form = openLate(/*argumentMode=*/true);
     EXPECT_EQ(sortedListLines(), kRecords);
-    EXPECT_TRUE(AlarmPending);
+    EXPECT_TRUE(alarmPending());
     EXPECT_FALSE(form.quitPosted());
 }
 }  // namespace

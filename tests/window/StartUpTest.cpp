@@ -49,12 +49,12 @@ TEST_P(StartUp, DecidesModeAndQuit) {
     }
     TForm1& form = open(c.arguments);
     EXPECT_EQ(form.quitPosted(), c.quits);
-    EXPECT_EQ(AlarmPending, c.pending);
+    EXPECT_EQ(alarmPending(), c.pending);
     EXPECT_EQ(form.normalMode(), c.normalMode);
-    EXPECT_EQ(ShowAtStart, c.normalMode);
-    ASSERT_NE(AgendaLines, nullptr);
+    EXPECT_EQ(form.ShowAtStart(), c.normalMode);
+    ASSERT_NE(agendaLines(), nullptr);
     for (TCalendrier* grid : form.months->grids()) {
-        EXPECT_EQ(grid->AgendaLines, AgendaLines.get());
+        EXPECT_EQ(grid->AgendaLines(), agendaLines());
     }
     if (c.pending) {
         // The last pending line of today, from its hour field on.
@@ -80,16 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainWindowFixture, UnreadableFileIsReportedAndStartUpGoesOn) {
     // Opening succeeds but reading fails: the file is there and cannot be read.
     std::filesystem::create_symlink("/proc/self/mem", agendaPath());
-    AlarmPending = true;  // shows that the rest of the creation was skipped
     QString seen;
     PressInNextModal("OK", &seen);
     TForm1& form = open({"x"});
     EXPECT_TRUE(seen.startsWith("Impossible d'ouvrir le fichier \"")) << seen.toStdString();
     EXPECT_TRUE(seen.endsWith('.'));
+    // The scan was skipped: an empty list would have posted the quit.
     EXPECT_FALSE(form.quitPosted());
-    EXPECT_TRUE(AlarmPending);
-    ASSERT_NE(AgendaLines, nullptr);
-    EXPECT_TRUE(AgendaLines->empty());
+    EXPECT_FALSE(alarmPending());
+    ASSERT_NE(agendaLines(), nullptr);
+    EXPECT_TRUE(agendaLines()->empty());
 }
 
 TEST_F(MainWindowFixture, OpensWithTwelveMonthsAndFixedSize) {

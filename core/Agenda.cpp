@@ -1,0 +1,23 @@
+#include "core/Agenda.h"
+
+Agenda::Agenda(std::filesystem::path file) : store_(std::move(file)) {}
+
+bool Agenda::open() {
+    if (lines_ != nullptr) return false;
+    lines_ = std::make_unique<AgendaList>();
+    return true;
+}
+
+bool Agenda::load() { return lines_ != nullptr && store_.load(*lines_); }
+
+bool Agenda::followFile() { return lines_ != nullptr && store_.followFile(*lines_); }
+
+bool Agenda::ScanPendingToday(const std::function<void(const std::string&)>& setTip) {
+    alarmPending_ = ::ScanPendingToday(lines_.get(), setTip);
+    return alarmPending_;
+}
+
+void Agenda::alarmTick(AlarmWindowSide& side) {
+    if (!ScanPendingToday([&side](const std::string& tip) { side.setTip(tip); })) return;
+    ShowDueAlarm(lines_.get(), side);
+}

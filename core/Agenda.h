@@ -1,0 +1,46 @@
+#pragma once
+// The agenda of one main window: its data file, the record list read from it,
+// and what the latest pending scan found. The window owns one; the grids, the
+// tick, the close query and the day editor reach the list through it.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/AgendaLines.h"
+#include "core/AgendaStore.h"
+#include "core/Alarm.h"
+
+class Agenda {
+  public:
+    explicit Agenda(std::filesystem::path file);
+
+    AgendaStore& store() { return store_; }
+
+    // The record list: null before open and after close, so nothing reads a
+    // list that is gone.
+    AgendaList* AgendaLines() { return lines_.get(); }
+    const AgendaList* AgendaLines() const { return lines_.get(); }
+    // Creates the empty list; false (and nothing changes) when there is one.
+    bool open();
+    void close() { lines_.reset(); }
+
+    // The store's load into the list; false when there is no list or no file.
+    bool load();
+    // The store's followFile; true when the list changed.
+    bool followFile();
+
+    // The result of the latest scan; false until the first one.
+    bool AlarmPending() const { return alarmPending_; }
+    // Scans today's records (a missing list counts as empty), keeps the
+    // result and returns it.
+    bool ScanPendingToday(const std::function<void(const std::string&)>& setTip);
+    // One tick of the alarm timer: the scan, then the due alarm's message.
+    void alarmTick(AlarmWindowSide& side);
+
+  private:
+    AgendaStore store_;
+    std::unique_ptr<AgendaList> lines_;
+    bool alarmPending_ = false;
+};
