@@ -9,7 +9,11 @@
 #include "app/StartMode.h"
 #include "core/AgendaStore.h"
 #include "core/FileSystem.h"
+#include "desktop/AlarmNotice.h"
+#include "desktop/ApplicationService.h"
+#include "desktop/DesktopNotifications.h"
 #include "desktop/TIconForm.h"
+#include "desktop/WindowActivation.h"
 #include "grid/LayoutFont.h"
 #include "ui/CalendarImport.h"
 #include "ui/CalepinApplication.h"
@@ -61,8 +65,22 @@ void ShowFirstWindow(TForm1& window) {
     } else if (!window.quitPosted() && !TrayIcon->trayAvailable()) {
         // No notification area yet: wait for one. Only if none comes is there
         // nothing to click on to bring the window back: leave it minimized then.
-        TrayIcon->waitForTray(kTrayWait, [&window] { window.showMinimized(); });
+        // A later start may have brought it forward meanwhile.
+        TrayIcon->waitForTray(kTrayWait, [&window] {
+            if (!window.isVisible()) window.showMinimized();
+        });
     }
+}
+
+// Out of the notification area or out of minimized.
+void BringForward(TForm1& window, const LauncherTokens& tokens) {
+    BringWindowForward(window, tokens, [&window] {
+        if (TrayIcon != nullptr) {
+            TrayIcon->RestoreFromTray();
+        } else {
+            window.showNormal();
+        }
+    });
 }
 
 }  // namespace
@@ -72,6 +90,8 @@ int main(int argc, char** argv) {
     if (start.decided() && NothingToDoInArgumentMode(start.decision())) return 0;
     PreferX11();
     if (!DisplayReachable(start.windowSystem())) return 1;
+    // The toolkit takes the startup id out of the environment.
+    const LauncherTokens launcher = ReadLauncherTokens();
 
     CalepinApplication app(argc, argv);
     const StartDecision& decision = start.decideAfterToolkit(QCoreApplication::arguments());
@@ -84,12 +104,30 @@ int main(int argc, char** argv) {
         return ImportCalendarFile(store, decision.importFile) ? 0 : 1;
     }
 
+    // A later start of the same agenda ends here, once the running copy has
+    // its window forward (argument mode: at once).
+    ApplicationService service(decision.agendaFile);
+    if (service.start(decision.mode == StartMode::Window, launcher) ==
+        ApplicationService::Start::HandedOver) {
+        return 0;
+    }
+    DesktopNotifications notifications;
+    AlarmNotice notice(notifications);
+
     const auto tray = std::make_unique<TIconForm>(nullptr);
     TrayIcon = tray.get();
     ShowAtStart = false;
     TrayIcon->HideToTray();
     auto window = std::make_unique<TForm1>(
         decision.agendaFile, decision.mode == StartMode::ArgumentMode, AgendaLoad::AfterFirstPaint);
+    window->setAlarmNotice(&notice);
+    TForm1& shown = *window;
+    QObject::connect(&service, &ApplicationService::activated, &shown,
+                     [&shown](const LauncherTokens& tokens) { BringForward(shown, tokens); });
+    QObject::connect(&notice, &AlarmNotice::windowRequested, &shown,
+                     [&shown](const LauncherTokens& tokens) { BringForward(shown, tokens); });
+    QObject::connect(&notice, &AlarmNotice::acknowledgeRequested, &shown,
+                     [&shown](const std::string& line) { shown.acknowledgeAlarm(line); });
     ShowFirstWindow(*window);
 
     QApplication::exec();

@@ -1,6 +1,7 @@
 #include "ui/TForm1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -13,6 +14,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "bridge/RecordText.h"
 #include "core/AgendaFile.h"
@@ -20,11 +22,13 @@
 #include "core/Alarm.h"
 #include "core/Calendar.h"
 #include "core/Clock.h"
+#include "desktop/AlarmNotice.h"
 #include "desktop/DesktopMessage.h"
 #include "desktop/TIconForm.h"
 #include "grid/LayoutFont.h"
 #include "grid/TCalendrier.h"
 #include "grid/YearView.h"
+#include "ui/AlarmAcknowledgement.h"
 #include "ui/DayCommand.h"
 #include "ui/ErrorReport.h"
 #include "ui/IntegerText.h"
@@ -234,8 +238,43 @@ void TForm1::TimerAlarmeTimer(QObject*) {
     if (AgendaLines != nullptr && store_.followFile(*AgendaLines)) {
         for (TCalendrier* grid : months->grids()) grid->update();
     }
+    if (acknowledgementWaiting_ && QApplication::activeModalWidget() == nullptr) {
+        const std::string line = *std::exchange(acknowledgementWaiting_, std::nullopt);
+        acknowledgeNow(line);
+    }
     MainWindowAlarmSide side(*this);
-    RunAlarmTick(AgendaLines.get(), side);
+    const bool pending = RunAlarmTick(AgendaLines.get(), side);
+    if (alarmNotice_ != nullptr) {
+        alarmNotice_->follow(pending ? FindDueAlarm(AgendaLines.get()) : std::nullopt);
+    }
+}
+
+void TForm1::acknowledgeAlarm(const std::string& line) {
+    // The day editor holds its day out of the list until it closes; a box
+    // runs its own loop: both end before the record is touched.
+    if (QApplication::activeModalWidget() != nullptr) {
+        acknowledgementWaiting_ = line;
+        return;
+    }
+    acknowledgeNow(line);
+    RunReportingErrors([this] { TimerAlarmeTimer(this); });
+}
+
+void TForm1::acknowledgeNow(const std::string& line) {
+    loadAgenda();
+    if (AgendaLines == nullptr) return;
+    RunReportingErrors([this, &line] {
+        store_.followFile(*AgendaLines);
+        // Due today, or yesterday when midnight came since.
+        for (const TDateTime day : {Today(), Today() - 1}) {
+            if (line.compare(0, 8, DayKey(day)) != 0) continue;
+            if (AcknowledgeRecord(*AgendaLines, store_, line, day)) {
+                ClearDesktopMessage();
+            }
+            break;
+        }
+        for (TCalendrier* grid : months->grids()) grid->update();
+    });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
