@@ -244,7 +244,9 @@ void TForm1::TimerAlarmeTimer(QObject*) {
     }
     MainWindowAlarmSide side(*this);
     const bool pending = RunAlarmTick(AgendaLines.get(), side);
-    if (alarmNotice_ != nullptr) {
+    // The day editor holds its day out of the list: that hides no record
+    // from the notification.
+    if (alarmNotice_ != nullptr && QApplication::activeModalWidget() == nullptr) {
         alarmNotice_->follow(pending ? FindDueAlarm(AgendaLines.get()) : std::nullopt);
     }
 }

@@ -3,33 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-#include <vector>
 
 #include "desktop/AlarmNotice.h"
 #include "desktop/ApplicationService.h"
-#include "desktop/NotificationServer.h"
 #include "desktop/WindowActivation.h"
+#include "tests/support/FakeNotificationServer.h"
 
 namespace {
 
-class FakeServer : public NotificationServer {
-  public:
-    struct Posted {
-        quint32 replacesId;
-        Notice notice;
-        std::function<void(quint32)> answer;
-    };
-    void notify(quint32 replacesId, const Notice& notice,
-                std::function<void(quint32)> posted) override {
-        posts.push_back({replacesId, notice, std::move(posted)});
-    }
-    void close(quint32 id) override { closes.push_back(id); }
-    // The server answers the latest post with an id.
-    void answer(quint32 id) { posts.back().answer(id); }
-
-    std::vector<Posted> posts;
-    std::vector<quint32> closes;
-};
+using FakeServer = FakeNotificationServer;
 
 const std::string kNine = "26/12/17  9H  Dentiste & <b>co</b>";
 const std::string kTen = "26/12/17 10H  Banque";
