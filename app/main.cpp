@@ -9,7 +9,11 @@
 #include "app/StartMode.h"
 #include "core/AgendaStore.h"
 #include "core/FileSystem.h"
+#include "desktop/AlarmNotice.h"
+#include "desktop/ApplicationService.h"
+#include "desktop/DesktopNotifications.h"
 #include "desktop/TIconForm.h"
+#include "desktop/WindowActivation.h"
 #include "grid/LayoutFont.h"
 #include "ui/CalendarImport.h"
 #include "ui/CalepinApplication.h"
@@ -55,19 +59,24 @@ void SetUpApplication(const StartDecision& start) {
 }
 
 // The window is shown, or the program waits in the notification area.
-void ShowFirstWindow(TForm1& window) {
+void ShowFirstWindow(TForm1& window, bool reachable) {
     if (window.ShowAtStart()) {
         window.show();
     } else if (!window.quitPosted() && !window.TrayIcon->trayAvailable()) {
         // No notification area yet: wait for one. If none comes, the program
-        // goes on without a window where the launcher reaches it over the
+        // goes on without a window where a later start reaches it over the
         // session bus (the alarm text still shows); with no way back at all,
         // the window is left minimized. A notification area that comes later
-        // still takes it.
-        window.TrayIcon->waitForTray(kTrayWait, [&window] {
-            if (!TIconForm::reachableWithoutTray()) window.showMinimized();
+        // still takes it, and a later start may have brought it forward meanwhile.
+        window.TrayIcon->waitForTray(kTrayWait, [&window, reachable] {
+            if (!reachable && !window.isVisible()) window.showMinimized();
         });
     }
+}
+
+// Out of the notification area or out of minimized.
+void BringForward(TForm1& window, const LauncherTokens& tokens) {
+    BringWindowForward(window, tokens, [&window] { window.TrayIcon->RestoreFromTray(); });
 }
 
 }  // namespace
@@ -77,6 +86,8 @@ int main(int argc, char** argv) {
     if (start.decided() && NothingToDoInArgumentMode(start.decision())) return 0;
     PreferX11();
     if (!DisplayReachable(start.windowSystem())) return 1;
+    // The toolkit takes the startup id out of the environment.
+    const LauncherTokens launcher = ReadLauncherTokens();
 
     CalepinApplication app(argc, argv);
     const StartDecision& decision = start.decideAfterToolkit(QCoreApplication::arguments());
@@ -89,11 +100,29 @@ int main(int argc, char** argv) {
         return ImportCalendarFile(store, decision.importFile) ? 0 : 1;
     }
 
+    // A later start of the same agenda ends here, once the running copy has
+    // its window forward (argument mode: at once).
+    ApplicationService service(decision.agendaFile);
+    if (service.start(decision.mode == StartMode::Window, launcher) ==
+        ApplicationService::Start::HandedOver) {
+        return 0;
+    }
+    DesktopNotifications notifications;
+    AlarmNotice notice(notifications);
+
     auto window = std::make_unique<TForm1>(
         decision.agendaFile, decision.mode == StartMode::ArgumentMode, AgendaLoad::AfterFirstPaint);
     // The icon is there from the start, in both modes.
     window->TrayIcon->HideToTray();
-    ShowFirstWindow(*window);
+    window->setAlarmNotice(&notice);
+    TForm1& shown = *window;
+    QObject::connect(&service, &ApplicationService::activated, &shown,
+                     [&shown](const LauncherTokens& tokens) { BringForward(shown, tokens); });
+    QObject::connect(&notice, &AlarmNotice::windowRequested, &shown,
+                     [&shown](const LauncherTokens& tokens) { BringForward(shown, tokens); });
+    QObject::connect(&notice, &AlarmNotice::acknowledgeRequested, &shown,
+                     [&shown](const std::string& line) { shown.acknowledgeAlarm(line); });
+    ShowFirstWindow(*window, service.ownsName());
 
     QApplication::exec();
 

@@ -2,14 +2,21 @@
 
 #include "desktop/AlarmAnnouncement.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 constexpr int kCellHeight = 48;
-}
+// Kept between the text and a dialog's frame, for shadows drawn outside it.
+constexpr int kDialogMargin = 8;
+}  // namespace
 
 DesktopOverlay::DesktopOverlay()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -21,6 +28,8 @@ DesktopOverlay::DesktopOverlay()
     setObjectName(QStringLiteral("DesktopOverlay"));
     setWindowTitle(QStringLiteral("Alarme calendrier"));
     setFont(textFont());
+    // Dialogs appear, move and go away while the text is up.
+    qApp->installEventFilter(this);
 }
 
 QFont DesktopOverlay::textFont() {
@@ -54,7 +63,8 @@ void DesktopOverlay::showText(int x, int y, const QString& text) {
     origin_ = QPoint(x, y);
     QRect box = textBox(x, y, text);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        box = box.intersected(screen->virtualGeometry());
+        const QRect desktop = screen->virtualGeometry();
+        box = ClearOf(box, dialogFrames(), desktop).intersected(desktop);
     }
     if (box.isEmpty()) {
         hide();
@@ -68,6 +78,66 @@ void DesktopOverlay::showText(int x, int y, const QString& text) {
     repaint();
     QGuiApplication::sync();
     if (changed) AnnounceAlarmText(*this, text);
+}
+
+QRect DesktopOverlay::ClearOf(const QRect& box, const QList<QRect>& windows, const QRect& screen) {
+    const auto coversNone = [&windows](const QRect& place) {
+        return std::none_of(windows.begin(), windows.end(),
+                            [&place](const QRect& window) { return window.intersects(place); });
+    };
+    if (coversNone(box)) return box;
+    std::vector<int> tops;
+    for (const QRect& window : windows) {
+        tops.push_back(window.top() - box.height());
+        tops.push_back(window.bottom() + 1);
+    }
+    std::stable_sort(tops.begin(), tops.end(), [&box](int a, int b) {
+        return std::abs(a - box.top()) < std::abs(b - box.top());
+    });
+    for (const int top : tops) {
+        const QRect place(box.left(), top, box.width(), box.height());
+        if (place.top() >= screen.top() && place.bottom() <= screen.bottom() && coversNone(place)) {
+            return place;
+        }
+    }
+    return {};
+}
+
+QList<QRect> DesktopOverlay::dialogFrames() const {
+    QList<QRect> frames;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == this || !window->isVisible() || window->isMinimized() ||
+            qobject_cast<QDialog*>(window) == nullptr) {
+            continue;
+        }
+        frames.append(window->frameGeometry().adjusted(-kDialogMargin, -kDialogMargin,
+                                                       kDialogMargin, kDialogMargin));
+    }
+    return frames;
+}
+
+bool DesktopOverlay::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (watched != this && qobject_cast<QDialog*>(watched) != nullptr &&
+                static_cast<QWidget*>(watched)->isWindow() && !placing_) {
+                // Once the window system has settled the dialog's frame.
+                placing_ = true;
+                QMetaObject::invokeMethod(this, &DesktopOverlay::placeAgain, Qt::QueuedConnection);
+            }
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DesktopOverlay::placeAgain() {
+    placing_ = false;
+    if (!text_.isEmpty()) showText(origin_.x(), origin_.y(), text_);
 }
 
 void DesktopOverlay::paintEvent(QPaintEvent*) {

@@ -298,8 +298,6 @@ void TIconForm::waitForTray(std::chrono::milliseconds limit, std::function<void(
 
 bool TIconForm::waitingForTray() const { return waitUntil_.has_value(); }
 
-bool TIconForm::reachableWithoutTray() { return QDBusConnection::sessionBus().isConnected(); }
-
 void TIconForm::setMainWindow(QWidget* window, std::function<bool()> closeQuery) {
     mainWindow_ = window;
     closeQuery_ = std::move(closeQuery);

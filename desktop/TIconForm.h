@@ -57,9 +57,6 @@ class TIconForm : public QObject {
     // window into it.
     void waitForTray(std::chrono::milliseconds limit, std::function<void()> noTray);
     bool waitingForTray() const;
-    // Whether a start from the launcher reaches this copy without any window
-    // or icon of its own: it asks over the session bus.
-    static bool reachableWithoutTray();
 
     // Null until a notification area is there: Qt picks its way to the
     // notification area once, when the first icon is made.

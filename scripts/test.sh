@@ -17,9 +17,10 @@ bash scripts/packages.sh libgtest-dev libgmock-dev libbenchmark-dev \
      dbus-x11 at-spi2-core python3-pyatspi khal python3-icalendar
 # The desktops with StatusNotifierItem hosts, read over D-Bus: Xfce's panel on
 # X, and sway with waybar on Wayland. Without their recommends, which would
-# bring whole desktops (and with waybar, a newer systemd).
+# bring whole desktops (and with waybar, a newer systemd). python3-gi runs the
+# session-bus tests' notification server.
 PACKAGES_NO_RECOMMENDS=1 bash scripts/packages.sh xfce4-panel sway waybar xwayland foot grim \
-     python3-dbus
+     python3-dbus python3-gi
 # GNOME Shell with and without Debian's AppIndicator extension, KDE Plasma on X11
 # and LXQt's panel, each run headless by its own desktop group.
 PACKAGES_NO_RECOMMENDS=1 bash scripts/packages.sh gnome-shell gnome-shell-extension-appindicator \

@@ -1,6 +1,7 @@
 #include "ui/TForm1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -13,16 +14,19 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "bridge/RecordText.h"
 #include "core/AgendaFile.h"
 #include "core/Calendar.h"
 #include "core/Clock.h"
+#include "desktop/AlarmNotice.h"
 #include "desktop/DesktopMessage.h"
 #include "desktop/TIconForm.h"
 #include "grid/LayoutFont.h"
 #include "grid/TCalendrier.h"
 #include "grid/YearView.h"
+#include "ui/AlarmAcknowledgement.h"
 #include "ui/DayCommand.h"
 #include "ui/ErrorReport.h"
 #include "ui/IntegerText.h"
@@ -227,8 +231,47 @@ void TForm1::TimerAlarmeTimer(QObject*) {
     if (agenda_.followFile()) {
         for (TCalendrier* grid : months->grids()) grid->update();
     }
+    if (acknowledgementWaiting_ && QApplication::activeModalWidget() == nullptr) {
+        const std::string line = *std::exchange(acknowledgementWaiting_, std::nullopt);
+        acknowledgeNow(line);
+    }
     MainWindowAlarmSide side(*this, *TrayIcon);
     agenda_.alarmTick(side);
+    // The day editor holds its day out of the list: that hides no record
+    // from the notification.
+    if (alarmNotice_ != nullptr && QApplication::activeModalWidget() == nullptr) {
+        alarmNotice_->follow(agenda_.AlarmPending() ? FindDueAlarm(agenda_.AgendaLines())
+                                                    : std::nullopt);
+    }
+}
+
+void TForm1::acknowledgeAlarm(const std::string& line) {
+    // The day editor holds its day out of the list until it closes; a box
+    // runs its own loop: both end before the record is touched.
+    if (QApplication::activeModalWidget() != nullptr) {
+        acknowledgementWaiting_ = line;
+        return;
+    }
+    acknowledgeNow(line);
+    RunReportingErrors([this] { TimerAlarmeTimer(this); });
+}
+
+void TForm1::acknowledgeNow(const std::string& line) {
+    loadAgenda();
+    AgendaList* lines = agenda_.AgendaLines();
+    if (lines == nullptr) return;
+    RunReportingErrors([this, lines, &line] {
+        agenda_.followFile();
+        // Due today, or yesterday when midnight came since.
+        for (const TDateTime day : {Today(), Today() - 1}) {
+            if (line.compare(0, 8, DayKey(day)) != 0) continue;
+            if (AcknowledgeRecord(*lines, agenda_.store(), line, day)) {
+                ClearDesktopMessage();
+            }
+            break;
+        }
+        for (TCalendrier* grid : months->grids()) grid->update();
+    });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

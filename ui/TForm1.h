@@ -2,11 +2,15 @@
 // The main window: twelve month grids of one year, their context menu, the
 // alarm timer, and the handlers that run at creation, close and destruction.
 
+#include <QPointer>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/Agenda.h"
+#include "desktop/AlarmNotice.h"
 #include "ui/ExportCommand.h"
 
 class QAction;
@@ -67,6 +71,12 @@ class TForm1 : public QWidget {
     // True when creation posted a quit (argument mode with nothing pending).
     bool quitPosted() const { return quitPosted_; }
 
+    // The desktop notification that follows the due record at every tick.
+    void setAlarmNotice(AlarmNotice* notice) { alarmNotice_ = notice; }
+    // Acknowledges a due record as the day editor's button does; while a box
+    // or the editor is open, at the first tick after it closed.
+    void acknowledgeAlarm(const std::string& line);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -79,6 +89,7 @@ class TForm1 : public QWidget {
     // Reads the data file into the list, once; every command that reads or
     // writes the list calls it first, so none runs on a list not yet read.
     void loadAgenda();
+    void acknowledgeNow(const std::string& line);
 
     Agenda agenda_;
     bool showAtStart_ = false;
@@ -87,4 +98,6 @@ class TForm1 : public QWidget {
     bool loadPending_ = false;
     bool normalMode_ = false;
     bool quitPosted_ = false;
+    QPointer<AlarmNotice> alarmNotice_;
+    std::optional<std::string> acknowledgementWaiting_;
 };

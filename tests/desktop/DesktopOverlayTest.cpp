@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QImage>
 #include <QScreen>
+#include <QTest>
 
 #include "desktop/DesktopMessage.h"
 #include "desktop/DesktopOverlay.h"
@@ -96,3 +98,54 @@ TEST_F(OverlayTest, TheScreenCutsTheText) {
     EXPECT_FALSE(Overlay()->isVisible());
 }
 }  // namespace
+
+// The text steps clear of a dialog's frame: above or below, whichever is
+// nearer and still on the screen; nowhere when no place is clear.
+TEST(OverlayPlacement, ClearOfDialogs) {
+    const QRect screen(0, 0, 1280, 800);
+    const QRect box(100, 400, 900, 48);
+    const QRect dialog(300, 350, 400, 150);  // y 350..499
+    struct Case {
+        const char* what;
+        QList<QRect> windows;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"no dialog", {}, box},
+        {"dialog elsewhere", {QRect(0, 0, 50, 50)}, box},
+        {"nearer above", {dialog}, QRect(100, 302, 900, 48)},
+        {"nearer below", {QRect(300, 380, 400, 50)}, QRect(100, 430, 900, 48)},
+        {"above is off the screen", {QRect(300, 20, 400, 420)}, QRect(100, 440, 900, 48)},
+        {"above covers the other dialog",
+         {dialog, QRect(0, 250, 150, 60)},
+         QRect(100, 500, 900, 48)},
+        {"the whole height", {QRect(300, 0, 400, 800)}, QRect()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DesktopOverlay::ClearOf(box, c.windows, screen), c.expected) << c.what;
+    }
+}
+
+// A box shown while the text is up pushes it aside; gone, the text comes back.
+TEST_F(OverlayTest, StepsAsideForAShownDialog) {
+    const QString text = QStringLiteral("Alarme calendrier: Dentiste");
+    ShowDesktopMessage(100, 300, text);
+    DesktopOverlay* overlay = Overlay();
+    ASSERT_NE(overlay, nullptr);
+    const QRect home = overlay->geometry();
+
+    QDialog dialog;
+    dialog.setGeometry(home.left() + 50, home.top() - 40, 300, 120);
+    dialog.show();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !overlay->geometry().intersects(dialog.frameGeometry()); }));
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->geometry().left(), home.left());
+
+    dialog.move(home.left() + 50, home.top() + 10);  // moved by the window manager
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !overlay->geometry().intersects(dialog.frameGeometry()); }));
+
+    dialog.hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->geometry() == home; }));
+}

@@ -1,0 +1,54 @@
+#pragma once
+// One running copy per data file: the first copy owns a session-bus name
+// made from the data file's path and answers org.freedesktop.Application;
+// a later start of the same agenda hands over to it and ends.
+
+#include <QObject>
+#include <QString>
+#include <filesystem>
+
+// What the launcher gave this start so that the window it brings forward
+// may take the focus: a Wayland activation token, an X11 startup id.
+struct LauncherTokens {
+    QString activationToken;
+    QString startupId;
+};
+
+// Read from the environment; before the toolkit starts, which takes them.
+LauncherTokens ReadLauncherTokens();
+
+// The bus name for an agenda: the same for every path naming the same file.
+QString AgendaBusName(const std::filesystem::path& agendaFile);
+// The object path org.freedesktop.Application asks for: the name's dots as slashes.
+QString AgendaObjectPath(const QString& busName);
+
+class ApplicationService : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit ApplicationService(const std::filesystem::path& agendaFile);
+    ~ApplicationService() override;
+
+    enum class Start {
+        First,       // this copy owns the name: run
+        HandedOver,  // another copy runs this agenda: end
+        NoBus,       // no session bus: run as before, beside any other copy
+    };
+    // Takes the name, or, when another copy holds it, asks that copy to
+    // bring its window forward (when `bringForward`) and says HandedOver.
+    Start start(bool bringForward, const LauncherTokens& tokens);
+
+    // Whether this copy owns its agenda's name on a connected session bus.
+    bool ownsName() const { return owned_; }
+
+    // Called through the bus by a later start.
+    void activate(const QVariantMap& platformData);
+
+  signals:
+    // A later start asks for the window.
+    void activated(const LauncherTokens& tokens);
+
+  private:
+    QString name_;
+    bool owned_ = false;
+};

@@ -1,0 +1,115 @@
+// The due record as a desktop notification: one at a time, replaced, closed,
+// and the user's answers, against a server that only records the calls.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "desktop/AlarmNotice.h"
+#include "desktop/ApplicationService.h"
+#include "desktop/WindowActivation.h"
+#include "tests/support/FakeNotificationServer.h"
+
+namespace {
+
+using FakeServer = FakeNotificationServer;
+
+const std::string kNine = "26/12/17  9H  Dentiste & <b>co</b>";
+const std::string kTen = "26/12/17 10H  Banque";
+
+TEST(AlarmNotice, OnePerDueRecordReplacedThenClosed) {
+    FakeServer server;
+    AlarmNotice notice(server);
+    notice.follow(std::nullopt);
+    EXPECT_TRUE(server.posts.empty());
+
+    notice.follow(kNine);
+    ASSERT_EQ(server.posts.size(), 1u);
+    EXPECT_EQ(server.posts[0].replacesId, 0u);
+    EXPECT_EQ(server.posts[0].notice.summary, QStringLiteral("Alarme calendrier"));
+    // Plain text: the server side escapes it when it reads markup.
+    EXPECT_EQ(server.posts[0].notice.body, QStringLiteral("Dentiste & <b>co</b>"));
+    EXPECT_TRUE(server.posts[0].notice.actions.contains(QStringLiteral("Acquitter")));
+    server.answer(7);
+
+    notice.follow(kNine);  // the next ticks
+    notice.follow(kNine);
+    EXPECT_EQ(server.posts.size(), 1u);
+
+    notice.follow(kTen);  // nine acknowledged, ten due: the same notification
+    ASSERT_EQ(server.posts.size(), 2u);
+    EXPECT_EQ(server.posts[1].replacesId, 7u);
+    server.answer(7);
+
+    notice.follow(std::nullopt);  // acknowledged, here or in another copy
+    EXPECT_EQ(server.closes, std::vector<quint32>{7});
+    EXPECT_FALSE(notice.notifiedLine());
+}
+
+TEST(AlarmNotice, ClosedBeforeTheServerAnswered) {
+    FakeServer server;
+    AlarmNotice notice(server);
+    notice.follow(kNine);
+    notice.follow(std::nullopt);
+    EXPECT_TRUE(server.closes.empty());
+    server.answer(3);  // late: the notification is for no due record
+    EXPECT_EQ(server.closes, std::vector<quint32>{3});
+}
+
+TEST(AlarmNotice, DismissedIsNotPostedAgain) {
+    FakeServer server;
+    AlarmNotice notice(server);
+    notice.follow(kNine);
+    server.answer(4);
+    emit server.closed(4);
+    notice.follow(kNine);
+    EXPECT_EQ(server.posts.size(), 1u);
+    notice.follow(std::nullopt);
+    EXPECT_TRUE(server.closes.empty());  // nothing left to close
+    notice.follow(kTen);
+    ASSERT_EQ(server.posts.size(), 2u);
+    EXPECT_EQ(server.posts[1].replacesId, 0u);
+}
+
+TEST(AlarmNotice, ActionsOfItsOwnNotificationOnly) {
+    FakeServer server;
+    AlarmNotice notice(server);
+    QSignalSpy acknowledged(&notice, &AlarmNotice::acknowledgeRequested);
+    QSignalSpy shown(&notice, &AlarmNotice::windowRequested);
+    notice.follow(kNine);
+    server.answer(5);
+
+    emit server.actionInvoked(6, QStringLiteral("acquitter"));  // another program's
+    EXPECT_EQ(acknowledged.count(), 0);
+    emit server.activationToken(5, QStringLiteral("token-1"));
+    emit server.actionInvoked(5, QStringLiteral("default"));
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_EQ(shown[0][0].value<LauncherTokens>().activationToken, QStringLiteral("token-1"));
+    emit server.actionInvoked(5, QStringLiteral("acquitter"));
+    ASSERT_EQ(acknowledged.count(), 1);
+    EXPECT_EQ(acknowledged[0][0].value<std::string>(), kNine);
+}
+
+TEST(NotificationBody, EscapedOnlyForMarkup) {
+    const QString text = QStringLiteral("R\u00e9union & <b>vite</b>  \"ici\"");
+    EXPECT_EQ(NotificationBody(text, {QStringLiteral("actions")}), text);
+    EXPECT_EQ(NotificationBody(text, {QStringLiteral("body"), QStringLiteral("body-markup")}),
+              QStringLiteral("R\u00e9union &amp; &lt;b&gt;vite&lt;/b&gt;  &quot;ici&quot;"));
+}
+
+TEST(AgendaBusName, OneNamePerFile) {
+    const QString name = AgendaBusName("/opt/calepin/calepin.dat");
+    EXPECT_TRUE(name.startsWith(QStringLiteral("org.calepin.Calepin.Agenda_")));
+    EXPECT_EQ(name.size(), QStringLiteral("org.calepin.Calepin.Agenda_").size() + 16);
+    EXPECT_EQ(AgendaBusName("/opt/calepin/../calepin/./calepin.dat"), name);
+    EXPECT_NE(AgendaBusName("/home/ana/calepin/calepin.dat"), name);
+    EXPECT_EQ(AgendaObjectPath(name), QStringLiteral("/org/calepin/Calepin/") + name.mid(20));
+}
+
+TEST(StartupIdTime, TheLaunchTime) {
+    EXPECT_EQ(StartupIdTime(QStringLiteral("openbox-123-host-calepin-0_TIME4242")), 4242u);
+    EXPECT_EQ(StartupIdTime(QStringLiteral("gnome-shell/Calepin/1-2-host_TIME17")), 17u);
+    EXPECT_FALSE(StartupIdTime(QStringLiteral("no-time-here")));
+    EXPECT_FALSE(StartupIdTime(QStringLiteral("x_TIMEabc")));
+}
+
+}  // namespace
