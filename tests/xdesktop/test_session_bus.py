@@ -202,6 +202,8 @@ class SessionBus(unittest.TestCase):
         home = overlay["geometry"]
         self.assertEqual(home[1], SCREEN[1] // 2)
         self.desktop.Run(["xdotool", "windowactivate", "--sync", str(main)], check=True)
+        # The window manager's close key goes to the focused window only.
+        WaitFor(lambda: self.desktop.Focus() == main, 10, "the main window focused")
         self.desktop.Key("alt+F4")
         box = WaitFor(lambda: app.Named(BOX_TITLE), 10, "the close warning")
 

@@ -420,7 +420,16 @@ class Calepin:
         return None
 
     def ClickIcon(self, button):
-        icon = WaitFor(self.TrayIcon, 10, "the tray icon")
+        # A panel lays its icons out again after one docks: click where the
+        # icon has settled, not where it first appeared.
+        seen = []
+
+        def Settled():
+            icon = self.TrayIcon()
+            seen.append(icon and icon["geometry"])
+            return icon if icon is not None and seen[-2:] == [icon["geometry"]] * 2 else None
+
+        icon = WaitFor(Settled, 10, "the tray icon")
         x, y, width, height = icon["geometry"]
         self.desktop.Click(x + width // 2, y + height // 2, button)
 
