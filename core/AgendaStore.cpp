@@ -54,6 +54,12 @@ bool AgendaStore::load(AgendaList& lines) {
     return bytes.has_value();
 }
 
+bool AgendaStore::adopt(LoadedAgenda loaded, AgendaList& lines) {
+    session_ = std::move(loaded.store.session_);
+    lines = std::move(loaded.lines);
+    return loaded.present;
+}
+
 void AgendaStore::save(const AgendaList& lines) {
     write(lines, session_);
     setMergedCopiesAside();
@@ -293,6 +299,12 @@ bool AgendaStore::mayHavePendingToday() const {
 }
 
 void AgendaStore::removeStaleTemporaries() const { RemoveStaleTemporaries(file_); }
+
+LoadedAgenda ReadAgendaFile(std::filesystem::path file) {
+    LoadedAgenda loaded{AgendaStore(std::move(file)), AgendaList(), false};
+    loaded.present = loaded.store.load(loaded.lines);
+    return loaded;
+}
 
 bool LoadAgendaFile(AgendaList& lines, const std::filesystem::path& file) {
     AgendaStore store(file);

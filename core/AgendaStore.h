@@ -19,6 +19,8 @@
 // private folder) start with this.
 inline constexpr std::string_view kLockPrefix = "calepin-";
 
+struct LoadedAgenda;
+
 class AgendaStore {
   public:
     explicit AgendaStore(std::filesystem::path file);
@@ -31,6 +33,11 @@ class AgendaStore {
     // removes the temporaries a killed save left beside the file, and merges
     // the conflict copies beside it into `lines`.
     bool load(AgendaList& lines);
+
+    // Takes over what ReadAgendaFile read of this store's file: `lines`
+    // becomes its list, in place of what it held, and this store knows the
+    // file as load() would have left it. Returns what load() would.
+    bool adopt(LoadedAgenda loaded, AgendaList& lines);
 
     // Replaces the file's content with the list. Throws on failure; the old
     // file then stays as it was.
@@ -135,6 +142,18 @@ class AgendaStore {
     std::filesystem::path file_;
     Session session_;
 };
+
+// A load done away from the store that keeps it, on another thread: the list
+// and the store that read it are its own until it is handed over whole.
+struct LoadedAgenda {
+    AgendaStore store;
+    AgendaList lines;
+    bool present = false;  // what load() returned
+};
+
+// load() of `file` into an empty list in the user's collation. Throws as
+// load() does.
+LoadedAgenda ReadAgendaFile(std::filesystem::path file);
 
 // Through a store used once: for tools that read or write a file and keep
 // nothing of it.

@@ -46,9 +46,12 @@ void PostQuit(QObject* window) {
 }
 }  // namespace
 
-TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode, AgendaLoad load,
-               QWidget* parent)
-    : QWidget(parent), store_(std::move(agendaFile)), argumentMode_(argumentMode), load_(load) {
+TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode,
+               std::unique_ptr<AgendaPreload> preload, QWidget* parent)
+    : QWidget(parent),
+      store_(std::move(agendaFile)),
+      argumentMode_(argumentMode),
+      preload_(std::move(preload)) {
     buildControls();
     // A failure here is reported and the rest of the creation skipped; the
     // window exists all the same.
@@ -101,15 +104,24 @@ void TForm1::FormCreate(QObject*) {
     linkGrids(AgendaLines.get());
     loadPending_ = true;
     // Argument mode decides from the records whether to stay at all.
-    if (normalMode_ && load_ == AgendaLoad::AfterFirstPaint) return;
-    loadAgenda();
+    if (!normalMode_ || preload_ == nullptr) {
+        loadAgenda();
+    } else if (preload_->readWithoutError()) {
+        loadAgenda(/*repaintGrids=*/false);  // not painted yet
+    } else {
+        // A failed read is reported from the event loop too, once the window
+        // is there.
+        preload_->whenOver(this, [this] { RunReportingErrors([this] { loadAgenda(); }); });
+    }
 }
 
-void TForm1::loadAgenda() {
+void TForm1::loadAgenda(bool repaintGrids) {
     if (!loadPending_ || AgendaLines == nullptr) return;
     loadPending_ = false;
-    if (!store_.load(*AgendaLines)) return;
-    if (months != nullptr) {
+    const bool present = preload_ != nullptr ? store_.adopt(preload_->take(), *AgendaLines)
+                                             : store_.load(*AgendaLines);
+    if (!present) return;
+    if (months != nullptr && repaintGrids) {
         for (TCalendrier* grid : months->grids()) grid->update();
     }
     AlarmPending = false;
@@ -251,12 +263,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    // The window is on the screen: the records come in on the next turn of
-    // the event loop, after this frame is shown.
-    if (loadPending_) {
-        QMetaObject::invokeMethod(
-            this, [this] { RunReportingErrors([this] { loadAgenda(); }); }, Qt::QueuedConnection);
-    }
+    // The grids are painted after this window, in the same frame: a list
+    // read since the last turn of the event loop shows in it. A failure is
+    // left to the worker's notice: no box may open in the middle of a paint.
+    if (loadPending_ && preload_ != nullptr && preload_->readWithoutError())
+        loadAgenda(/*repaintGrids=*/false);
 }
 
 void TForm1::changeEvent(QEvent* event) {

@@ -4,8 +4,10 @@
 
 #include <QWidget>
 #include <filesystem>
+#include <memory>
 
 #include "core/AgendaStore.h"
+#include "ui/AgendaPreload.h"
 #include "ui/ExportCommand.h"
 
 class AgendaList;
@@ -18,18 +20,18 @@ class YearView;
 // Whether the main window is shown when the event loop starts.
 extern bool ShowAtStart;
 
-// When a window in normal mode reads its data file: at once, or just after
-// its first paint, so a big file does not hold back the window (its month
-// grids show their record marks a moment later).
-enum class AgendaLoad { AtCreation, AfterFirstPaint };
-
 class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
     // The data file and the mode come from the start decision (app/StartMode).
+    // Without `preload` the window reads the file at its creation. With it,
+    // the file is being read on a worker thread: argument mode waits for it
+    // at creation, since it decides from the records whether to stay; a
+    // window in normal mode takes the list once it is read, in its first
+    // paint when it is by then, and shows the marks.
     TForm1(std::filesystem::path agendaFile, bool argumentMode,
-           AgendaLoad load = AgendaLoad::AtCreation, QWidget* parent = nullptr);
+           std::unique_ptr<AgendaPreload> preload = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
     QMenu* PopupMenu1 = nullptr;
@@ -71,13 +73,16 @@ class TForm1 : public QWidget {
     void buildControls();
     void layOutMonths(int year);
     void linkGrids(const AgendaList* lines);
-    // Reads the data file into the list, once; every command that reads or
-    // writes the list calls it first, so none runs on a list not yet read.
-    void loadAgenda();
+    // Reads the data file into the list, or takes what the worker read,
+    // once; every command that reads or writes the list calls it first, so
+    // none runs on a list not yet read. Repaints the grids unless they are
+    // about to be painted.
+    void loadAgenda(bool repaintGrids = true);
 
     AgendaStore store_;
     bool argumentMode_ = false;
-    AgendaLoad load_ = AgendaLoad::AtCreation;
+    // Joined before the window goes: its notice is queued to this window.
+    std::unique_ptr<AgendaPreload> preload_;
     bool loadPending_ = false;
     bool normalMode_ = false;
     bool quitPosted_ = false;
