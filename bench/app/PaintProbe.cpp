@@ -2,7 +2,8 @@
 // window, whose title starts with TITLE, then polls the window's pixels every
 // 2 ms until one has the colour RRGGBB. Prints the milliseconds from the
 // start to the window being mapped and to the colour being painted, and the
-// CPU milliseconds the program had used then (all its threads); then ends it.
+// CPU milliseconds the program had used then (all its threads, counted in
+// clock ticks); then ends it.
 // Usage: paint_probe TITLE RRGGBB PROGRAM [ARGUMENTS...]
 #include <fcntl.h>
 #include <signal.h>
@@ -18,7 +19,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,16 +97,18 @@ bool HasColour(xcb_connection_t* c, xcb_window_t w, std::uint32_t rgb) {
     return found;
 }
 
+// User and system time of all the program's threads, those that ended too
+// (which /proc/<pid>/task no longer lists), in clock ticks.
 long CpuMilliseconds(pid_t pid) {
-    long long ns = 0;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream in(task.path() / "schedstat");
-        long long run = 0;
-        if (in >> run) ns += run;
-    }
-    return static_cast<long>(ns / 1000000);
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which may hold blanks: state is 3rd.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stoll(field);
+    return static_cast<long>(ticks * 1000 / sysconf(_SC_CLK_TCK));
 }
 
 long Since(Clock::time_point start) {
