@@ -27,7 +27,6 @@ class AgendaPreload {
     AgendaPreload(const AgendaPreload&) = delete;
     AgendaPreload& operator=(const AgendaPreload&) = delete;
 
-    const std::filesystem::path& path() const { return file_; }
     // Whether the read is over, succeeded and is not taken yet: what may be
     // taken in the middle of a paint, where no error can be shown.
     bool readWithoutError() const;

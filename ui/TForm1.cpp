@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -107,7 +108,7 @@ void TForm1::FormCreate(QObject*) {
     if (!normalMode_ || preload_ == nullptr) {
         loadAgenda();
     } else if (preload_->readWithoutError()) {
-        loadAgenda(/*repaintGrids=*/false);  // not painted yet
+        loadAgenda();
     } else {
         // A failed read is reported from the event loop too, once the window
         // is there.
@@ -266,8 +267,14 @@ void TForm1::paintEvent(QPaintEvent* event) {
     // The grids are painted after this window, in the same frame: a list
     // read since the last turn of the event loop shows in it. A failure is
     // left to the worker's notice: no box may open in the middle of a paint.
-    if (loadPending_ && preload_ != nullptr && preload_->readWithoutError())
-        loadAgenda(/*repaintGrids=*/false);
+    if (!loadPending_ || preload_ == nullptr || !preload_->readWithoutError()) return;
+    loadAgenda(/*repaintGrids=*/false);
+    if (months == nullptr) return;
+    // A grid this frame does not wholly paint is repainted.
+    for (TCalendrier* grid : months->grids()) {
+        const QRegion area(QRect(grid->mapTo(this, QPoint(0, 0)), grid->size()));
+        if (!(area - event->region()).isEmpty()) grid->update();
+    }
 }
 
 void TForm1::changeEvent(QEvent* event) {
