@@ -2,6 +2,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <clocale>
 #include <cstdlib>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "desktop/TIconForm.h"
 #include "desktop/WindowActivation.h"
 #include "grid/LayoutFont.h"
+#include "ui/AgendaPreload.h"
 #include "ui/CalendarImport.h"
 #include "ui/CalepinApplication.h"
 #include "ui/TForm1.h"
@@ -29,6 +31,13 @@ bool NothingToDoInArgumentMode(const StartDecision& start) {
     if (store.mayHavePendingToday()) return false;
     store.removeStaleTemporaries();
     return true;
+}
+
+// The data file is read on a worker thread while the toolkit starts, which
+// leaves a core idle most of the time; an import touches only the file.
+std::unique_ptr<AgendaPreload> StartReading(const StartDecision& start) {
+    if (start.mode == StartMode::ImportFile) return nullptr;
+    return std::make_unique<AgendaPreload>(start.agendaFile);
 }
 
 // Under Wayland no ordinary window stays above the others: use X11 when it
@@ -84,6 +93,12 @@ void BringForward(TForm1& window, const LauncherTokens& tokens) {
 int main(int argc, char** argv) {
     StartCommandLine start(argc, argv);
     if (start.decided() && NothingToDoInArgumentMode(start.decision())) return 0;
+    // The application sets the same at its creation; set before the worker
+    // starts, its messages are in the user's language and no thread changes
+    // the locale while it reads.
+    std::setlocale(LC_ALL, "");
+    std::unique_ptr<AgendaPreload> preload;
+    if (start.decided()) preload = StartReading(start.decision());
     PreferX11();
     if (!DisplayReachable(start.windowSystem())) return 1;
     // The toolkit takes the startup id out of the environment.
@@ -110,8 +125,9 @@ int main(int argc, char** argv) {
     DesktopNotifications notifications;
     AlarmNotice notice(notifications);
 
+    if (preload == nullptr) preload = StartReading(decision);
     auto window = std::make_unique<TForm1>(
-        decision.agendaFile, decision.mode == StartMode::ArgumentMode, AgendaLoad::AfterFirstPaint);
+        decision.agendaFile, decision.mode == StartMode::ArgumentMode, std::move(preload));
     // The icon is there from the start, in both modes.
     window->TrayIcon->HideToTray();
     window->setAlarmNotice(&notice);

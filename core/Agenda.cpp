@@ -10,6 +10,18 @@ bool Agenda::open() {
 
 bool Agenda::load() { return lines_ != nullptr && store_.load(*lines_); }
 
+bool Agenda::adopt(LoadedAgenda loaded) {
+    if (lines_ == nullptr) return false;
+    *lines_ = std::move(loaded.lines);
+    return store_.adoptLoad(std::move(loaded.state));
+}
+
+LoadedAgenda ReadAgendaFile(const std::filesystem::path& file) {
+    LoadedAgenda loaded;
+    loaded.state = AgendaStore(file).readLoad(loaded.lines);
+    return loaded;
+}
+
 bool Agenda::followFile() { return lines_ != nullptr && store_.followFile(*lines_); }
 
 bool Agenda::ScanPendingToday(const std::function<void(const std::string&)>& setTip) {

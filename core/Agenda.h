@@ -12,6 +12,17 @@
 #include "core/AgendaStore.h"
 #include "core/Alarm.h"
 
+// A load done away from the agenda that keeps it, on another thread: the list
+// and what the read found are its own until they are handed over whole.
+struct LoadedAgenda {
+    AgendaList lines;
+    AgendaStore::LoadedState state;
+};
+
+// The store's reading half of a load of `file`, into an empty list in the
+// user's collation. Throws as the load does.
+LoadedAgenda ReadAgendaFile(const std::filesystem::path& file);
+
 class Agenda {
   public:
     explicit Agenda(std::filesystem::path file);
@@ -28,6 +39,10 @@ class Agenda {
 
     // The store's load into the list; false when there is no list or no file.
     bool load();
+    // Takes over what ReadAgendaFile read of this agenda's file: the list
+    // becomes its records (keeping its place) and the store knows the file as
+    // load would have left it. Returns what load would.
+    bool adopt(LoadedAgenda loaded);
     // The store's followFile; true when the list changed.
     bool followFile();
 

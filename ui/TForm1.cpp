@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -46,13 +47,13 @@ void PostQuit(QObject* window) {
 }
 }  // namespace
 
-TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode, AgendaLoad load,
-               QWidget* parent)
+TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode,
+               std::unique_ptr<AgendaPreload> preload, QWidget* parent)
     : QWidget(parent),
       TrayIcon(std::make_unique<TIconForm>(nullptr)),
       agenda_(std::move(agendaFile)),
       argumentMode_(argumentMode),
-      load_(load) {
+      preload_(std::move(preload)) {
     buildControls();
     // A failure here is reported and the rest of the creation skipped; the
     // window exists all the same.
@@ -99,15 +100,23 @@ void TForm1::FormCreate(QObject*) {
     if (!agenda_.open()) return;
     loadPending_ = true;
     // Argument mode decides from the records whether to stay at all.
-    if (normalMode_ && load_ == AgendaLoad::AfterFirstPaint) return;
-    loadAgenda();
+    if (!normalMode_ || preload_ == nullptr) {
+        loadAgenda();
+    } else if (preload_->readWithoutError()) {
+        loadAgenda();
+    } else {
+        // A failed read is reported from the event loop too, once the window
+        // is there.
+        preload_->whenOver(this, [this] { RunReportingErrors([this] { loadAgenda(); }); });
+    }
 }
 
-void TForm1::loadAgenda() {
+void TForm1::loadAgenda(bool repaintGrids) {
     if (!loadPending_ || agenda_.AgendaLines() == nullptr) return;
     loadPending_ = false;
-    if (!agenda_.load()) return;
-    if (months != nullptr) {
+    const bool present = preload_ != nullptr ? agenda_.adopt(preload_->take()) : agenda_.load();
+    if (!present) return;
+    if (months != nullptr && repaintGrids) {
         for (TCalendrier* grid : months->grids()) grid->update();
     }
     // The pending flag is still false here: it has its first scan below in
@@ -287,11 +296,16 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    // The window is on the screen: the records come in on the next turn of
-    // the event loop, after this frame is shown.
-    if (loadPending_) {
-        QMetaObject::invokeMethod(
-            this, [this] { RunReportingErrors([this] { loadAgenda(); }); }, Qt::QueuedConnection);
+    // The grids are painted after this window, in the same frame: a list
+    // read since the last turn of the event loop shows in it. A failure is
+    // left to the worker's notice: no box may open in the middle of a paint.
+    if (!loadPending_ || preload_ == nullptr || !preload_->readWithoutError()) return;
+    loadAgenda(/*repaintGrids=*/false);
+    if (months == nullptr) return;
+    // A grid this frame does not wholly paint is repainted.
+    for (TCalendrier* grid : months->grids()) {
+        const QRegion area(QRect(grid->mapTo(this, QPoint(0, 0)), grid->size()));
+        if (!(area - event->region()).isEmpty()) grid->update();
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/Agenda.h"
 #include "desktop/AlarmNotice.h"
+#include "ui/AgendaPreload.h"
 #include "ui/ExportCommand.h"
 
 class QAction;
@@ -20,18 +21,18 @@ class TCalendrier;
 class TIconForm;
 class YearView;
 
-// When a window in normal mode reads its data file: at once, or just after
-// its first paint, so a big file does not hold back the window (its month
-// grids show their record marks a moment later).
-enum class AgendaLoad { AtCreation, AfterFirstPaint };
-
 class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
     // The data file and the mode come from the start decision (app/StartMode).
+    // Without `preload` the window reads the file at its creation. With it,
+    // the file is being read on a worker thread: argument mode waits for it
+    // at creation, since it decides from the records whether to stay; a
+    // window in normal mode takes the list once it is read, in its first
+    // paint when it is by then, and shows the marks.
     TForm1(std::filesystem::path agendaFile, bool argumentMode,
-           AgendaLoad load = AgendaLoad::AtCreation, QWidget* parent = nullptr);
+           std::unique_ptr<AgendaPreload> preload = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The notification-area icon: made first, so the first tip has somewhere
@@ -86,15 +87,18 @@ class TForm1 : public QWidget {
     // Creates the controls with their fixed texts, sizes and places.
     void buildControls();
     void layOutMonths(int year);
-    // Reads the data file into the list, once; every command that reads or
-    // writes the list calls it first, so none runs on a list not yet read.
-    void loadAgenda();
+    // Reads the data file into the list, or takes what the worker read,
+    // once; every command that reads or writes the list calls it first, so
+    // none runs on a list not yet read. Repaints the grids unless they are
+    // about to be painted.
+    void loadAgenda(bool repaintGrids = true);
     void acknowledgeNow(const std::string& line);
 
     Agenda agenda_;
     bool showAtStart_ = false;
     bool argumentMode_ = false;
-    AgendaLoad load_ = AgendaLoad::AtCreation;
+    // Joined before the window goes: its notice is queued to this window.
+    std::unique_ptr<AgendaPreload> preload_;
     bool loadPending_ = false;
     bool normalMode_ = false;
     bool quitPosted_ = false;

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <future>
 #include <optional>
 #include <thread>
 
 #include "SafetyFixture.h"
+#include "core/Agenda.h"
 #include "core/AgendaFile.h"
 #include "core/ConflictCopies.h"
 
@@ -109,6 +111,27 @@ TEST_F(SyncFolderTest, CopyIsNeverMergedTwice) {
     later.load();
     later.edit(dayC, {c1}, {});
     EXPECT_EQ(ReadBytes(file), Text({a1, a2, c1}));
+}
+
+// A load read on another thread and handed over: the store that adopts it
+// knows the file and the merged copy as after its own load, and the read
+// wrote nothing.
+TEST_F(SyncFolderTest, LoadReadOnAnotherThreadIsAdoptedWhole) {
+    WriteBytes(file, Text({a1}));
+    WriteBytes(folder.path() / kSyncthingCopy, Text({a1, b1}));
+    LoadedAgenda loaded =
+        std::async(std::launch::async, [this] { return ReadAgendaFile(file); }).get();
+    first.list.add(c1);  // what the list held goes
+    EXPECT_TRUE(first.store.adoptLoad(std::move(loaded.state)));
+    first.list = std::move(loaded.lines);
+    EXPECT_EQ(first.lines(), (std::vector<std::string>{a1, b1}));
+    EXPECT_EQ(ReadBytes(file), Text({a1}));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"calepin.dat", kSyncthingCopy}));
+    // Nothing changed since the read: a look at the file reads nothing again.
+    EXPECT_FALSE(first.store.followFile(first.list));
+    first.edit(dayA, {a1}, {a2});
+    EXPECT_EQ(ReadBytes(file), Text({a1, a2, b1}));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"calepin.dat", kMergedCopiesFolder}));
 }
 
 // A copy that appears while the program runs is merged under the lock of the
