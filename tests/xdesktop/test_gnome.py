@@ -157,6 +157,41 @@ class GnomeWithoutTray(GnomeCase):
             "the notification withdrawn",
         )
 
+    def test_alarm_text_clear_of_the_close_warning(self):
+        app = self.Start(argument_mode=False)
+        main = WaitFor(lambda: self.MainWindow(app), 20, "the main window")
+        home = WaitFor(lambda: self.Overlay(app), 30, "the alarm text")
+        self.assertTrue(self.desktop.CloseWindow(main["title"], app.process.pid))
+        WaitFor(
+            lambda: next(
+                (
+                    w
+                    for w in self.desktop.CalepinWindows(app.process.pid)
+                    if w["title"] == BOX_TITLE
+                ),
+                None,
+            ),
+            15,
+            "the close warning",
+        )
+
+        def Clear():
+            # Both as mutter places them now.
+            shown = self.Overlay(app)
+            boxes = [
+                w
+                for w in self.desktop.CalepinWindows(app.process.pid)
+                if w["title"] == BOX_TITLE and w["shown"]
+            ]
+            return shown and boxes and not Intersects(shown, boxes[0])
+
+        WaitFor(Clear, 10, "the alarm text clear of the warning")
+        self.desktop.Screenshot("gnome-close-warning")
+        # Closing the box is "Annuler": the text goes back to its place.
+        self.assertTrue(self.desktop.CloseWindow(BOX_TITLE, app.process.pid))
+        WaitFor(lambda: (self.Overlay(app) or {}).get("y") == home["y"], 10, "the alarm text back")
+        self.assertTrue(app.Running())
+
     def test_no_window_after_the_wait_and_the_alarm_above_a_focused_wayland_window(self):
         app = self.Start()
         # A native Wayland window with the keyboard.

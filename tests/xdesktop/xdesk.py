@@ -816,6 +816,11 @@ class GnomeDesktop(Desktop):
         self.dbus = dbus
         self.session = dbus.bus.BusConnection(self.bus)
         WaitFor(self.Answers, 120, "the shell's Eval")
+        # The overview opens at the end of the start-up animation: hidden
+        # before then, it comes back.
+        WaitFor(
+            lambda: self.Eval("Main.layoutManager._startingUp") is False, 60, "the shell's start-up"
+        )
         self.Eval("Main.overview.hide()")
         WaitFor(lambda: self.Eval("Main.overview.visible") is False, 20, "the overview hidden")
         # Mutter starts its Xwayland on a display of its own choosing.
@@ -955,6 +960,15 @@ class GnomeDesktop(Desktop):
             )
         except Exception:  # no launch context in this shell
             return None
+
+    def CloseWindow(self, title, pid):
+        """Asks a window to close, as its title bar's close button does."""
+        return self.Eval(
+            "(() => { const a = global.get_window_actors().find(a =>"
+            " a.meta_window.get_title() === %s && a.meta_window.get_pid() === %d);"
+            " if (!a) return false; a.meta_window.delete(global.get_current_time());"
+            " return true; })()" % (json_string(title), pid)
+        )
 
     def DismissNotifications(self, summary):
         """Closes the tray's notifications with that summary, as the user
