@@ -145,6 +145,13 @@ class GnomeWithoutTray(GnomeCase):
         window = WaitFor(lambda: self.MainWindow(app), 15, "the window brought forward")
         self.assertTrue(window["here"], "on the current workspace")
         self.assertTrue(app.Running())
+        # Minimized, then started again from another workspace.
+        self.assertTrue(self.desktop.MinimizeWindow(window["title"]))
+        WaitFor(lambda: self.MainWindow(app) is None, 10, "the window minimized")
+        self.desktop.NewWorkspace()
+        self.assertEqual(self.StartAgain(app, {}), 0)
+        window = WaitFor(lambda: self.MainWindow(app), 15, "the window brought forward again")
+        self.assertTrue(window["here"], "on the current workspace")
 
         self.assertTrue(self.desktop.InvokeNotificationAction(OVERLAY_TITLE, "Acquitter"))
         WaitFor(

@@ -961,6 +961,20 @@ class GnomeDesktop(Desktop):
         except Exception:  # no launch context in this shell
             return None
 
+    def MinimizeWindow(self, title):
+        return self.Eval(
+            "(() => { const a = global.get_window_actors().find(a =>"
+            " a.meta_window.get_title() === %s); if (!a) return false;"
+            " a.meta_window.minimize(); return true; })()" % json_string(title)
+        )
+
+    def NewWorkspace(self):
+        """Opens a new workspace and goes there; its index."""
+        return self.Eval(
+            "global.workspace_manager.append_new_workspace(true, global.get_current_time())"
+            ".index()"
+        )
+
     def CloseWindow(self, title, pid):
         """Asks a window to close, as its title bar's close button does."""
         return self.Eval(
