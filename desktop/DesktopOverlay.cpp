@@ -64,7 +64,11 @@ void DesktopOverlay::showText(int x, int y, const QString& text) {
     QRect box = textBox(x, y, text);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect desktop = screen->virtualGeometry();
-        box = ClearOf(box, dialogFrames(), desktop).intersected(desktop);
+        box = ClearOf(box, dialogFrames(), desktop);
+        drawnAt_ = box.topLeft();
+        box = box.intersected(desktop);
+    } else {
+        drawnAt_ = origin_;
     }
     if (box.isEmpty()) {
         hide();
@@ -146,7 +150,8 @@ void DesktopOverlay::paintEvent(QPaintEvent*) {
     painter.setPen(QColor(255, 0, 0));
     painter.setFont(textFont());
     const QFontMetrics metrics(textFont());
-    // The window may be only the on-screen part of the text box.
-    const QPoint shift = origin_ - geometry().topLeft();
+    // The window may be only the on-screen part of the text box, which may
+    // itself have stepped aside from a dialog.
+    const QPoint shift = drawnAt_ - geometry().topLeft();
     painter.drawText(shift.x(), shift.y() + metrics.ascent(), text_);
 }

@@ -42,6 +42,7 @@ class DesktopOverlay : public QWidget {
     void placeAgain();
 
     QString text_;
-    QPoint origin_;  // the text box's top-left corner in screen pixels
+    QPoint origin_;   // the text box's top-left corner in screen pixels
+    QPoint drawnAt_;  // where the text is drawn once clear of the dialogs
     bool placing_ = false;
 };

@@ -312,10 +312,12 @@ void TIconForm::HideToTray(QObject*) {
 
 void TIconForm::RestoreFromTray() {
     if (mainWindow_ != nullptr) {
-        mainWindow_->show();
+        // Not minimized before it is shown: a hidden window still marked
+        // minimized is mapped iconic on X, and mutter keeps it minimized.
         if (mainWindow_->isMinimized()) {
             mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
         }
+        mainWindow_->show();
     }
     // Where minimizing may do nothing, the icon is the way back into the tray.
     if (!MinimizeMayBeIgnored() || mainWindow_ == nullptr) {

@@ -22,9 +22,10 @@ bash scripts/packages.sh libgtest-dev libgmock-dev libbenchmark-dev \
 PACKAGES_NO_RECOMMENDS=1 bash scripts/packages.sh xfce4-panel sway waybar xwayland foot grim \
      python3-dbus python3-gi
 # GNOME Shell with and without Debian's AppIndicator extension, KDE Plasma on X11
-# and LXQt's panel, each run headless by its own desktop group.
+# and LXQt's panel, each run headless by its own desktop group. gjs runs the
+# shell's notification service (a recommend only).
 PACKAGES_NO_RECOMMENDS=1 bash scripts/packages.sh gnome-shell gnome-shell-extension-appindicator \
-     dconf-service kwin-x11 kded5 plasma-workspace plasma-desktop kactivitymanagerd lxqt-panel
+     gjs dconf-service kwin-x11 kded5 plasma-workspace plasma-desktop kactivitymanagerd lxqt-panel
 
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALEPIN_WERROR=ON

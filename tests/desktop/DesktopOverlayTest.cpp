@@ -126,13 +126,23 @@ TEST(OverlayPlacement, ClearOfDialogs) {
     }
 }
 
-// A box shown while the text is up pushes it aside; gone, the text comes back.
+int RedPixels(const QImage& image) {
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) red += image.pixelColor(x, y) == QColor(255, 0, 0);
+    }
+    return red;
+}
+
+// A box shown while the text is up pushes it aside, the whole text with it;
+// gone, the text comes back.
 TEST_F(OverlayTest, StepsAsideForAShownDialog) {
     const QString text = QStringLiteral("Alarme calendrier: Dentiste");
     ShowDesktopMessage(100, 300, text);
     DesktopOverlay* overlay = Overlay();
     ASSERT_NE(overlay, nullptr);
     const QRect home = overlay->geometry();
+    const int red = RedPixels(overlay->grab().toImage());
 
     QDialog dialog;
     dialog.setGeometry(home.left() + 50, home.top() - 40, 300, 120);
@@ -141,6 +151,7 @@ TEST_F(OverlayTest, StepsAsideForAShownDialog) {
         QTest::qWaitFor([&] { return !overlay->geometry().intersects(dialog.frameGeometry()); }));
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_EQ(overlay->geometry().left(), home.left());
+    EXPECT_EQ(RedPixels(overlay->grab().toImage()), red);
 
     dialog.move(home.left() + 50, home.top() + 10);  // moved by the window manager
     ASSERT_TRUE(

@@ -2,6 +2,9 @@
 with Debian's AppIndicator extension, the tip on the icon's menu and the way
 back by pointer; without it, no notification area at all, and the alarm text
 above a focused native Wayland window."""
+import html
+import os
+import subprocess
 import unittest
 
 from xdesk import (
@@ -9,6 +12,7 @@ from xdesk import (
     TITLE,
     Calepin,
     GnomeDesktop,
+    BOX_TITLE,
     Holds,
     StatusNotifier,
     WaitFor,
@@ -95,8 +99,105 @@ class GnomeAppIndicator(GnomeCase):
         self.assertTrue(Holds(app.Running, 1))
 
 
+def Intersects(a, b):
+    return (
+        a["x"] < b["x"] + b["width"]
+        and b["x"] < a["x"] + a["width"]
+        and a["y"] < b["y"] + b["height"]
+        and b["y"] < a["y"] + a["height"]
+    )
+
+
 class GnomeWithoutTray(GnomeCase):
     """GNOME as Debian installs it: no notification area."""
+
+    def StartAgain(self, app, extra):
+        """The same program on the same data file, started from the app grid."""
+        env = {"QT_QPA_PLATFORM": "xcb"}
+        env.update(extra)
+        again = self.desktop.Spawn([app.program], env=self.desktop.Environment(env), cwd=app.folder)
+        self.addCleanup(self.desktop.StopProcess, again)
+        try:
+            return again.wait(20)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the second start did not end within 20 s")
+
+    def DataFile(self, app):
+        with open(os.path.join(app.folder, "calepin.dat"), "rb") as data:
+            return data.read().decode("cp1252")
+
+    def test_notification_in_the_shell_second_start_and_acquitter(self):
+        self.desktop.DismissNotifications(OVERLAY_TITLE)
+        app = self.Start()
+        WaitFor(lambda: self.Overlay(app), 30, "the alarm text")
+        # GNOME's own server, which reads markup: the text comes escaped.
+        posted = WaitFor(
+            lambda: [n for n in self.desktop.Notifications() if n[0] == OVERLAY_TITLE],
+            20,
+            "the notification in the message tray",
+        )
+        self.assertEqual(len(posted), 1)
+        self.assertEqual(html.unescape(posted[0][1]), RECORD[5:])
+
+        token = self.desktop.LaunchToken()
+        extra = {"DESKTOP_STARTUP_ID": token} if token else {}
+        self.assertEqual(self.StartAgain(app, extra), 0)
+        window = WaitFor(lambda: self.MainWindow(app), 15, "the window brought forward")
+        self.assertTrue(window["here"], "on the current workspace")
+        self.assertTrue(app.Running())
+        # Minimized, then started again from another workspace.
+        self.assertTrue(self.desktop.MinimizeWindow(window["title"]))
+        WaitFor(lambda: self.MainWindow(app) is None, 10, "the window minimized")
+        self.desktop.NewWorkspace()
+        self.assertEqual(self.StartAgain(app, {}), 0)
+        window = WaitFor(lambda: self.MainWindow(app), 15, "the window brought forward again")
+        self.assertTrue(window["here"], "on the current workspace")
+
+        self.assertTrue(self.desktop.InvokeNotificationAction(OVERLAY_TITLE, "Acquitter"))
+        WaitFor(
+            lambda: "26/12/15 15HV" + RECORD[4:] in self.DataFile(app), 20, "the V in the data file"
+        )
+        WaitFor(lambda: self.Overlay(app) is None, 20, "the alarm text erased")
+        WaitFor(
+            lambda: not [n for n in self.desktop.Notifications() if n[0] == OVERLAY_TITLE],
+            10,
+            "the notification withdrawn",
+        )
+
+    def test_alarm_text_clear_of_the_close_warning(self):
+        app = self.Start(argument_mode=False)
+        main = WaitFor(lambda: self.MainWindow(app), 20, "the main window")
+        home = WaitFor(lambda: self.Overlay(app), 30, "the alarm text")
+        self.assertTrue(self.desktop.CloseWindow(main["title"], app.process.pid))
+        WaitFor(
+            lambda: next(
+                (
+                    w
+                    for w in self.desktop.CalepinWindows(app.process.pid)
+                    if w["title"] == BOX_TITLE
+                ),
+                None,
+            ),
+            15,
+            "the close warning",
+        )
+
+        def Clear():
+            # Both as mutter places them now.
+            shown = self.Overlay(app)
+            boxes = [
+                w
+                for w in self.desktop.CalepinWindows(app.process.pid)
+                if w["title"] == BOX_TITLE and w["shown"]
+            ]
+            return shown and boxes and not Intersects(shown, boxes[0])
+
+        WaitFor(Clear, 10, "the alarm text clear of the warning")
+        self.desktop.Screenshot("gnome-close-warning")
+        # Closing the box is "Annuler": the text goes back to its place.
+        self.assertTrue(self.desktop.CloseWindow(BOX_TITLE, app.process.pid))
+        WaitFor(lambda: (self.Overlay(app) or {}).get("y") == home["y"], 10, "the alarm text back")
+        self.assertTrue(app.Running())
 
     def test_no_window_after_the_wait_and_the_alarm_above_a_focused_wayland_window(self):
         app = self.Start()

@@ -3,6 +3,7 @@ icon, the tip as each host shows it, the menu, panels that come late or
 restart, and KDE's XEmbed proxy started before its watcher."""
 import html.parser
 import os
+import subprocess
 import time
 import unittest
 
@@ -153,6 +154,69 @@ class Plasma(PanelCase):
         WaitFor(app.MainShown, 15, "the restored window")
         WaitFor(lambda: self.desktop.host.ItemOf(app.process.pid) is None, 10, "the icon to go")
         self.assertTrue(Holds(app.Running, 1))
+
+    def test_second_start_and_the_notification_in_plasma(self):
+        if self.desktop.shell is None:
+            self.desktop.StartWatcher()
+            self.desktop.StartShell()
+        bus = self.desktop.host.bus
+        # Plasma's own server, in plasmashell.
+        owner = WaitFor(
+            lambda: bus.name_has_owner("org.freedesktop.Notifications")
+            and bus.get_name_owner("org.freedesktop.Notifications"),
+            30,
+            "plasmashell's notification server",
+        )
+        pid = bus.call_blocking(
+            "org.freedesktop.DBus",
+            "/org/freedesktop/DBus",
+            "org.freedesktop.DBus",
+            "GetConnectionUnixProcessID",
+            "s",
+            (owner,),
+        )
+        self.assertEqual(pid, self.desktop.shell.pid)
+        calls = os.path.join(self.desktop.folder, "notify-calls.txt")
+        with open(calls, "wb") as out:
+            monitor = self.desktop.Spawn(
+                ["dbus-monitor", "--address", self.desktop.bus]
+                + ["type='method_call',interface='org.freedesktop.Notifications',member='Notify'"],
+                stdout=out,
+            )
+        self.addCleanup(self.desktop.StopProcess, monitor)
+        WaitFor(lambda: os.path.getsize(calls) > 0, 10, "the monitor")
+
+        app = self.Start(AWKWARD[1])
+        self.Item(app, 60)
+        WaitFor(lambda: app.Named(OVERLAY_TITLE), 30, "the alarm text")
+
+        def Posted():
+            with open(calls, encoding="utf-8", errors="replace") as text:
+                found = text.read()
+            return 'string "Alarme calendrier"' in found and found
+
+        posted = WaitFor(Posted, 20, "the Notify call")
+        self.assertIn("destination=org.freedesktop.Notifications", posted)
+        # Plasma reads markup: the record's text comes escaped.
+        self.assertIn('string "D\u00e9jeuner Pierre &amp; Marie"', posted)
+
+        self.assertTrue(app.MainHidden())
+        again = self.desktop.Spawn(
+            [app.program], env=self.desktop.Environment({"QT_QPA_PLATFORM": "xcb"}), cwd=app.folder
+        )
+        self.addCleanup(self.desktop.StopProcess, again)
+        try:
+            self.assertEqual(again.wait(20), 0)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the second start did not end within 20 s")
+        WaitFor(app.MainShown, 15, "the window brought forward")
+        main = app.MainWindow()["id"]
+        self.assertEqual(
+            self.desktop.Run(["xdotool", "get_desktop_for_window", str(main)]).strip(),
+            self.desktop.Run(["xdotool", "get_desktop"]).strip(),
+        )
+        self.assertEqual(len([w for w in app.Windows() if w["name"].startswith(TITLE)]), 1)
+        self.assertTrue(app.Running())
 
 
 class Lxqt(PanelCase):

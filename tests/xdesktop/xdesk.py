@@ -825,6 +825,11 @@ class GnomeDesktop(Desktop):
         self.dbus = dbus
         self.session = dbus.bus.BusConnection(self.bus)
         WaitFor(self.Answers, 120, "the shell's Eval")
+        # The overview opens at the end of the start-up animation: hidden
+        # before then, it comes back.
+        WaitFor(
+            lambda: self.Eval("Main.layoutManager._startingUp") is False, 60, "the shell's start-up"
+        )
         self.Eval("Main.overview.hide()")
         WaitFor(lambda: self.Eval("Main.overview.visible") is False, 20, "the overview hidden")
         # Mutter starts its Xwayland on a display of its own choosing.
@@ -874,7 +879,8 @@ class GnomeDesktop(Desktop):
             " const r = w.get_frame_rect(); return {title: w.get_title(), pid: w.get_pid(),"
             " x: r.x, y: r.y, width: r.width, height: r.height, minimized: w.minimized,"
             " focused: w.has_focus(), shown: a.visible && !w.minimized,"
-            " override: w.is_override_redirect()}; })"
+            " override: w.is_override_redirect(),"
+            " here: w.located_on_workspace(global.workspace_manager.get_active_workspace())}; })"
         )
 
     def ClickWindow(self, title):
@@ -950,6 +956,59 @@ class GnomeDesktop(Desktop):
     def CalepinWindows(self, pid):
         """The shell's windows of one process, bottom first."""
         return [w for w in self.ShellWindows() if w["pid"] == pid]
+
+    def LaunchToken(self):
+        """A startup id from the shell, as its app grid hands one to a
+        program it starts; None where the shell gives none."""
+        try:
+            return self.Eval(
+                "(() => { const Gio = imports.gi.Gio;"
+                " const info = Gio.AppInfo.create_from_commandline('calepin', 'Calepin', 0);"
+                " const context = global.create_app_launch_context(0, -1);"
+                " return context.get_startup_notify_id(info, []) || null; })()"
+            )
+        except Exception:  # no launch context in this shell
+            return None
+
+    def MinimizeWindow(self, title):
+        return self.Eval(
+            "(() => { const a = global.get_window_actors().find(a =>"
+            " a.meta_window.get_title() === %s); if (!a) return false;"
+            " a.meta_window.minimize(); return true; })()" % json_string(title)
+        )
+
+    def NewWorkspace(self):
+        """Opens a new workspace and goes there; its index."""
+        return self.Eval(
+            "global.workspace_manager.append_new_workspace(true, global.get_current_time())"
+            ".index()"
+        )
+
+    def CloseWindow(self, title, pid):
+        """Asks a window to close, as its title bar's close button does."""
+        return self.Eval(
+            "(() => { const a = global.get_window_actors().find(a =>"
+            " a.meta_window.get_title() === %s && a.meta_window.get_pid() === %d);"
+            " if (!a) return false; a.meta_window.delete(global.get_current_time());"
+            " return true; })()" % (json_string(title), pid)
+        )
+
+    def DismissNotifications(self, summary):
+        """Closes the tray's notifications with that summary, as the user
+        would: a copy that ended leaves its notification behind."""
+        self.Eval(
+            "Main.messageTray.getSources().flatMap(s => s.notifications)"
+            ".filter(n => n.title === %s).forEach(n => n.destroy())" % json_string(summary)
+        )
+
+    def InvokeNotificationAction(self, summary, label):
+        """Clicks a notification's button as the shell's banner does."""
+        return self.Eval(
+            "(() => { const n = Main.messageTray.getSources().flatMap(s => s.notifications)"
+            ".find(n => n.title === %s); const a = n && n.actions.find(a => a.label === %s);"
+            " if (!a) return false; a.callback(); return true; })()"
+            % (json_string(summary), json_string(label))
+        )
 
     def Notifications(self):
         """(summary, body) of each notification in the shell's message tray."""
