@@ -17,7 +17,7 @@ int RowOfHour(int hour) { return hour - kFirstHour + 1; }
 
 // What an hour row shows in its hour cell: " 7H" ... "24H".
 std::string HourRowText(int hour) {
-    char text[8];
+    char text[16];  // room for any int, so no truncation to warn of
     std::snprintf(text, sizeof text, "%2dH", hour);
     return text;
 }
