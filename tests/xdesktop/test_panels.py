@@ -75,6 +75,16 @@ class PanelCase(unittest.TestCase):
     def tearDownClass(cls):
         cls.desktop.Stop()
 
+    def Tree(self, window):
+        """The window and those below it (a window manager's frame holds its
+        client)."""
+        found = {window}
+        for line in self.desktop.Run(["xwininfo", "-tree", "-id", str(window)]).splitlines():
+            line = line.strip()
+            if line.startswith("0x"):
+                found.add(int(line.split()[0], 16))
+        return found
+
     def Start(self, record, argument_mode=True, extra_env=None):
         app = Calepin(
             self.desktop,
@@ -137,10 +147,19 @@ class Plasma(PanelCase):
         for each in others:
             each.Stop()
 
-        # The alarm text comes above the desktop, without the focus.
+        # The alarm text comes above the desktop, without the focus. Only
+        # Plasma's own windows may be above it: the same alarm's notification
+        # popup comes from plasmashell.
         focus = self.desktop.Focus()
         overlay = WaitFor(lambda: app.Named(OVERLAY_TITLE), 30, "the alarm text")
-        self.assertEqual(self.desktop.Stacking()[-1], overlay["id"])
+        stacking = self.desktop.Stacking()
+        shell = set(self.desktop.Windows(self.desktop.shell.pid))
+        above = [
+            w
+            for w in stacking[stacking.index(overlay["id"]) + 1 :]
+            if (self.desktop.Info(w) or {}).get("viewable") and not shell & self.Tree(w)
+        ]
+        self.assertEqual(above, [])
         self.assertEqual(self.desktop.Focus(), focus)
         self.desktop.Screenshot("plasma")
 
