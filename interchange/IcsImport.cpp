@@ -310,7 +310,3 @@ std::vector<std::string> PlannedLines(const ImportPlan& plan) {
     for (const PlannedRecord& record : plan.added) lines.push_back(record.line);
     return lines;
 }
-
-std::size_t AddImportedRecords(AgendaList& lines, const ImportPlan& plan) {
-    return AddNewRecords(lines, PlannedLines(plan));
-}

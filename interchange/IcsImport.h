@@ -48,12 +48,6 @@ ImportPlan PlanImport(std::string_view bytes, const std::string& name, const Age
 ImportPlan PlanImportOfFile(const std::filesystem::path& file, const AgendaList& agenda,
                             const ImportSettings& settings);
 
-// Adds the planned records to `lines`, the agenda as it is when the user said
-// yes (read again under the store's lock: another copy may have saved since
-// the plan was made). A record that is there by then, acknowledged or not, is
-// not added again. Returns how many were added.
-std::size_t AddImportedRecords(AgendaList& lines, const ImportPlan& plan);
-
 // The lines of the planned records, in the plan's order: what the store adds
 // (AgendaStore::addRecords) when the user accepts.
 std::vector<std::string> PlannedLines(const ImportPlan& plan);

@@ -193,13 +193,14 @@ TEST(IcsImport, WhatTheAgendaHoldsIsNotAddedTwice) {
     }
 }
 
+// What the store adds under its lock when the user accepts.
 TEST(IcsImport, AddingSkipsWhatAnotherCopySavedMeanwhile) {
     const ImportPlan plan =
         PlanImportOfFile(IcsFixture("allday.ics"), AgendaList("fr"), ParisImport());
     AgendaList now = ListOf({"26/12/25  7HV No\xebl", "26/12/25  9H  Messe"});
-    EXPECT_EQ(AddImportedRecords(now, plan), 3u);
+    EXPECT_EQ(AddNewRecords(now, PlannedLines(plan)), 3u);
     EXPECT_EQ(now.size(), 5u);
-    EXPECT_EQ(AddImportedRecords(now, plan), 0u);
+    EXPECT_EQ(AddNewRecords(now, PlannedLines(plan)), 0u);
 }
 
 TEST(IcsImport, BadFilesAreRefusedWithAFrenchMessage) {
