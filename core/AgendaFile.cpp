@@ -33,33 +33,86 @@ const char* Find(const char* from, const char* end, char byte) {
     return found != nullptr ? static_cast<const char*>(found) : end;
 }
 
+// How much of the first piece shows the lines' length.
+constexpr std::size_t kSampleSize = std::size_t{1} << 16;
+// Past this many lines the table grows as it fills: a size read from a
+// damaged or sparse file must not reserve the memory at once.
+constexpr std::uint64_t kMaxReserve = std::uint64_t{1} << 22;
+
 }  // namespace
 
 std::vector<std::string> SplitAgendaText(std::string_view bytes) {
-    std::vector<std::string> lines;
-    const std::size_t nul = bytes.find('\0');
-    if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
-    const char* const end = bytes.data() + bytes.size();
-    // One allocation for the line table: a big file must not move its lines
-    // again and again while the table grows.
-    std::size_t breaks = 1;
-    for (const char* at = Find(bytes.data(), end, '\n'); at != end; at = Find(at + 1, end, '\n'))
-        ++breaks;
-    lines.reserve(breaks);
+    AgendaTextSplitter splitter;
+    splitter.add(bytes, bytes.size());
+    return splitter.finish();
+}
+
+void AgendaTextSplitter::add(std::string_view piece, std::uint64_t expectedBytes) {
+    if (stopped_) return;
+    const std::size_t nul = piece.find('\0');
+    if (nul != std::string_view::npos) {
+        piece = piece.substr(0, nul);
+        stopped_ = true;
+    }
+    if (crEnded_ && !piece.empty()) {
+        crEnded_ = false;
+        if (piece.front() == '\n') piece.remove_prefix(1);
+    }
+    if (!reserved_ && expectedBytes > 0) reserveFor(piece, expectedBytes);
+    const char* const end = piece.data() + piece.size();
     // memchr finds the next CR and the next LF; each is looked for again
     // only once the cut has passed it.
-    const char* start = bytes.data();
+    const char* start = piece.data();
     const char* cr = Find(start, end, '\r');
     const char* lf = Find(start, end, '\n');
     while (start != end) {
         if (cr < start) cr = Find(start, end, '\r');
         if (lf < start) lf = Find(start, end, '\n');
         const char* at = std::min(cr, lf);
-        lines.emplace_back(start, static_cast<std::size_t>(at - start));
-        if (at == end) break;  // last line without a break
+        if (at == end) {
+            open_.append(start, end);
+            break;
+        }
+        if (open_.empty()) {
+            lines_.emplace_back(start, static_cast<std::size_t>(at - start));
+        } else {
+            open_.append(start, at);
+            lines_.push_back(std::move(open_));
+            open_.clear();
+        }
         start = at + 1;
-        if (*at == '\r' && start != end && *start == '\n') ++start;  // CR LF is one end
+        if (*at == '\r') {
+            if (start == end)
+                crEnded_ = true;
+            else if (*start == '\n')
+                ++start;  // CR LF is one end
+        }
     }
+}
+
+void AgendaTextSplitter::reserveFor(std::string_view sample, std::uint64_t expectedBytes) {
+    // The line ends of the first piece, scaled to the whole text, and an
+    // eighth more: a big file must not move its line table again and again.
+    reserved_ = true;
+    sample = sample.substr(0, kSampleSize);
+    if (sample.empty()) return;
+    const char* const end = sample.data() + sample.size();
+    std::uint64_t breaks = 0;
+    for (const char byte : {'\n', '\r'}) {
+        for (const char* at = Find(sample.data(), end, byte); at != end;
+             at = Find(at + 1, end, byte))
+            ++breaks;
+        if (breaks > 0) break;  // CR LF counted once
+    }
+    const std::uint64_t expected = breaks * expectedBytes / sample.size();
+    lines_.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(expected + expected / 8 + 1, kMaxReserve)));
+}
+
+std::vector<std::string> AgendaTextSplitter::finish() {
+    if (!open_.empty()) lines_.push_back(std::move(open_));  // last line without a break
+    std::vector<std::string> lines = std::move(lines_);
+    *this = AgendaTextSplitter();
     return lines;
 }
 
@@ -73,10 +126,4 @@ std::string JoinAgendaText(const AgendaList& lines) {
         text += "\r\n";
     }
     return text;
-}
-
-void LoadAgendaText(AgendaList& lines, std::string bytes) {
-    std::vector<std::string> split = SplitAgendaText(bytes);
-    std::string().swap(bytes);  // the file's copy is not needed while ordering
-    lines.addAll(std::move(split));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The data file beside the executable and its reading and writing rules.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,8 +20,26 @@ std::string ApplicationTitle(const std::filesystem::path& executable);
 // Reading rules: CR LF, lone CR or lone LF end a line (LF CR is two ends), a
 // NUL ends the text, a final line break adds no empty line.
 std::vector<std::string> SplitAgendaText(std::string_view bytes);
+
+// The same rules applied to a text handed over piece by piece, cut anywhere
+// (a CR LF or a line may span two pieces): what a file's reading gives as it
+// goes, so that the whole text is never held.
+class AgendaTextSplitter {
+  public:
+    // `expectedBytes`: the whole text's size as far as known, to make room
+    // for the lines once.
+    void add(std::string_view piece, std::uint64_t expectedBytes = 0);
+    // The lines; the splitter is empty again.
+    std::vector<std::string> finish();
+
+  private:
+    void reserveFor(std::string_view sample, std::uint64_t expectedBytes);
+
+    std::vector<std::string> lines_;
+    std::string open_;      // the line the last piece left unfinished
+    bool crEnded_ = false;  // the last piece ended with a CR: an LF next is its end
+    bool stopped_ = false;  // a NUL was read
+    bool reserved_ = false;
+};
 // Every line followed by CR LF.
 std::string JoinAgendaText(const AgendaList& lines);
-
-// Adds the lines of a file's text to `lines`, in file order.
-void LoadAgendaText(AgendaList& lines, std::string bytes);

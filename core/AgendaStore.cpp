@@ -58,14 +58,19 @@ AgendaStore::LoadedState AgendaStore::readLoad(AgendaList& lines) const {
     removeStaleTemporaries();
     LoadedState loaded;
     FileStamp stamp;
-    std::optional<std::string> bytes = ReadFileIfPresent(file_, &stamp);
+    // Cut and digested as it is read: a big file's text is never held whole.
+    AgendaTextSplitter splitter;
+    PieceDigest digest;
+    loaded.fileFound_ = ReadFileIfPresent(file_, &stamp, [&](std::string_view piece) {
+        splitter.add(piece, stamp.size);
+        digest.add(piece);
+    });
     loaded.edit_.stamp = stamp;
-    loaded.fileFound_ = bytes.has_value();
-    if (bytes) {
+    if (loaded.fileFound_) {
         // What the loader got, not what the file holds later: another copy may
         // write in between, and its lines must not be overwritten.
-        loaded.edit_.digest = DigestOf(*bytes);
-        LoadAgendaText(lines, std::move(*bytes));
+        loaded.edit_.digest = digest.digest();
+        lines.addAll(splitter.finish());
     }
     appendNewConflictCopies(loaded.edit_);
     MergeCopies(lines, loaded.edit_.merged, 0);

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <xxhash.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <system_error>
 
 #include "core/AgendaError.h"
@@ -26,6 +29,39 @@ FileStamp StampFrom(const struct stat& info) {
     return stamp;
 }
 
+// Opens a file to read it; throws the "Impossible d'ouvrir le fichier" error.
+// `info` gets what fstat says of it, zeroed when it says nothing.
+FileDescriptor OpenToRead(const fs::path& file, struct stat& info, FileStamp* stamp) {
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) throw FileOpenError(file, errno);
+    const bool known = ::fstat(fd.get(), &info) == 0;
+    if (!known) info = {};
+    if (stamp != nullptr) *stamp = known ? StampFrom(info) : FileStamp{};
+    return fd;
+}
+
+// One read, again when a signal interrupts it: the bytes read, 0 at the end,
+// -1 on an error.
+ssize_t ReadSome(const FileDescriptor& fd, char* into, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), into, size);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+// Whether a regular file is there; throws when the system will not say, as
+// the file may well be there.
+bool RegularFileThere(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        throw FileOpenError(file, errno);
+    }
+    return S_ISREG(info.st_mode);
+}
+
+constexpr std::size_t kPieceSize = std::size_t{1} << 16;
+
 }  // namespace
 
 fs::path FolderOf(const fs::path& file) {
@@ -34,8 +70,22 @@ fs::path FolderOf(const fs::path& file) {
 }
 
 FileDigest DigestOf(std::string_view bytes) {
-    return {bytes.size(), std::hash<std::string_view>{}(bytes)};
+    return {bytes.size(), XXH3_64bits(bytes.data(), bytes.size())};
 }
+
+void PieceDigest::FreeState::operator()(XXH3_state_s* state) const { XXH3_freeState(state); }
+
+PieceDigest::PieceDigest() : state_(XXH3_createState()) {
+    if (state_ == nullptr) throw std::bad_alloc();
+    XXH3_64bits_reset(state_.get());
+}
+
+void PieceDigest::add(std::string_view piece) {
+    XXH3_64bits_update(state_.get(), piece.data(), piece.size());
+    size_ += piece.size();
+}
+
+FileDigest PieceDigest::digest() const { return {size_, XXH3_64bits_digest(state_.get())}; }
 
 FileStamp StampOf(const fs::path& file) {
     struct stat info {};
@@ -50,25 +100,19 @@ FileStamp StampOf(const FileDescriptor& file) {
 }
 
 std::string ReadWholeFile(const fs::path& file, FileStamp* stamp) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) throw FileOpenError(file, errno);
+    struct stat info {};
+    const FileDescriptor fd = OpenToRead(file, info, stamp);
     // Read straight into the text: no second copy of a big file. The size is
     // only a first guess, as the file may grow or shrink while we read.
     std::string bytes;
-    struct stat info {};
-    std::size_t capacity = 1 << 16;
-    const bool known = ::fstat(fd.get(), &info) == 0;
-    if (stamp != nullptr) *stamp = known ? StampFrom(info) : FileStamp{};
-    if (known && S_ISREG(info.st_mode) && info.st_size > 0)
+    std::size_t capacity = kPieceSize;
+    if (S_ISREG(info.st_mode) && info.st_size > 0)
         capacity = static_cast<std::size_t>(info.st_size) + 1;  // + 1 to see the end at once
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size()) bytes.resize(std::max(capacity, bytes.size() * 2));
-        const ssize_t got = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw FileOpenError(file, errno);
-        }
+        const ssize_t got = ReadSome(fd, bytes.data() + used, bytes.size() - used);
+        if (got < 0) throw FileOpenError(file, errno);
         if (got == 0) break;
         used += static_cast<std::size_t>(got);
     }
@@ -78,13 +122,25 @@ std::string ReadWholeFile(const fs::path& file, FileStamp* stamp) {
 
 std::optional<std::string> ReadFileIfPresent(const fs::path& file, FileStamp* stamp) {
     if (stamp != nullptr) *stamp = {};
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        throw FileOpenError(file, errno);
-    }
-    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    if (!RegularFileThere(file)) return std::nullopt;
     return ReadWholeFile(file, stamp);
+}
+
+bool ReadFileIfPresent(const fs::path& file, FileStamp* stamp,
+                       const std::function<void(std::string_view piece)>& take) {
+    if (stamp != nullptr) *stamp = {};
+    if (!RegularFileThere(file)) return false;
+    struct stat info {};
+    const FileDescriptor fd = OpenToRead(file, info, stamp);
+    // Small enough to stay in the processor's cache and in the heap: the
+    // file's text is never held whole.
+    std::vector<char> piece(kPieceSize);
+    for (;;) {
+        const ssize_t got = ReadSome(fd, piece.data(), piece.size());
+        if (got < 0) throw FileOpenError(file, errno);
+        if (got == 0) return true;
+        take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+    }
 }
 
 std::vector<std::string> RegularFilesIn(const fs::path& folder) {
@@ -124,13 +180,10 @@ bool ReadInPieces(const fs::path& file, const std::function<bool(std::string_vie
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    std::vector<char> piece(std::size_t{1} << 16);
+    std::vector<char> piece(kPieceSize);
     for (;;) {
-        const ssize_t got = ::read(fd.get(), piece.data(), piece.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
+        const ssize_t got = ReadSome(fd, piece.data(), piece.size());
+        if (got < 0) return false;
         if (!take(std::string_view(piece.data(), static_cast<std::size_t>(got))) || got == 0)
             return true;
     }

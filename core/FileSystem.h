@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class FileDescriptor;
+struct XXH3_state_s;
 
 // What one stat says of a file: enough to notice that it changed or was
 // replaced without reading it.
@@ -37,6 +39,11 @@ std::string ReadWholeFile(const std::filesystem::path& file, FileStamp* stamp = 
 // throws, as the file may well be there.
 std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file,
                                              FileStamp* stamp = nullptr);
+// The same, handing the bytes to `take` piece by piece, so that a big file is
+// never held whole; false when there is no regular file. `stamp` is filled as
+// the file is opened, before the first piece.
+bool ReadFileIfPresent(const std::filesystem::path& file, FileStamp* stamp,
+                       const std::function<void(std::string_view piece)>& take);
 
 // Names of the regular files in a folder (links not followed); none when it
 // cannot be listed.
@@ -51,10 +58,25 @@ bool MoveIntoSubfolder(const std::filesystem::path& file, const std::string& sub
 // what this copy read or wrote.
 struct FileDigest {
     std::uint64_t size = 0;
-    std::size_t hash = 0;
+    std::uint64_t hash = 0;
     bool operator==(const FileDigest&) const = default;
 };
 FileDigest DigestOf(std::string_view bytes);
+
+// The digest of bytes handed over piece by piece: DigestOf the whole.
+class PieceDigest {
+  public:
+    PieceDigest();
+    void add(std::string_view piece);
+    FileDigest digest() const;
+
+  private:
+    struct FreeState {
+        void operator()(XXH3_state_s* state) const;
+    };
+    std::unique_ptr<XXH3_state_s, FreeState> state_;
+    std::uint64_t size_ = 0;
+};
 
 // Hands a regular file's bytes to `take` piece by piece, so that no copy of a
 // big file is held; an empty piece marks the end, and `take` returning false

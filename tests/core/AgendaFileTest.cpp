@@ -6,6 +6,7 @@
 #include "core/AgendaError.h"
 #include "core/AgendaFile.h"
 #include "core/AgendaStore.h"
+#include "core/FileSystem.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestLists.h"
 
@@ -67,8 +68,36 @@ TEST(AgendaText, SplitAgreesWithAByteByByteReading) {
         std::string bytes;
         const int length = static_cast<int>(random() % 40);
         for (int k = 0; k < length; ++k) bytes += alphabet[random() % (i % 2 ? 7 : 6)];
-        ASSERT_EQ(SplitAgendaText(bytes), reference(bytes)) << i;
+        const Lines expected = reference(bytes);
+        ASSERT_EQ(SplitAgendaText(bytes), expected) << i;
+        // The same text read in pieces cut anywhere, empty ones too: inside a
+        // CR LF, right after a CR, around a NUL.
+        AgendaTextSplitter splitter;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t size = std::min<std::size_t>(random() % 5, bytes.size() - at);
+            splitter.add(std::string_view(bytes).substr(at, size), bytes.size());
+            at += size;
+        }
+        ASSERT_EQ(splitter.finish(), expected) << i;
     }
+}
+
+// The load digests the file as it reads it; later checks digest it whole.
+TEST(AgendaText, DigestInPiecesIsTheWholeTextsDigest) {
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) bytes += "26/12/17 " + std::to_string(i) + "H  x\r\n";
+    for (const std::size_t size :
+         {std::size_t{1}, std::size_t{7}, std::size_t{65536}, bytes.size()}) {
+        PieceDigest digest;
+        digest.add("");
+        for (std::size_t at = 0; at < bytes.size(); at += size)
+            digest.add(std::string_view(bytes).substr(at, size));
+        EXPECT_EQ(digest.digest(), DigestOf(bytes)) << size;
+    }
+    std::string changed = bytes;
+    changed[bytes.size() / 2] ^= 1;
+    EXPECT_NE(DigestOf(changed), DigestOf(bytes));
+    EXPECT_EQ(PieceDigest().digest(), DigestOf(""));
 }
 
 TEST(AgendaText, JoinEndsEveryLineWithCrLf) {

@@ -266,7 +266,7 @@ TEST(PendingInFile, AgreesWithTheLoadedList) {
         WriteBytes(file, c.text);
         EXPECT_EQ(AgendaStore(file).mayHavePendingToday(), c.maybe);
         AgendaList list("fr");
-        LoadAgendaText(list, c.text);
+        list.addAll(SplitAgendaText(c.text));
         if (ScanPendingToday(&list, nullptr)) {
             EXPECT_TRUE(c.maybe);
         }
