@@ -1,17 +1,23 @@
 // For first_paint.sh: starts a program and watches the X display for its
-// window, whose title starts with TITLE, then polls the window's pixels every
-// 2 ms until one has the colour RRGGBB. Prints the milliseconds from the
-// start to the window being mapped and to the colour being painted, and the
-// CPU milliseconds the program had used then (all its threads, counted in
-// clock ticks); then ends it.
+// window, whose title starts with TITLE, until it is mapped (looked for every
+// 2 ms); then reads the window's pixels each time the X server reports it
+// drawn (the Damage extension, as a compositor learns of it) until one has
+// the colour RRGGBB. Reading the whole window every 2 ms instead would keep
+// the X server and the probe busy on the machine's cores while the program
+// paints. Prints the milliseconds from the start to the window being mapped
+// and to the colour being painted, and the CPU milliseconds the program had
+// used then (all its threads, counted in clock ticks); then ends it.
 // Usage: paint_probe TITLE RRGGBB PROGRAM [ARGUMENTS...]
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -111,6 +117,14 @@ long CpuMilliseconds(pid_t pid) {
     return static_cast<long>(ticks * 1000 / sysconf(_SC_CLK_TCK));
 }
 
+// Waits up to `timeout` for an event and returns it (null: none came).
+xcb_generic_event_t* WaitForEvent(xcb_connection_t* c, std::chrono::milliseconds timeout) {
+    if (xcb_generic_event_t* event = xcb_poll_for_event(c)) return event;
+    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(std::max<long>(0, timeout.count()))) <= 0) return nullptr;
+    return xcb_poll_for_event(c);
+}
+
 long Since(Clock::time_point start) {
     return static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
@@ -131,6 +145,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_query_extension_reply_t* damageExtension = xcb_get_extension_data(c, &xcb_damage_id);
+    if (damageExtension == nullptr || damageExtension->present == 0) {
+        std::fprintf(stderr, "no Damage extension\n");
+        return 2;
+    }
+    std::free(xcb_damage_query_version_reply(
+        c, xcb_damage_query_version(c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+        nullptr));
+    const std::uint8_t damageNotify = damageExtension->first_event + XCB_DAMAGE_NOTIFY;
 
     const Clock::time_point start = Clock::now();
     const pid_t app = fork();
@@ -143,17 +166,43 @@ int main(int argc, char** argv) {
     }
     std::optional<xcb_window_t> window;
     long shown = -1, painted = -1, cpu = -1;
-    while (painted < 0 && Clock::now() - start < kGiveUp) {
-        if (!window || shown < 0) {
-            if (!window) window = FindWindow(c, root, title);
-            if (window && Viewable(c, *window)) shown = Since(start);
+    while (shown < 0 && Clock::now() - start < kGiveUp) {
+        if (!window) {
+            window = FindWindow(c, root, title);
+            if (window) {
+                // From here on every drawing into the window is reported.
+                xcb_damage_create(c, xcb_generate_id(c), *window,
+                                  XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            }
         }
-        if (shown >= 0 && HasColour(c, *window, rgb)) {
+        if (window && Viewable(c, *window))
+            shown = Since(start);
+        else
+            std::this_thread::sleep_for(kPoll);
+    }
+    // Once when mapped (what was drawn before), then at each report.
+    bool look = shown >= 0;
+    while (look) {
+        if (HasColour(c, *window, rgb)) {
             painted = Since(start);
             cpu = CpuMilliseconds(app);
             break;
         }
-        std::this_thread::sleep_for(kPoll);
+        look = false;
+        while (!look && Clock::now() - start < kGiveUp) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                kGiveUp - (Clock::now() - start));
+            xcb_generic_event_t* event = WaitForEvent(c, left);
+            if (event == nullptr) continue;
+            if ((event->response_type & 0x7f) == damageNotify) {
+                const auto* damage = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+                // Repaired before the pixels are read: a later drawing is
+                // reported again.
+                xcb_damage_subtract(c, damage->damage, XCB_NONE, XCB_NONE);
+                look = true;
+            }
+            std::free(event);
+        }
     }
     kill(app, SIGTERM);
     waitpid(app, nullptr, 0);

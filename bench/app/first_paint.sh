@@ -11,7 +11,9 @@
 #        build/bench/app/paint_probe 8 /tmp/calepin-bench/{1000,10000,100000}/agenda.dat
 # With CALEPIN_BEFORE=/path/to/an/older/calepin, that build runs every case
 # too, interleaved with the others: before and after from one session.
-# Needs xvfb and openbox.
+# The programs find a session bus, as on a desktop: without one, every start
+# would launch a bus of its own through X.
+# Needs xvfb, openbox and dbus.
 set -euo pipefail
 bin=$(realpath "$1")
 bare=$(realpath "$2")
@@ -41,7 +43,7 @@ done
 
 # The inner shell expands the quoted script; its arguments come after it.
 # shellcheck disable=SC2016
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -euo pipefail
   cd "$0"
   runs=$1; shift
