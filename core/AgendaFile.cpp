@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/Memory.h"
+
 std::filesystem::path AgendaFile(const std::filesystem::path& executable) {
     const std::string extension = executable.filename().extension().string();
     std::string text = executable.string();
@@ -38,6 +40,8 @@ constexpr std::size_t kSampleSize = std::size_t{1} << 16;
 // Past this many lines the table grows as it fills: a size read from a
 // damaged or sparse file must not reserve the memory at once.
 constexpr std::uint64_t kMaxReserve = std::uint64_t{1} << 22;
+// Below this many lines the table's page faults do not matter.
+constexpr std::uint64_t kPrefaultLines = 4096;
 
 }  // namespace
 
@@ -81,12 +85,9 @@ void AgendaTextSplitter::add(std::string_view piece, std::uint64_t expectedBytes
             open_.clear();
         }
         start = at + 1;
-        if (*at == '\r') {
-            if (start == end)
-                crEnded_ = true;
-            else if (*start == '\n')
-                ++start;  // CR LF is one end
-        }
+        // CR LF is one end, also when the LF starts the next piece.
+        if (*at == '\r' && start == end) crEnded_ = true;
+        if (*at == '\r' && start != end && *start == '\n') ++start;
     }
 }
 
@@ -104,9 +105,14 @@ void AgendaTextSplitter::reserveFor(std::string_view sample, std::uint64_t expec
             ++breaks;
         if (breaks > 0) break;  // CR LF counted once
     }
-    const std::uint64_t expected = breaks * expectedBytes / sample.size();
-    lines_.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(expected + expected / 8 + 1, kMaxReserve)));
+    if (breaks == 0) return;  // one long line so far: the table grows as it fills
+    const std::uint64_t bytesPerLine = std::max<std::uint64_t>(1, sample.size() / breaks);
+    const std::uint64_t expected = std::min(expectedBytes / bytesPerLine + 1, kMaxReserve);
+    lines_.reserve(static_cast<std::size_t>(expected + expected / 8));
+    // The table is filled at once: its expected part is mapped in one call,
+    // never more than the file's size, whatever the first piece suggested.
+    const std::uint64_t prefault = std::min(expected * sizeof(std::string), expectedBytes);
+    if (expected >= kPrefaultLines) PrefaultForWriting(lines_.data(), prefault);
 }
 
 std::vector<std::string> AgendaTextSplitter::finish() {
