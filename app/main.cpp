@@ -33,8 +33,8 @@ bool NothingToDoInArgumentMode(const StartDecision& start) {
     return true;
 }
 
-// The data file is read on a worker thread while the toolkit starts, which
-// leaves a core idle most of the time; an import touches only the file.
+// The data file is read on a worker thread while the toolkit starts; an
+// import touches only the file.
 std::unique_ptr<AgendaPreload> StartReading(const StartDecision& start) {
     if (start.mode == StartMode::ImportFile) return nullptr;
     return std::make_unique<AgendaPreload>(start.agendaFile);
@@ -97,8 +97,12 @@ int main(int argc, char** argv) {
     // starts, its messages are in the user's language and no thread changes
     // the locale while it reads.
     std::setlocale(LC_ALL, "");
+    // Argument mode decides from the list before it shows anything: its read
+    // begins at once. The window's begins once the toolkit is connected:
+    // beside the connection even the days' short read slowed the window.
     std::unique_ptr<AgendaPreload> preload;
-    if (start.decided()) preload = StartReading(start.decision());
+    if (start.decided() && start.decision().mode == StartMode::ArgumentMode)
+        preload = StartReading(start.decision());
     PreferX11();
     if (!DisplayReachable(start.windowSystem())) return 1;
     // The toolkit takes the startup id out of the environment.
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
 
     CalepinApplication app(argc, argv);
     const StartDecision& decision = start.decideAfterToolkit(QCoreApplication::arguments());
+    if (preload == nullptr) preload = StartReading(decision);
     SetUpApplication(decision);
     QTranslator qtTexts;
     LoadQtTranslations(qtTexts);
@@ -125,7 +130,6 @@ int main(int argc, char** argv) {
     DesktopNotifications notifications;
     AlarmNotice notice(notifications);
 
-    if (preload == nullptr) preload = StartReading(decision);
     auto window = std::make_unique<TForm1>(
         decision.agendaFile, decision.mode == StartMode::ArgumentMode, std::move(preload));
     // The icon is there from the start, in both modes.

@@ -22,6 +22,8 @@ LoadedAgenda ReadAgendaFile(const std::filesystem::path& file) {
     return loaded;
 }
 
+DayIndex ReadAgendaDays(const std::filesystem::path& file) { return AgendaStore(file).readDays(); }
+
 bool Agenda::followFile() { return lines_ != nullptr && store_.followFile(*lines_); }
 
 bool Agenda::ScanPendingToday(const std::function<void(const std::string&)>& setTip) {

@@ -22,6 +22,8 @@ struct LoadedAgenda {
 // The store's reading half of a load of `file`, into an empty list in the
 // user's collation. Throws as the load does.
 LoadedAgenda ReadAgendaFile(const std::filesystem::path& file);
+// The days that load of `file` would find records on. Throws as the load does.
+DayIndex ReadAgendaDays(const std::filesystem::path& file);
 
 class Agenda {
   public:

@@ -62,7 +62,7 @@ void AgendaTextSplitter::add(std::string_view piece, std::uint64_t expectedBytes
         crEnded_ = false;
         if (piece.front() == '\n') piece.remove_prefix(1);
     }
-    if (!reserved_ && expectedBytes > 0) reserveFor(piece, expectedBytes);
+    if (!reserved_ && expectedBytes > 0 && !sink_) reserveFor(piece, expectedBytes);
     const char* const end = piece.data() + piece.size();
     // memchr finds the next CR and the next LF; each is looked for again
     // only once the cut has passed it.
@@ -78,10 +78,10 @@ void AgendaTextSplitter::add(std::string_view piece, std::uint64_t expectedBytes
             break;
         }
         if (open_.empty()) {
-            lines_.emplace_back(start, static_cast<std::size_t>(at - start));
+            putLine(std::string_view(start, static_cast<std::size_t>(at - start)));
         } else {
             open_.append(start, at);
-            lines_.push_back(std::move(open_));
+            putLine(open_);
             open_.clear();
         }
         start = at + 1;
@@ -115,10 +115,18 @@ void AgendaTextSplitter::reserveFor(std::string_view sample, std::uint64_t expec
     if (expected >= kPrefaultLines) PrefaultForWriting(lines_.data(), prefault);
 }
 
+void AgendaTextSplitter::putLine(std::string_view line) {
+    if (sink_) {
+        sink_(line);
+    } else {
+        lines_.emplace_back(line);
+    }
+}
+
 std::vector<std::string> AgendaTextSplitter::finish() {
-    if (!open_.empty()) lines_.push_back(std::move(open_));  // last line without a break
+    if (!open_.empty()) putLine(open_);  // last line without a break
     std::vector<std::string> lines = std::move(lines_);
-    *this = AgendaTextSplitter();
+    *this = AgendaTextSplitter(std::move(sink_));
     return lines;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,15 +27,26 @@ std::vector<std::string> SplitAgendaText(std::string_view bytes);
 // goes, so that the whole text is never held.
 class AgendaTextSplitter {
   public:
+    // Each line as it is cut; the view lasts until the call returns.
+    using LineSink = std::function<void(std::string_view line)>;
+
+    // Keeps the lines for finish().
+    AgendaTextSplitter() = default;
+    // Hands each line to `sink` instead, keeping none.
+    explicit AgendaTextSplitter(LineSink sink) : sink_(std::move(sink)) {}
+
     // `expectedBytes`: the whole text's size as far as known, to make room
     // for the lines once.
     void add(std::string_view piece, std::uint64_t expectedBytes = 0);
-    // The lines; the splitter is empty again.
+    // The lines kept (none with a sink), the last one handed over; the
+    // splitter starts anew.
     std::vector<std::string> finish();
 
   private:
+    void putLine(std::string_view line);
     void reserveFor(std::string_view sample, std::uint64_t expectedBytes);
 
+    LineSink sink_;
     std::vector<std::string> lines_;
     std::string open_;      // the line the last piece left unfinished
     bool crEnded_ = false;  // the last piece ended with a CR: an LF next is its end

@@ -291,3 +291,7 @@ std::string DayRecordsText(const AgendaList& lines, TDateTime day) {
 bool DayHasRecords(const AgendaList& lines, TDateTime day) {
     return lines.hasDay(DayKey(day), CompactDayKey(day));
 }
+
+bool DayHasRecords(const DayIndex& days, TDateTime day) {
+    return days.hasDay(DayKey(day), CompactDayKey(day));
+}

@@ -13,6 +13,8 @@
 #include "core/AgendaRecord.h"
 #include "core/Calendar.h"
 
+class DayIndex;
+
 class LineCollator;  // ICU collator at secondary strength, blanks not ignored
 
 class AgendaList {
@@ -91,3 +93,5 @@ std::vector<std::string> TakeDayRecords(AgendaList& lines, TDateTime day);
 std::string DayRecordsText(const AgendaList& lines, TDateTime day);
 
 bool DayHasRecords(const AgendaList& lines, TDateTime day);
+// The same in the days read ahead of the list (ReadAgendaDays).
+bool DayHasRecords(const DayIndex& days, TDateTime day);

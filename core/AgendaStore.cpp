@@ -77,6 +77,22 @@ AgendaStore::LoadedState AgendaStore::readLoad(AgendaList& lines) const {
     return loaded;
 }
 
+DayIndex AgendaStore::readDays() const {
+    EditInProgress copies;
+    appendNewConflictCopies(copies);
+    DayIndex days;
+    {
+        DayIndex::Builder builder(days);  // counts what is left as it goes
+        AgendaTextSplitter splitter([&builder](std::string_view line) { builder.add(line); });
+        ReadFileIfPresent(file_, nullptr,
+                          [&splitter](std::string_view piece) { splitter.add(piece); });
+        splitter.finish();
+        for (const MergedCopy& copy : copies.merged)
+            for (const std::string& record : copy.records) builder.add(record);
+    }
+    return days;
+}
+
 bool AgendaStore::adoptLoad(LoadedState loaded) {
     edit_ = std::move(loaded.edit_);
     return loaded.fileFound_;

@@ -14,6 +14,7 @@
 
 #include "core/AgendaLines.h"
 #include "core/AgendaLock.h"
+#include "core/DayIndex.h"
 #include "core/FileSystem.h"
 
 // The program's files outside the data folder (the lock files and their
@@ -74,6 +75,10 @@ class AgendaStore {
     // it may run on another thread while nothing else uses the store. Throws
     // as load.
     LoadedState readLoad(AgendaList& lines) const;
+    // The days load would find records on, the conflict copies' included,
+    // read without keeping a line: what a first picture needs of a big file.
+    // Throws as load does.
+    DayIndex readDays() const;
     // load's second half: the store follows the file as readLoad found it,
     // once the list readLoad filled is the one given to the store's calls.
     // Returns whether the file was there.

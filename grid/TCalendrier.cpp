@@ -141,11 +141,17 @@ void TCalendrier::drawCell(int col, int row, const QRect& rect, GridCanvas& canv
     canvas.fontColor = savedFont;
     canvas.brushColor = savedBrush;
 
-    const AgendaList* lines = AgendaLines();
-    if (n > 0 && lines != nullptr && DayHasRecords(*lines, dayOfMonth(n))) {
+    if (n > 0 && HasRecordMark(dayOfMonth(n))) {
         canvas.brushSolid = false;
         canvas.ellipse(rect, 2, kLime);
     }
+}
+
+bool TCalendrier::HasRecordMark(TDateTime day) const {
+    if (const DayIndex* preview = preview_ ? preview_() : nullptr)
+        return DayHasRecords(*preview, day);
+    const AgendaList* lines = AgendaLines();
+    return lines != nullptr && DayHasRecords(*lines, day);
 }
 
 void TCalendrier::UpdateDayHint(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shift*/, int X,

@@ -19,6 +19,13 @@ class TCalendrier : public DrawGrid {
     void setRecordSource(RecordSource source) { records_ = std::move(source); }
     // The record list, only read, never owned; null when there is none.
     const AgendaList* AgendaLines() const { return records_ ? records_() : nullptr; }
+    // While the list is still being read, the days read ahead of it that
+    // have records (the first picture of a big file); null once the list is
+    // there. YearView::DayPreview.
+    using DayPreview = std::function<const DayIndex*()>;
+    void setDayPreview(DayPreview preview) { preview_ = std::move(preview); }
+    // Whether the day is circled lime: from the preview while there is one.
+    bool HasRecordMark(TDateTime day) const;
     // Called by NotifyChange with this grid as sender.
     std::function<void(QObject* Sender)> OnChange;
 
@@ -73,6 +80,7 @@ class TCalendrier : public DrawGrid {
     TDateTime dayOfMonth(int day) const;
 
     RecordSource records_;
+    DayPreview preview_;
     TDateTime calendardate_ = 0;
     int firstDayShift_ = 1;
     bool readOnly_ = false;

@@ -46,6 +46,7 @@ YearView::YearView(int year, QWidget* parent) : QWidget(parent) {
         grid->move(col * kMonthWidth, label->y() + kLabelHeight);
         grid->setSelection(NoSelection);
         grid->setRecordSource([this] { return AgendaLines(); });
+        grid->setDayPreview([this] { return DayPreview(); });
     }
     // Sized to the months once and for all.
     const QRect months = childrenRect();
@@ -62,6 +63,8 @@ std::array<TCalendrier*, 12> YearView::grids() const {
 void YearView::setRecordSource(std::function<const AgendaList*()> source) {
     records_ = std::move(source);
 }
+
+void YearView::setDayPreview(const DayIndex* days) { preview_ = days; }
 
 void YearView::setPopupMenu(QMenu* menu) {
     for (TCalendrier* grid : grids()) grid->setPopupMenu(menu);

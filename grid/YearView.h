@@ -37,10 +37,15 @@ class YearView : public QWidget {
     void setRecordSource(std::function<const AgendaList*()> source);
     // The list the grids read; null when there is none.
     const AgendaList* AgendaLines() const { return records_ ? records_() : nullptr; }
+    // The days read ahead of the list, which the grids circle until the list
+    // is there; null (the default) once it is. Not owned; the caller repaints.
+    void setDayPreview(const DayIndex* days);
+    const DayIndex* DayPreview() const { return preview_; }
     void setPopupMenu(QMenu* menu);
 
   private:
     std::function<const AgendaList*()> records_;
+    const DayIndex* preview_ = nullptr;
 
     template <typename T>
     static T* atMonth(const std::array<std::array<T*, 4>, 3>& months, int month) {

@@ -4,14 +4,39 @@
 #include <QObject>
 #include <utility>
 
-AgendaPreload::AgendaPreload(std::filesystem::path file, Reader reader)
-    : file_(std::move(file)), reader_(std::move(reader)), worker_([this] { read(); }) {}
+AgendaPreload::AgendaPreload(std::filesystem::path file, Reader reader, DaysReader daysReader)
+    : file_(std::move(file)),
+      reader_(std::move(reader)),
+      daysReader_(std::move(daysReader)),
+      worker_([this] { read(); }) {}
 
-AgendaPreload::~AgendaPreload() { worker_.join(); }
+AgendaPreload::~AgendaPreload() {
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+}
 
 void AgendaPreload::read() {
     // Built here and handed over whole under the lock: nothing is shared
-    // while the read goes on.
+    // while a read goes on.
+    std::optional<DayIndex> days;
+    try {
+        days.emplace(daysReader_ ? daysReader_(file_) : ReadAgendaDays(file_));
+    } catch (...) {
+        // Only a preview: the list's read reports what went wrong.
+    }
+    std::unique_lock lock(mutex_);
+    days_ = std::move(days);
+    daysRead_ = true;
+    if (daysReceiver_ != nullptr)
+        QMetaObject::invokeMethod(daysReceiver_, daysDone_, Qt::QueuedConnection);
+    changed_.wait(lock, [this] { return proceed_ || stop_; });
+    if (stop_ && !proceed_) return;
+    lock.unlock();
+
     std::optional<LoadedAgenda> result;
     std::exception_ptr error;
     try {
@@ -19,12 +44,35 @@ void AgendaPreload::read() {
     } catch (...) {
         error = std::current_exception();
     }
-    const std::lock_guard lock(mutex_);
+    lock.lock();
     result_ = std::move(result);
     error_ = std::move(error);
     isOver_ = true;
-    over_.notify_all();
+    changed_.notify_all();
     if (receiver_ != nullptr) QMetaObject::invokeMethod(receiver_, done_, Qt::QueuedConnection);
+}
+
+const DayIndex* AgendaPreload::days() const {
+    const std::lock_guard lock(mutex_);
+    return daysRead_ && days_ ? &*days_ : nullptr;
+}
+
+void AgendaPreload::whenDaysRead(QObject* receiver, std::function<void()> done) {
+    const std::lock_guard lock(mutex_);
+    if (daysRead_) {
+        QMetaObject::invokeMethod(receiver, std::move(done), Qt::QueuedConnection);
+    } else {
+        daysReceiver_ = receiver;
+        daysDone_ = std::move(done);
+    }
+}
+
+void AgendaPreload::proceed() {
+    {
+        const std::lock_guard lock(mutex_);
+        proceed_ = true;
+    }
+    changed_.notify_all();
 }
 
 bool AgendaPreload::readWithoutError() const {
@@ -43,8 +91,9 @@ void AgendaPreload::whenOver(QObject* receiver, std::function<void()> done) {
 }
 
 LoadedAgenda AgendaPreload::take() {
+    proceed();
     std::unique_lock lock(mutex_);
-    over_.wait(lock, [this] { return isOver_; });
+    changed_.wait(lock, [this] { return isOver_; });
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
     LoadedAgenda loaded = std::move(*result_);
     result_.reset();

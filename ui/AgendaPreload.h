@@ -1,7 +1,11 @@
 #pragma once
 // The data file read on a worker thread while the toolkit and the main window
-// start. The worker owns what it reads until the window takes it, on the
-// window's own thread.
+// start. First the days that have records, which is all the first picture
+// needs and keeps next to nothing in memory; the list itself once that
+// picture is painted (or once somebody needs it), as building it beside the
+// toolkit's start would slow the window on a machine with few cores. The
+// worker owns what it reads until the window takes it, on the window's own
+// thread.
 
 #include <condition_variable>
 #include <exception>
@@ -12,29 +16,44 @@
 #include <thread>
 
 #include "core/Agenda.h"
+#include "core/DayIndex.h"
 
 class QObject;
 
 class AgendaPreload {
   public:
-    // How the worker reads: ReadAgendaFile unless given (tests hold it back).
+    // How the worker reads the list and the days: ReadAgendaFile and
+    // ReadAgendaDays unless given (tests hold them back).
     using Reader = std::function<LoadedAgenda(const std::filesystem::path&)>;
+    using DaysReader = std::function<DayIndex(const std::filesystem::path&)>;
 
-    // Starts reading the file at once.
-    explicit AgendaPreload(std::filesystem::path file, Reader reader = {});
-    // Waits for the read when nobody took it.
+    // Starts reading the days at once.
+    explicit AgendaPreload(std::filesystem::path file, Reader reader = {},
+                           DaysReader daysReader = {});
+    // Stops a list not begun, waits for one begun.
     ~AgendaPreload();
     AgendaPreload(const AgendaPreload&) = delete;
     AgendaPreload& operator=(const AgendaPreload&) = delete;
 
-    // Whether the read is over, succeeded and is not taken yet: what may be
+    // The days with records, once read; null before, and when they could not
+    // be read (the list's read then says why). Lives as long as this object.
+    const DayIndex* days() const;
+    // Once the days are read (or could not be), `done` runs on `receiver`'s
+    // thread from its event loop. The receiver must outlive this object; one
+    // receiver at most.
+    void whenDaysRead(QObject* receiver, std::function<void()> done);
+
+    // The list's read may begin.
+    void proceed();
+    // Whether the list is read, without error and not taken yet: what may be
     // taken in the middle of a paint, where no error can be shown.
     bool readWithoutError() const;
-    // Once the read is over, `done` runs on `receiver`'s thread from its event
-    // loop (queued at once when it is over already). The receiver must
-    // outlive this object; one receiver at most.
+    // Once the list's read is over, `done` runs on `receiver`'s thread from
+    // its event loop (queued at once when it is over already). The receiver
+    // must outlive this object; one receiver at most.
     void whenOver(QObject* receiver, std::function<void()> done);
-    // Waits for the read and hands its result over, once; rethrows its error.
+    // Lets the list's read begin, waits for it and hands its result over,
+    // once; rethrows its error.
     LoadedAgenda take();
 
   private:
@@ -42,9 +61,16 @@ class AgendaPreload {
 
     const std::filesystem::path file_;
     const Reader reader_;
+    const DaysReader daysReader_;
     mutable std::mutex mutex_;
-    std::condition_variable over_;
-    // Under mutex_.
+    std::condition_variable changed_;
+    // Under mutex_. days_ is written once, before daysRead_ is set.
+    std::optional<DayIndex> days_;
+    bool daysRead_ = false;
+    QObject* daysReceiver_ = nullptr;
+    std::function<void()> daysDone_;
+    bool proceed_ = false;
+    bool stop_ = false;
     bool isOver_ = false;
     std::optional<LoadedAgenda> result_;
     std::exception_ptr error_;

@@ -63,8 +63,12 @@ TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode,
 
 TForm1::~TForm1() {
     RunReportingErrors([this] { FormDestroy(this); });
-    // The grids, deleted after the agenda, read nothing of it meanwhile.
-    if (months != nullptr) months->setRecordSource({});
+    // The grids, deleted after the agenda and the read, read nothing of
+    // them meanwhile.
+    if (months != nullptr) {
+        months->setRecordSource({});
+        months->setDayPreview(nullptr);
+    }
 }
 
 void TForm1::buildControls() {
@@ -105,20 +109,34 @@ void TForm1::FormCreate(QObject*) {
     } else if (preload_->readWithoutError()) {
         loadAgenda();
     } else {
+        // Until the list is there the grids circle the days read ahead of it.
+        showDayPreview();
+        preload_->whenDaysRead(this, [this] { showDayPreview(); });
         // A failed read is reported from the event loop too, once the window
         // is there.
         preload_->whenOver(this, [this] { RunReportingErrors([this] { loadAgenda(); }); });
     }
 }
 
+void TForm1::showDayPreview() {
+    if (!loadPending_ || months == nullptr || months->DayPreview() != nullptr) return;
+    months->setDayPreview(preload_->days());
+    if (months->DayPreview() == nullptr) return;
+    for (TCalendrier* grid : months->grids()) grid->update();
+}
+
 void TForm1::loadAgenda(bool repaintGrids) {
     if (!loadPending_ || agenda_.AgendaLines() == nullptr) return;
     loadPending_ = false;
+    // The list takes the place of the days read ahead of it, also when its
+    // read fails.
+    const bool previewed = months != nullptr && months->DayPreview() != nullptr;
+    if (previewed) months->setDayPreview(nullptr);
     const bool present = preload_ != nullptr ? agenda_.adopt(preload_->take()) : agenda_.load();
-    if (!present) return;
-    if (months != nullptr && repaintGrids) {
+    if ((present || previewed) && months != nullptr && repaintGrids) {
         for (TCalendrier* grid : months->grids()) grid->update();
     }
+    if (!present) return;
     // The pending flag is still false here: it has its first scan below in
     // argument mode, at the first tick in normal mode.
     if (!normalMode_) {
@@ -296,6 +314,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
+    if (loadPending_ && preload_ != nullptr && !listReadLetGo_) {
+        // The list is built once this first picture is out: built beside the
+        // toolkit's start, it slowed the window on two cores.
+        listReadLetGo_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { preload_->proceed(); }, Qt::QueuedConnection);
+    }
     // The grids are painted after this window, in the same frame: a list
     // read since the last turn of the event loop shows in it. A failure is
     // left to the worker's notice: no box may open in the middle of a paint.

@@ -92,6 +92,8 @@ class TForm1 : public QWidget {
     // none runs on a list not yet read. Repaints the grids unless they are
     // about to be painted.
     void loadAgenda(bool repaintGrids = true);
+    // The days read ahead of the list, in the grids until the list is there.
+    void showDayPreview();
     void acknowledgeNow(const std::string& line);
 
     Agenda agenda_;
@@ -100,6 +102,8 @@ class TForm1 : public QWidget {
     // Joined before the window goes: its notice is queued to this window.
     std::unique_ptr<AgendaPreload> preload_;
     bool loadPending_ = false;
+    // The list's read was let go after the first paint.
+    bool listReadLetGo_ = false;
     bool normalMode_ = false;
     bool quitPosted_ = false;
     QPointer<AlarmNotice> alarmNotice_;

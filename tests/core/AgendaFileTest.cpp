@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <random>
 
+#include "core/Agenda.h"
 #include "core/AgendaError.h"
 #include "core/AgendaFile.h"
 #include "core/AgendaStore.h"
+#include "core/DayIndex.h"
 #include "core/FileSystem.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestLists.h"
@@ -131,6 +133,25 @@ TEST(AgendaFileIo, SavedFileLoadsBackLineForLine) {
     AgendaList loaded("fr");
     EXPECT_TRUE(LoadAgendaFile(loaded, file));
     EXPECT_EQ(ListLines(loaded), ListLines(list));
+}
+
+// The days read ahead of the list for the first picture are the list's days,
+// a conflict copy's included; a file that is not there has none.
+TEST(AgendaFileIo, DaysReadAheadAreTheDaysOfTheLoadedList) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "calepin.dat";
+    EXPECT_FALSE(DayHasRecords(ReadAgendaDays(file), BuildDate(2026, 3, 10)));
+    WriteBytes(file, "26/03/10  9H  a\r\n26/03/10 10H  b\r26/03/12  8H  c\n\nshort\r\n");
+    WriteBytes(folder.path() / "calepin.sync-conflict-20260301-101500-ABCDEFG.dat",
+               "26/03/20  9H  copie\r\n");
+    const DayIndex days = ReadAgendaDays(file);
+    AgendaList list("fr");
+    ASSERT_TRUE(LoadAgendaFile(list, file));
+    for (std::uint16_t day = 1; day <= 31; ++day) {
+        const TDateTime date = BuildDate(2026, 3, day);
+        EXPECT_EQ(DayHasRecords(days, date), DayHasRecords(list, date)) << day;
+    }
+    EXPECT_TRUE(DayHasRecords(days, BuildDate(2026, 3, 20)));
 }
 
 TEST(AgendaFileIo, OtherLineEndsLoadAlikeAndAreWrittenBackWithCrLf) {

@@ -1,14 +1,19 @@
 // A window whose data file is read on a worker thread while it starts: the
-// window takes the list on its own thread, paints the marks once it has it,
-// and nothing runs on the list before it is taken.
+// days with records first, which the first paint circles, then the list,
+// which the window takes on its own thread once that paint is out; nothing
+// runs on the list before it is taken.
 #include <QImage>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "core/AgendaLines.h"
 #include "core/Alarm.h"
+#include "grid/TCalendrier.h"
+#include "grid/YearView.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalWatch.h"
 #include "ui/AgendaPreload.h"
@@ -18,22 +23,38 @@ const Lines kRecords = {"26/03/10  9H  Dentiste", "26/03/11 15H  Garage"};
 
 class FirstPaintLoad : public MainWindowFixture {
   protected:
-    // The read starts once `go` is set when `held`.
-    TForm1& openPreloaded(bool argumentMode = false, bool held = false) {
-        AgendaPreload::Reader reader;
-        if (held) {
-            reader = [started = go.get_future().share()](const std::filesystem::path& file) {
-                started.wait();
+    // The list's read starts once `go` is set when `held`; `lists` counts
+    // the reads of the list begun, `days` (when given) replaces the days read.
+    TForm1& openPreloaded(bool argumentMode = false, bool held = false,
+                          std::optional<Lines> days = std::nullopt) {
+        AgendaPreload::Reader reader =
+            [this, held, started = go.get_future().share()](const std::filesystem::path& file) {
+                ++lists;
+                if (held) started.wait();
                 return ReadAgendaFile(file);
             };
+        AgendaPreload::DaysReader daysReader;
+        if (days) {
+            daysReader = [days = *days](const std::filesystem::path&) {
+                DayIndex index;
+                for (const std::string& line : days) index.add(line);
+                return index;
+            };
         }
-        auto read = std::make_unique<AgendaPreload>(agendaPath(), std::move(reader));
+        auto read =
+            std::make_unique<AgendaPreload>(agendaPath(), std::move(reader), std::move(daysReader));
         preload = read.get();
         window = std::make_unique<TForm1>(agendaPath(), argumentMode, std::move(read));
         return *window;
     }
+    // Whether the grid of `month` circles `day` of 2026.
+    bool circled(int month, int day) const {
+        return window->months->grid(month)->HasRecordMark(
+            BuildDate(2026, static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day)));
+    }
     AgendaPreload* preload = nullptr;
     std::promise<void> go;
+    std::atomic<int> lists = 0;
 };
 
 bool HasPixel(const QImage& image, QRgb colour) {
@@ -57,16 +78,42 @@ TEST_F(FirstPaintLoad, TheWindowTakesTheListOnceItIsRead) {
     EXPECT_EQ(agendaLines()->size(), 3u);
 }
 
-TEST_F(FirstPaintLoad, AListReadBeforeTheFirstPaintIsInIt) {
+TEST_F(FirstPaintLoad, TheFirstPaintCirclesTheDaysReadAheadOfTheList) {
     writeAgenda(kRecords);
     TForm1& form = openPreloaded(/*argumentMode=*/false, /*held=*/true);
-    EXPECT_TRUE(agendaLines()->empty());
-    go.set_value();
-    // No turn of the event loop: only the paint itself can take the list.
-    while (!preload->readWithoutError()) std::this_thread::yield();
+    while (preload->days() == nullptr) std::this_thread::yield();
+    // The list's read waits for the first picture.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lists, 0);
     const QImage first = form.grab().toImage();
-    EXPECT_EQ(agendaLines()->size(), 2u);
+    EXPECT_TRUE(agendaLines()->empty());
     EXPECT_TRUE(HasPixel(first, qRgb(0, 255, 0)));  // a day's record mark
+    EXPECT_TRUE(circled(3, 10));
+    EXPECT_FALSE(circled(3, 12));
+    // Let go once that picture is out; then the list takes the days' place.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return lists == 1; }, 10000));
+    go.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return agendaLines()->size() == 2; }, 10000));
+    EXPECT_EQ(form.months->DayPreview(), nullptr);
+    EXPECT_TRUE(circled(3, 10));
+}
+
+TEST_F(FirstPaintLoad, TheListReplacesDaysThatChangedMeanwhile) {
+    // Another copy wrote the file between the two reads.
+    writeAgenda(kRecords);
+    TForm1& form = openPreloaded(false, false, Lines{"26/04/01  8H  Ancien"});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return agendaLines()->size() == 2; }, 10000));
+    EXPECT_FALSE(circled(4, 1));
+    EXPECT_TRUE(circled(3, 11));
+}
+
+TEST_F(FirstPaintLoad, AWindowGoneBeforeItsFirstPaintNeverReadsTheList) {
+    writeAgenda(kRecords);
+    openPreloaded();
+    while (preload->days() == nullptr) std::this_thread::yield();
+    window.reset();
+    EXPECT_EQ(lists, 0);
 }
 
 TEST_F(FirstPaintLoad, ACommandBeforeTheListArrivesWaitsForIt) {
