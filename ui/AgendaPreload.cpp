@@ -31,10 +31,9 @@ void AgendaPreload::read() {
     std::unique_lock lock(mutex_);
     days_ = std::move(days);
     daysRead_ = true;
-    if (daysReceiver_ != nullptr)
-        QMetaObject::invokeMethod(daysReceiver_, daysDone_, Qt::QueuedConnection);
+    Post(daysNotice_);
     changed_.wait(lock, [this] { return proceed_ || stop_; });
-    if (stop_ && !proceed_) return;
+    if (stop_) return;  // nobody is left to take the list
     lock.unlock();
 
     std::optional<LoadedAgenda> result;
@@ -49,7 +48,7 @@ void AgendaPreload::read() {
     error_ = std::move(error);
     isOver_ = true;
     changed_.notify_all();
-    if (receiver_ != nullptr) QMetaObject::invokeMethod(receiver_, done_, Qt::QueuedConnection);
+    Post(overNotice_);
 }
 
 const DayIndex* AgendaPreload::days() const {
@@ -59,12 +58,7 @@ const DayIndex* AgendaPreload::days() const {
 
 void AgendaPreload::whenDaysRead(QObject* receiver, std::function<void()> done) {
     const std::lock_guard lock(mutex_);
-    if (daysRead_) {
-        QMetaObject::invokeMethod(receiver, std::move(done), Qt::QueuedConnection);
-    } else {
-        daysReceiver_ = receiver;
-        daysDone_ = std::move(done);
-    }
+    PostOrKeep(daysRead_, {receiver, std::move(done)}, daysNotice_);
 }
 
 void AgendaPreload::proceed() {
@@ -82,12 +76,20 @@ bool AgendaPreload::readWithoutError() const {
 
 void AgendaPreload::whenOver(QObject* receiver, std::function<void()> done) {
     const std::lock_guard lock(mutex_);
-    if (isOver_) {
-        QMetaObject::invokeMethod(receiver, std::move(done), Qt::QueuedConnection);
+    PostOrKeep(isOver_, {receiver, std::move(done)}, overNotice_);
+}
+
+void AgendaPreload::PostOrKeep(bool over, Notice notice, Notice& kept) {
+    if (over) {
+        Post(notice);
     } else {
-        receiver_ = receiver;
-        done_ = std::move(done);
+        kept = std::move(notice);
     }
+}
+
+void AgendaPreload::Post(const Notice& notice) {
+    if (notice.receiver != nullptr)
+        QMetaObject::invokeMethod(notice.receiver, notice.done, Qt::QueuedConnection);
 }
 
 LoadedAgenda AgendaPreload::take() {

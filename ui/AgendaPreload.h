@@ -57,6 +57,15 @@ class AgendaPreload {
     LoadedAgenda take();
 
   private:
+    // What runs on a receiver's thread once a read is over.
+    struct Notice {
+        QObject* receiver = nullptr;
+        std::function<void()> done;
+    };
+    // Queued at once when `over`, else kept in `kept` for the read's end.
+    static void PostOrKeep(bool over, Notice notice, Notice& kept);
+    static void Post(const Notice& notice);
+
     void read();
 
     const std::filesystem::path file_;
@@ -67,15 +76,13 @@ class AgendaPreload {
     // Under mutex_. days_ is written once, before daysRead_ is set.
     std::optional<DayIndex> days_;
     bool daysRead_ = false;
-    QObject* daysReceiver_ = nullptr;
-    std::function<void()> daysDone_;
+    Notice daysNotice_;
     bool proceed_ = false;
     bool stop_ = false;
     bool isOver_ = false;
     std::optional<LoadedAgenda> result_;
     std::exception_ptr error_;
-    QObject* receiver_ = nullptr;
-    std::function<void()> done_;
+    Notice overNotice_;
     // Last: started once the members above exist.
     std::thread worker_;
 };
