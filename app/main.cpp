@@ -37,7 +37,9 @@ bool NothingToDoInArgumentMode(const StartDecision& start) {
 // import touches only the file.
 std::unique_ptr<AgendaPreload> StartReading(const StartDecision& start) {
     if (start.mode == StartMode::ImportFile) return nullptr;
-    return std::make_unique<AgendaPreload>(start.agendaFile);
+    return std::make_unique<AgendaPreload>(start.agendaFile, start.mode == StartMode::ArgumentMode
+                                                                 ? AgendaPreload::Order::ListAtOnce
+                                                                 : AgendaPreload::Order::DaysFirst);
 }
 
 // Under Wayland no ordinary window stays above the others: use X11 when it

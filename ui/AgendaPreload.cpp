@@ -4,8 +4,10 @@
 #include <QObject>
 #include <utility>
 
-AgendaPreload::AgendaPreload(std::filesystem::path file, Reader reader, DaysReader daysReader)
+AgendaPreload::AgendaPreload(std::filesystem::path file, Order order, Reader reader,
+                             DaysReader daysReader)
     : file_(std::move(file)),
+      order_(order),
       reader_(std::move(reader)),
       daysReader_(std::move(daysReader)),
       worker_([this] { read(); }) {}
@@ -22,6 +24,23 @@ AgendaPreload::~AgendaPreload() {
 void AgendaPreload::read() {
     // Built here and handed over whole under the lock: nothing is shared
     // while a read goes on.
+    if (order_ == Order::DaysFirst && !readDaysThenWait()) return;
+    std::optional<LoadedAgenda> result;
+    std::exception_ptr error;
+    try {
+        result.emplace(reader_ ? reader_(file_) : ReadAgendaFile(file_));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const std::lock_guard lock(mutex_);
+    result_ = std::move(result);
+    error_ = std::move(error);
+    isOver_ = true;
+    changed_.notify_all();
+    Post(overNotice_);
+}
+
+bool AgendaPreload::readDaysThenWait() {
     std::optional<DayIndex> days;
     try {
         days.emplace(daysReader_ ? daysReader_(file_) : ReadAgendaDays(file_));
@@ -33,22 +52,7 @@ void AgendaPreload::read() {
     daysRead_ = true;
     Post(daysNotice_);
     changed_.wait(lock, [this] { return proceed_ || stop_; });
-    if (stop_) return;  // nobody is left to take the list
-    lock.unlock();
-
-    std::optional<LoadedAgenda> result;
-    std::exception_ptr error;
-    try {
-        result.emplace(reader_ ? reader_(file_) : ReadAgendaFile(file_));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    lock.lock();
-    result_ = std::move(result);
-    error_ = std::move(error);
-    isOver_ = true;
-    changed_.notify_all();
-    Post(overNotice_);
+    return !stop_;  // nobody is left to take the list
 }
 
 const DayIndex* AgendaPreload::days() const {
@@ -67,11 +71,6 @@ void AgendaPreload::proceed() {
         proceed_ = true;
     }
     changed_.notify_all();
-}
-
-bool AgendaPreload::readWithoutError() const {
-    const std::lock_guard lock(mutex_);
-    return result_.has_value();
 }
 
 void AgendaPreload::whenOver(QObject* receiver, std::function<void()> done) {

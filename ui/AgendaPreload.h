@@ -27,16 +27,20 @@ class AgendaPreload {
     using Reader = std::function<LoadedAgenda(const std::filesystem::path&)>;
     using DaysReader = std::function<DayIndex(const std::filesystem::path&)>;
 
-    // Starts reading the days at once.
-    explicit AgendaPreload(std::filesystem::path file, Reader reader = {},
-                           DaysReader daysReader = {});
+    // Days first for a window that shows them; the list at once where
+    // nothing is shown before it (argument mode).
+    enum class Order { DaysFirst, ListAtOnce };
+
+    // Starts reading at once.
+    AgendaPreload(std::filesystem::path file, Order order, Reader reader = {},
+                  DaysReader daysReader = {});
     // Stops a list not begun, waits for one begun.
     ~AgendaPreload();
     AgendaPreload(const AgendaPreload&) = delete;
     AgendaPreload& operator=(const AgendaPreload&) = delete;
 
-    // The days with records, once read; null before, and when they could not
-    // be read (the list's read then says why). Lives as long as this object.
+    // The days with records, once read; null before, with ListAtOnce, and
+    // when they could not be read (the list's read then says why). Lives as long as this object.
     const DayIndex* days() const;
     // Once the days are read (or could not be), `done` runs on `receiver`'s
     // thread from its event loop. The receiver must outlive this object; one
@@ -45,9 +49,6 @@ class AgendaPreload {
 
     // The list's read may begin.
     void proceed();
-    // Whether the list is read, without error and not taken yet: what may be
-    // taken in the middle of a paint, where no error can be shown.
-    bool readWithoutError() const;
     // Once the list's read is over, `done` runs on `receiver`'s thread from
     // its event loop (queued at once when it is over already). The receiver
     // must outlive this object; one receiver at most.
@@ -67,8 +68,11 @@ class AgendaPreload {
     static void Post(const Notice& notice);
 
     void read();
+    // The days, then a wait for proceed(); false when told to stop instead.
+    bool readDaysThenWait();
 
     const std::filesystem::path file_;
+    const Order order_;
     const Reader reader_;
     const DaysReader daysReader_;
     mutable std::mutex mutex_;

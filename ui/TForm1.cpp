@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPaintEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -106,8 +105,6 @@ void TForm1::FormCreate(QObject*) {
     // Argument mode decides from the records whether to stay at all.
     if (!normalMode_ || preload_ == nullptr) {
         loadAgenda();
-    } else if (preload_->readWithoutError()) {
-        loadAgenda();
     } else {
         // Until the list is there the grids circle the days read ahead of it.
         showDayPreview();
@@ -125,7 +122,7 @@ void TForm1::showDayPreview() {
     for (TCalendrier* grid : months->grids()) grid->update();
 }
 
-void TForm1::loadAgenda(bool repaintGrids) {
+void TForm1::loadAgenda() {
     if (!loadPending_ || agenda_.AgendaLines() == nullptr) return;
     loadPending_ = false;
     // The list takes the place of the days read ahead of it, also when its
@@ -133,7 +130,7 @@ void TForm1::loadAgenda(bool repaintGrids) {
     const bool previewed = months != nullptr && months->DayPreview() != nullptr;
     if (previewed) months->setDayPreview(nullptr);
     const bool present = preload_ != nullptr ? agenda_.adopt(preload_->take()) : agenda_.load();
-    if ((present || previewed) && months != nullptr && repaintGrids) {
+    if ((present || previewed) && months != nullptr) {
         for (TCalendrier* grid : months->grids()) grid->update();
     }
     if (!present) return;
@@ -320,17 +317,6 @@ void TForm1::paintEvent(QPaintEvent* event) {
         listReadLetGo_ = true;
         QMetaObject::invokeMethod(
             this, [this] { preload_->proceed(); }, Qt::QueuedConnection);
-    }
-    // The grids are painted after this window, in the same frame: a list
-    // read since the last turn of the event loop shows in it. A failure is
-    // left to the worker's notice: no box may open in the middle of a paint.
-    if (!loadPending_ || preload_ == nullptr || !preload_->readWithoutError()) return;
-    loadAgenda(/*repaintGrids=*/false);
-    if (months == nullptr) return;
-    // A grid this frame does not wholly paint is repainted.
-    for (TCalendrier* grid : months->grids()) {
-        const QRegion area(QRect(grid->mapTo(this, QPoint(0, 0)), grid->size()));
-        if (!(area - event->region()).isEmpty()) grid->update();
     }
 }
 

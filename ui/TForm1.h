@@ -89,9 +89,8 @@ class TForm1 : public QWidget {
     void layOutMonths(int year);
     // Reads the data file into the list, or takes what the worker read,
     // once; every command that reads or writes the list calls it first, so
-    // none runs on a list not yet read. Repaints the grids unless they are
-    // about to be painted.
-    void loadAgenda(bool repaintGrids = true);
+    // none runs on a list not yet read. Repaints the grids.
+    void loadAgenda();
     // The days read ahead of the list, in the grids until the list is there.
     void showDayPreview();
     void acknowledgeNow(const std::string& line);

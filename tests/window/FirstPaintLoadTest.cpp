@@ -41,8 +41,11 @@ class FirstPaintLoad : public MainWindowFixture {
                 return index;
             };
         }
-        auto read =
-            std::make_unique<AgendaPreload>(agendaPath(), std::move(reader), std::move(daysReader));
+        // As the program starts it: argument mode shows nothing before the list.
+        const auto order =
+            argumentMode ? AgendaPreload::Order::ListAtOnce : AgendaPreload::Order::DaysFirst;
+        auto read = std::make_unique<AgendaPreload>(agendaPath(), order, std::move(reader),
+                                                    std::move(daysReader));
         preload = read.get();
         window = std::make_unique<TForm1>(agendaPath(), argumentMode, std::move(read));
         return *window;
@@ -137,6 +140,7 @@ TEST_F(FirstPaintLoad, ArgumentModeDecidesFromTheReadFileAtCreation) {
     writeAgenda(kRecords);
     TForm1& form = openPreloaded(/*argumentMode=*/true);
     EXPECT_EQ(sortedListLines(), kRecords);
+    EXPECT_EQ(preload->days(), nullptr);  // no days read ahead: nothing to show
     EXPECT_TRUE(alarmPending());
     EXPECT_FALSE(form.quitPosted());
 }
