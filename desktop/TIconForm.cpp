@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSessionManager>
+#include <QStyleHints>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
@@ -345,6 +346,14 @@ void TIconForm::CloseClick(QObject*) { QCoreApplication::exit(0); }
 
 void TIconForm::iconActivated(QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) {
+        // Some hosts activate on each click of a double click (GNOME's
+        // AppIndicator extension, the first time): one gesture, one action,
+        // or the second would put the window just shown back into the tray.
+        const auto now = std::chrono::steady_clock::now();
+        const std::chrono::milliseconds doubleClick{
+            QGuiApplication::styleHints()->mouseDoubleClickInterval()};
+        if (lastTrigger_ && now - *lastTrigger_ < doubleClick) return;
+        lastTrigger_ = now;
         // The icon stays beside a shown window only where minimizing may be
         // ignored: there its click puts the window back into the tray.
         if (mainWindow_ != nullptr && mainWindow_->isVisible() && !mainWindow_->isMinimized() &&

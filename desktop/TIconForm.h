@@ -102,6 +102,8 @@ class TIconForm : public QObject {
     // One poll while the icon waits for a notification area or a start waits
     // for one with a limit: Qt tells about neither kind arriving.
     QTimer* trayPoll_ = nullptr;
+    // When the icon was last activated, to tell a double click's second half.
+    std::optional<std::chrono::steady_clock::time_point> lastTrigger_;
     std::optional<std::chrono::steady_clock::time_point> xembedSince_;
     std::optional<std::chrono::steady_clock::time_point> waitUntil_;
     std::function<void()> noTray_;

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -148,6 +149,30 @@ TEST_F(TrayTest, HideAndRestore) {
     // "Fermer menu" does nothing but close the menu.
     Item("Fermer menu")->trigger();
     EXPECT_TRUE(window.isVisible());
+}
+
+// Where minimizing may be ignored the icon stays beside the shown window and
+// a click on it hides the window again. Some hosts activate on each click of
+// a double click: the window shown by the first must stay.
+TEST_F(TrayTest, ADoubleClickReportedTwiceRestoresOnce) {
+    qputenv("WAYLAND_DISPLAY", "wayland-test");
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(60000);
+    TrayIcon->HideToTray();
+    emit TrayIcon->icon()->activated(QSystemTrayIcon::Trigger);
+    emit TrayIcon->icon()->activated(QSystemTrayIcon::Trigger);
+    // Both queued: once the first is handled, so is the second.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(TrayIcon->icon()->isVisible());
+
+    // A click of its own, later, puts the window back into the tray.
+    hints->setMouseDoubleClickInterval(0);
+    emit TrayIcon->icon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window.isVisible(); }, 1000));
+    hints->setMouseDoubleClickInterval(interval);
+    qunsetenv("WAYLAND_DISPLAY");
 }
 
 TEST_F(TrayTest, WithoutANotificationAreaTheWindowIsNeverHidden) {

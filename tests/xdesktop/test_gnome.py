@@ -96,7 +96,8 @@ class GnomeAppIndicator(GnomeCase):
         key = self.Icon(app)
         self.desktop.ClickIndicator(key, clicks=2)
         WaitFor(lambda: self.MainWindow(app), 15, "the window after a double click")
-        self.assertTrue(Holds(app.Running, 1))
+        # The extension may activate once per click: the window stays.
+        self.assertTrue(Holds(lambda: app.Running() and self.MainWindow(app), 1))
 
 
 def Intersects(a, b):

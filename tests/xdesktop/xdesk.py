@@ -918,12 +918,19 @@ class GnomeDesktop(Desktop):
         return self.Eval("Main.panel.statusArea[%s].menu.isOpen" % json_string(key))
 
     def ActorCenter(self, expression):
-        """The centre, on the screen, of the actor an expression names."""
-        return self.Eval(
-            "(() => { const a = %s; const [x, y] = a.get_transformed_position();"
-            " const [w, h] = a.get_transformed_size(); return [x + w / 2, y + h / 2]; })()"
-            % expression
-        )
+        """The centre, on the screen, of the actor an expression names; waits
+        for it to be laid out, which comes a moment after it joins the stage."""
+
+        def Center():
+            return self.Eval(
+                "(() => { const a = %s; if (!a || !a.is_mapped()) return null;"
+                " const [x, y] = a.get_transformed_position();"
+                " const [w, h] = a.get_transformed_size();"
+                " const c = [x + w / 2, y + h / 2];"
+                " return w > 0 && h > 0 && c.every(Number.isFinite) ? c : null; })()" % expression
+            )
+
+        return WaitFor(Center, 10, "the actor laid out: " + expression)
 
     def PointerClick(self, x, y, clicks=1):
         """Clicks with a virtual pointer, as a user's mouse would."""
