@@ -62,6 +62,20 @@ bool RegularFileThere(const fs::path& file) {
 
 constexpr std::size_t kPieceSize = std::size_t{1} << 16;
 
+// Hands an open file's bytes to `take` a piece at a time, then an empty
+// piece; `take` returning false stops. Small pieces stay in the processor's
+// cache and in the heap: the file's text is never held whole. Returns 0, or
+// the errno of a failed read.
+int ReadEachPiece(const FileDescriptor& fd, const std::function<bool(std::string_view)>& take) {
+    std::vector<char> piece(kPieceSize);
+    for (;;) {
+        const ssize_t got = ReadSome(fd, piece.data(), piece.size());
+        if (got < 0) return errno;
+        if (!take(std::string_view(piece.data(), static_cast<std::size_t>(got))) || got == 0)
+            return 0;
+    }
+}
+
 }  // namespace
 
 fs::path FolderOf(const fs::path& file) {
@@ -132,15 +146,12 @@ bool ReadFileIfPresent(const fs::path& file, FileStamp* stamp,
     if (!RegularFileThere(file)) return false;
     struct stat info {};
     const FileDescriptor fd = OpenToRead(file, info, stamp);
-    // Small enough to stay in the processor's cache and in the heap: the
-    // file's text is never held whole.
-    std::vector<char> piece(kPieceSize);
-    for (;;) {
-        const ssize_t got = ReadSome(fd, piece.data(), piece.size());
-        if (got < 0) throw FileOpenError(file, errno);
-        if (got == 0) return true;
-        take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
-    }
+    const int error = ReadEachPiece(fd, [&take](std::string_view piece) {
+        if (!piece.empty()) take(piece);
+        return true;
+    });
+    if (error != 0) throw FileOpenError(file, error);
+    return true;
 }
 
 std::vector<std::string> RegularFilesIn(const fs::path& folder) {
@@ -180,13 +191,7 @@ bool ReadInPieces(const fs::path& file, const std::function<bool(std::string_vie
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    std::vector<char> piece(kPieceSize);
-    for (;;) {
-        const ssize_t got = ReadSome(fd, piece.data(), piece.size());
-        if (got < 0) return false;
-        if (!take(std::string_view(piece.data(), static_cast<std::size_t>(got))) || got == 0)
-            return true;
-    }
+    return ReadEachPiece(fd, take) == 0;
 }
 
 std::optional<fs::path> RunningExecutable() {

@@ -4,8 +4,9 @@
 # with an empty data file until its holidays are painted (a red pixel), and
 # Calepin with each data file given until its first record mark is painted (a
 # lime pixel). paint_probe reads the window's pixels each time the X server
-# reports it drawn. The programs run interleaved, in an order that turns at every run, so the machine's load
-# weighs on all alike; compare the ratios of the medians.
+# reports it drawn. The programs run interleaved, in an order that turns at
+# every run, so the machine's load weighs on all alike; compare the ratios of
+# the medians.
 # Usage: bench/app/first_paint.sh CALEPIN BARE_WINDOW PAINT_PROBE RUNS AGENDA.DAT...
 #   e.g. bench/app/first_paint.sh build/app/calepin build/bench/app/bare_window \
 #        build/bench/app/paint_probe 8 /tmp/calepin-bench/{1000,10000,100000}/agenda.dat
