@@ -45,6 +45,11 @@ class Agenda {
     // becomes its records (keeping its place) and the store knows the file as
     // load would have left it. Returns what load would.
     bool adopt(LoadedAgenda loaded);
+    // How many lines of the file the list leaves out because they cannot be
+    // read; every save writes them back.
+    std::size_t unreadableLines() const { return store_.unreadableLines(); }
+    const std::filesystem::path& path() const { return store_.path(); }
+
     // The store's followFile; true when the list changed.
     bool followFile();
 

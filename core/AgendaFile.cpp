@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/AgendaRecord.h"
 #include "core/Memory.h"
 
 std::filesystem::path AgendaFile(const std::filesystem::path& executable) {
@@ -35,6 +36,11 @@ const char* Find(const char* from, const char* end, char byte) {
     return found != nullptr ? static_cast<const char*>(found) : end;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The other byte of a two-byte line end.
+char Partner(char end) { return end == '\r' ? '\n' : '\r'; }
+
 // How much of the first piece shows the lines' length.
 constexpr std::size_t kSampleSize = std::size_t{1} << 16;
 // Past this many lines the table grows as it fills: a size read from a
@@ -45,22 +51,21 @@ constexpr std::uint64_t kPrefaultLines = 4096;
 
 }  // namespace
 
-std::vector<std::string> SplitAgendaText(std::string_view bytes) {
+AgendaText ReadAgendaText(std::string_view bytes) {
     AgendaTextSplitter splitter;
     splitter.add(bytes, bytes.size());
     return splitter.finish();
 }
 
+std::vector<std::string> SplitAgendaText(std::string_view bytes) {
+    return ReadAgendaText(bytes).lines;
+}
+
 void AgendaTextSplitter::add(std::string_view piece, std::uint64_t expectedBytes) {
-    if (stopped_) return;
-    const std::size_t nul = piece.find('\0');
-    if (nul != std::string_view::npos) {
-        piece = piece.substr(0, nul);
-        stopped_ = true;
-    }
-    if (crEnded_ && !piece.empty()) {
-        crEnded_ = false;
-        if (piece.front() == '\n') piece.remove_prefix(1);
+    if (piece.empty()) return;
+    if (endedWith_ != 0) {
+        if (piece.front() == Partner(endedWith_)) piece.remove_prefix(1);
+        endedWith_ = 0;
     }
     if (!reserved_ && expectedBytes > 0 && !sink_) reserveFor(piece, expectedBytes);
     const char* const end = piece.data() + piece.size();
@@ -85,9 +90,12 @@ void AgendaTextSplitter::add(std::string_view piece, std::uint64_t expectedBytes
             open_.clear();
         }
         start = at + 1;
-        // CR LF is one end, also when the LF starts the next piece.
-        if (*at == '\r' && start == end) crEnded_ = true;
-        if (*at == '\r' && start != end && *start == '\n') ++start;
+        // CR LF and LF CR are one end each, also when the pair spans two pieces.
+        if (start == end) {
+            endedWith_ = *at;
+        } else if (*start == Partner(*at)) {
+            ++start;
+        }
     }
 }
 
@@ -108,36 +116,58 @@ void AgendaTextSplitter::reserveFor(std::string_view sample, std::uint64_t expec
     if (breaks == 0) return;  // one long line so far: the table grows as it fills
     const std::uint64_t bytesPerLine = std::max<std::uint64_t>(1, sample.size() / breaks);
     const std::uint64_t expected = std::min(expectedBytes / bytesPerLine + 1, kMaxReserve);
-    lines_.reserve(static_cast<std::size_t>(expected + expected / 8));
+    text_.lines.reserve(static_cast<std::size_t>(expected + expected / 8));
     // The table is filled at once: its expected part is mapped in one call,
     // never more than the file's size, whatever the first piece suggested.
     const std::uint64_t prefault = std::min(expected * sizeof(std::string), expectedBytes);
-    if (expected >= kPrefaultLines) PrefaultForWriting(lines_.data(), prefault);
+    if (expected >= kPrefaultLines) PrefaultForWriting(text_.lines.data(), prefault);
 }
 
 void AgendaTextSplitter::putLine(std::string_view line) {
-    if (sink_) {
+    // A record that an editor saved as UTF-8 starts with the mark; it would
+    // hide the record from its day.
+    if (line.starts_with(kByteOrderMark) && HasDayKeyShape(line.substr(kByteOrderMark.size())))
+        line.remove_prefix(kByteOrderMark.size());
+    if (line.find('\0') != std::string_view::npos) {
+        if (!sink_) text_.unreadable.emplace_back(line);
+    } else if (sink_) {
         sink_(line);
     } else {
-        lines_.emplace_back(line);
+        text_.lines.emplace_back(line);
     }
 }
 
-std::vector<std::string> AgendaTextSplitter::finish() {
+AgendaText AgendaTextSplitter::finish() {
     if (!open_.empty()) putLine(open_);  // last line without a break
-    std::vector<std::string> lines = std::move(lines_);
+    AgendaText text = std::move(text_);
     *this = AgendaTextSplitter(std::move(sink_));
-    return lines;
+    return text;
 }
 
-std::string JoinAgendaText(const AgendaList& lines) {
+std::string JoinAgendaText(const AgendaList& lines) { return JoinAgendaText(lines, {}); }
+
+std::string JoinAgendaText(const AgendaList& lines, const std::vector<std::string>& unreadable) {
     std::size_t total = 0;
     for (const std::string& line : lines) total += line.size() + 2;
+    for (const std::string& line : unreadable) total += line.size() + 2;
     std::string text;
     text.reserve(total);
-    for (const std::string& line : lines) {
+    const auto append = [&text](const std::string& line) {
         text += line;
         text += "\r\n";
-    }
+    };
+    std::for_each(lines.begin(), lines.end(), append);
+    std::for_each(unreadable.begin(), unreadable.end(), append);
     return text;
+}
+
+std::string UnreadableLinesNotice(const std::filesystem::path& file, std::size_t count) {
+    const std::string where = " du fichier \"" + file.string() + "\" ";
+    if (count == 1)
+        return "1 ligne" + where +
+               "n'a pas pu être lue (elle contient un octet nul). Elle est conservée telle "
+               "quelle à la fin du fichier.";
+    return std::to_string(count) + " lignes" + where +
+           "n'ont pas pu être lues (elles contiennent un octet nul). Elles sont conservées "
+           "telles quelles à la fin du fichier.";
 }

@@ -32,3 +32,7 @@ bool HoldsActionText(std::string_view bytes) {
     return std::any_of(bytes.cbegin(), bytes.cend(),
                        [](char c) { return static_cast<unsigned char>(c) > 0x20; });
 }
+
+bool HasDayKeyShape(std::string_view line) {
+    return line.size() >= 8 && line[2] == '/' && line[5] == '/';
+}

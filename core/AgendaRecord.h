@@ -16,6 +16,9 @@ inline constexpr std::size_t kDoneFlagPosition = 13;
 std::string_view LinePart(std::string_view line, std::size_t from,
                           std::size_t to = std::string_view::npos);
 
+// Whether a line starts as a record does: "xx/xx/xx".
+bool HasDayKeyShape(std::string_view line);
+
 std::string_view HourField(std::string_view line);
 // The hour's number as written ("14", " 9"), without the "H".
 std::string_view HourDigits(std::string_view line);

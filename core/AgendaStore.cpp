@@ -70,7 +70,9 @@ AgendaStore::LoadedState AgendaStore::readLoad(AgendaList& lines) const {
         // What the loader got, not what the file holds later: another copy may
         // write in between, and its lines must not be overwritten.
         loaded.edit_.digest = digest.digest();
-        lines.addAll(splitter.finish());
+        AgendaText text = splitter.finish();
+        loaded.edit_.unreadable = std::move(text.unreadable);
+        lines.addAll(std::move(text.lines));
     }
     appendNewConflictCopies(loaded.edit_);
     MergeCopies(lines, loaded.edit_.merged, 0);
@@ -104,7 +106,7 @@ void AgendaStore::save(const AgendaList& lines) {
 }
 
 void AgendaStore::write(const AgendaList& lines, EditInProgress& next) const {
-    std::string bytes = JoinAgendaText(lines);
+    std::string bytes = JoinAgendaText(lines, next.unreadable);
     next.stamp = ReplaceFileContents(file_, bytes);
     next.digest = DigestOf(bytes);
     next.unsaved.clear();
@@ -129,7 +131,11 @@ std::optional<AgendaList> AgendaStore::takeInChanges(const AgendaList& lines, Ed
                                                      bool fileAsKnown) const {
     const std::size_t known = next.merged.size();
     appendNewConflictCopies(next);
-    if (!fileAsKnown) return rebuilt(lines, next, SplitAgendaText(*fileBytes));
+    if (!fileAsKnown) {
+        AgendaText text = ReadAgendaText(*fileBytes);
+        next.unreadable = std::move(text.unreadable);
+        return rebuilt(lines, next, std::move(text.lines));
+    }
     if (next.merged.size() == known) return std::nullopt;
     AgendaList merged = CopyOf(lines);
     MergeCopies(merged, next.merged, known);
@@ -254,7 +260,7 @@ void AgendaStore::writeMergedCopies(AgendaList& lines) {
         EditInProgress next = edit_;
         const bool fileAsKnown = SameBytes(next.digest, *file.bytes);
         std::optional<AgendaList> merged = takeInChanges(lines, next, file.bytes, fileAsKnown);
-        if (JoinAgendaText(merged ? *merged : lines) != *file.bytes) {
+        if (JoinAgendaText(merged ? *merged : lines, next.unreadable) != *file.bytes) {
             write(merged ? *merged : lines, next);
         } else {
             // The other side wrote the same merge first: rewriting it would

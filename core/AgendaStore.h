@@ -46,6 +46,9 @@ class AgendaStore {
         std::vector<MergedCopy> merged;
         // Of the folder when its conflict copies were last looked for.
         std::optional<FileStamp> folderStamp;
+        // The file's lines that could not be read, as last read: written
+        // back after the list at every save.
+        std::vector<std::string> unreadable;
     };
 
   public:
@@ -65,6 +68,7 @@ class AgendaStore {
     class LoadedState {
       public:
         bool fileFound() const { return fileFound_; }
+        std::size_t unreadableLines() const { return edit_.unreadable.size(); }
 
       private:
         friend class AgendaStore;
@@ -83,6 +87,10 @@ class AgendaStore {
     // once the list readLoad filled is the one given to the store's calls.
     // Returns whether the file was there.
     bool adoptLoad(LoadedState loaded);
+
+    // How many lines of the file as last read could not be read: they are
+    // not in the list, and every save writes them back as they are.
+    std::size_t unreadableLines() const { return edit_.unreadable.size(); }
 
     // Replaces the file's content with the list. Throws on failure; the old
     // file then stays as it was.

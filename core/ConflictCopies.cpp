@@ -14,10 +14,6 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
-bool HasDayKeyShape(std::string_view line) {
-    return line.size() >= 8 && line[2] == '/' && line[5] == '/';
-}
-
 }  // namespace
 
 bool IsConflictCopyName(const std::filesystem::path& dataFile, std::string_view name) {

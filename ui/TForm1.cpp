@@ -134,6 +134,12 @@ void TForm1::loadAgenda() {
         for (TCalendrier* grid : months->grids()) grid->update();
     }
     if (!present) return;
+    if (normalMode_ && agenda_.unreadableLines() > 0) {
+        ShowOkBox(QMessageBox::Warning,
+                  QString::fromStdString(
+                      UnreadableLinesNotice(agenda_.path(), agenda_.unreadableLines())),
+                  this);
+    }
     // The pending flag is still false here: it has its first scan below in
     // argument mode, at the first tick in normal mode.
     if (!normalMode_) {

@@ -1,16 +1,19 @@
 // Any bytes as the data file: loading, the day queries, and a save followed
-// by a load must neither crash nor change a line.
+// by a load must neither crash nor change a line; a day edit saved through
+// the store keeps every line outside that day.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 
 #include "core/AgendaFile.h"
 #include "core/AgendaLines.h"
 #include "core/AgendaStore.h"
 #include "core/AtomicFile.h"
+#include "core/FileSystem.h"
 
 namespace {
 
@@ -78,6 +81,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         loaded.clear();
         LoadAgendaFile(loaded, file);
         Require(SameLines(lines, loaded), "save and load give the same list");
+
+        // The input itself as the file, and the day editor's save of one day.
+        ReplaceFileContents(file, std::string(bytes));
+        AgendaStore store(file);
+        loaded.clear();
+        store.load(loaded);
+        const TDateTime day = days[dayCount - 1];
+        std::vector<std::string> dayLines = TakeDayRecords(loaded, day);
+        store.beginDayEdit(day, dayLines);
+        const std::string added = ComposeAgendaLine(day, "13H", " ", "fuzz");
+        AddAgendaLine(loaded, added);
+        store.saveDayEdit(loaded, day, dayLines);
+        const AgendaText before = ReadAgendaText(bytes);
+        const AgendaText after = ReadAgendaText(ReadWholeFile(file));
+        Require(after.unreadable == before.unreadable, "unreadable lines kept byte for byte");
+        const std::unordered_set<std::string_view> read(before.lines.begin(), before.lines.end());
+        for (const std::string& line : after.lines)
+            Require(read.count(line) != 0 || line == added, "no line made up");
+        const std::string key = DayKey(day);
+        for (const std::string& line : before.lines)
+            Require(line.compare(0, key.size(), key) == 0 || loaded.contains(line),
+                    "every line outside the day kept");
     }
     return 0;
 }

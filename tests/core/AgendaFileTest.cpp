@@ -15,72 +15,106 @@
 namespace fs = std::filesystem;
 
 TEST(AgendaText, SplitsByTheReadingRules) {
+    using namespace std::string_literals;
     const struct {
         std::string bytes;
         Lines lines;
+        Lines unreadable;
     } cases[] = {
-        {"a\r\nb\r\n", {"a", "b"}},
-        {"a\nb", {"a", "b"}},
-        {"a\rb\r", {"a", "b"}},
-        {"a\n\rb", {"a", "", "b"}},  // LF CR is two line ends
-        {"a\r\n\r\nb", {"a", "", "b"}},
-        {"a\r\n\r\n", {"a", ""}},  // an extra break gives one empty line
-        {"\r\r", {"", ""}},
-        {"", {}},
-        {"\r\n", {""}},
-        {"a\0b\r\nc", {"a"}},  // a NUL ends the text
-        {"a\r\n\0c\r\n", {"a"}},
-        {"\xE9t\xE9\x81\x01\t x \r\n", {"\xE9t\xE9\x81\x01\t x "}},  // bytes kept as they are
+        {"a\r\nb\r\n", {"a", "b"}, {}},
+        {"a\nb", {"a", "b"}, {}},
+        {"a\rb\r", {"a", "b"}, {}},
+        {"a\n\rb\n\r", {"a", "b"}, {}},  // LF CR is one line end, as CR LF is
+        {"a\n\r\nb", {"a", "", "b"}, {}},
+        {"a\r\n\r\nb", {"a", "", "b"}, {}},
+        {"a\r\n\r\n", {"a", ""}, {}},  // an extra break gives one empty line
+        {"\r\r", {"", ""}, {}},
+        {"", {}, {}},
+        {"\r\n", {""}, {}},
+        // A line holding a NUL is set aside whole; the lines after it are read.
+        {"a\0b\r\nc"s, {"c"}, {"a\0b"s}},
+        {"a\r\n\0c\r\nd\0"s, {"a"}, {"\0c"s, "d\0"s}},
+        {"\xE9t\xE9\x81\x01\t x \r\n", {"\xE9t\xE9\x81\x01\t x "}, {}},  // bytes kept as they are
+        // A UTF-8 byte-order mark before a day key is no text; elsewhere it is.
+        {"\xEF\xBB\xBF"
+         "03/03/15\r\n\xEF\xBB\xBF"
+         "03/03/16  9H  b",
+         {"03/03/15", "03/03/16  9H  b"},
+         {}},
+        {"\xEF\xBB\xBF"
+         "a\r\n\xEF\xBB"
+         "03/03/15",
+         {"\xEF\xBB\xBF"
+          "a",
+          "\xEF\xBB"
+          "03/03/15"},
+         {}},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "03/03/15",
+         {"\xEF\xBB\xBF\xEF\xBB\xBF"
+          "03/03/15"},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
+        const AgendaText text = ReadAgendaText(c.bytes);
+        EXPECT_EQ(text.lines, c.lines);
+        EXPECT_EQ(text.unreadable, c.unreadable);
         EXPECT_EQ(SplitAgendaText(c.bytes), c.lines);
     }
-}
-
-TEST(AgendaText, SplitKeepsEmbeddedNulOutOfTheLines) {
-    const std::string bytes("x\r\ny\0z", 6);
-    EXPECT_EQ(SplitAgendaText(bytes), (Lines{"x", "y"}));
 }
 
 // The reading rules applied one byte at a time, against the fast cutter,
 // on texts full of line ends of every kind.
 TEST(AgendaText, SplitAgreesWithAByteByByteReading) {
     const auto reference = [](std::string_view bytes) {
-        Lines lines;
+        AgendaText text;
         std::string line;
         bool open = false;
-        for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
+        const auto put = [&] {
+            if (line.starts_with("\xEF\xBB\xBF") && line.size() >= 11 && line[5] == '/' &&
+                line[8] == '/')
+                line.erase(0, 3);
+            (line.find('\0') == std::string::npos ? text.lines : text.unreadable).push_back(line);
+            line.clear();
+            open = false;
+        };
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
             if (bytes[i] != '\r' && bytes[i] != '\n') {
                 line += bytes[i];
                 open = true;
                 continue;
             }
-            lines.push_back(line);
-            line.clear();
-            open = false;
-            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+            put();
+            const char partner = bytes[i] == '\r' ? '\n' : '\r';
+            if (i + 1 < bytes.size() && bytes[i + 1] == partner) ++i;
         }
-        if (open) lines.push_back(line);
-        return lines;
+        if (open) put();
+        return text;
     };
     std::mt19937 random(3);
-    const std::string alphabet("ab\r\n\r\n\0", 7);
-    for (int i = 0; i < 2000; ++i) {
+    // Whole pieces as well as bytes: a day key after a mark, or cut out of one.
+    const std::string_view pieces[] = {"a",   "b",   "\r", "\n",           "\r",   "\n",
+                                       "03/", "03/", "15", "\xEF\xBB\xBF", "\xBB", {"\0", 1}};
+    for (int i = 0; i < 3000; ++i) {
         std::string bytes;
         const int length = static_cast<int>(random() % 40);
-        for (int k = 0; k < length; ++k) bytes += alphabet[random() % (i % 2 ? 7 : 6)];
-        const Lines expected = reference(bytes);
-        ASSERT_EQ(SplitAgendaText(bytes), expected) << i;
+        for (int k = 0; k < length; ++k) bytes += pieces[random() % (i % 2 ? 12 : 11)];
+        const AgendaText expected = reference(bytes);
+        const AgendaText whole = ReadAgendaText(bytes);
+        ASSERT_EQ(whole.lines, expected.lines) << i;
+        ASSERT_EQ(whole.unreadable, expected.unreadable) << i;
         // The same text read in pieces cut anywhere, empty ones too: inside a
-        // CR LF, right after a CR, around a NUL.
+        // CR LF or an LF CR, right after a CR, around a NUL, inside the mark.
         AgendaTextSplitter splitter;
         for (std::size_t at = 0; at < bytes.size();) {
             const std::size_t size = std::min<std::size_t>(random() % 5, bytes.size() - at);
             splitter.add(std::string_view(bytes).substr(at, size), bytes.size());
             at += size;
         }
-        ASSERT_EQ(splitter.finish(), expected) << i;
+        const AgendaText cutText = splitter.finish();
+        ASSERT_EQ(cutText.lines, expected.lines) << i;
+        ASSERT_EQ(cutText.unreadable, expected.unreadable) << i;
     }
 }
 
@@ -103,10 +137,14 @@ TEST(AgendaText, DigestInPiecesIsTheWholeTextsDigest) {
 }
 
 TEST(AgendaText, JoinEndsEveryLineWithCrLf) {
+    using namespace std::string_literals;
     AgendaList list("fr");
     EXPECT_EQ(JoinAgendaText(list), "");
     list.addAll({"03/03/15 10H  b", "", "03/03/15  9H  a"});
     EXPECT_EQ(JoinAgendaText(list), "\r\n03/03/15  9H  a\r\n03/03/15 10H  b\r\n");
+    // The lines that could not be read come last, as they were.
+    EXPECT_EQ(JoinAgendaText(list, {"z\0"s, "\0a"s}),
+              "\r\n03/03/15  9H  a\r\n03/03/15 10H  b\r\nz\0\r\n\0a\r\n"s);
 }
 
 TEST(AgendaFilePath, ReplacesAThreeLetterExtensionElseAppends) {

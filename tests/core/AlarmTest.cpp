@@ -251,8 +251,14 @@ TEST(PendingInFile, AgreesWithTheLoadedList) {
         {"short line counts as pending", "03/03/15 14H\n", true},
         {"lone CR line start", "03/03/14 10H  x\r03/03/15  9H  y", true},
         {"key inside a line is no key", "xx 03/03/15  9H  y\r\n", false},
-        {"after a NUL nothing is read", std::string("03/03/14 x\n\0", 12) + "03/03/15 9H  y",
+        {"a line holding a NUL is no record", std::string("03/03/14 x\n\0", 12) + "03/03/15 9H  y",
          false},
+        {"the line after a NUL is read", std::string("03/03/14 x\0\n", 12) + "03/03/15 9H  y",
+         true},
+        {"a mark before the key",
+         "03/03/14 10H  x\r\n\xEF\xBB\xBF"
+         "03/03/15 14H  y\r\n",
+         true},
         {"small v is not acknowledged", "03/03/15 14Hv x\r\n", true},
         // Lines that straddle the reader's chunks.
         {"acknowledged across chunks", filler.substr(0, 65530) + "\n03/03/15 14HV x\r\n", false},

@@ -193,3 +193,40 @@ TEST_F(AgendaSyncTest, TwoProcessesSavingAtOnceLoseNothing) {
 }
 
 }  // namespace
+
+// A line that cannot be read (it holds a NUL) hides nothing after it and is
+// written back at every save: through a day edit, after another copy's save
+// was read again, and when the file was followed.
+TEST(UnreadableLines, StayInTheFileThroughEverySave) {
+    using namespace std::string_literals;
+    TempFolder folder;
+    const fs::path file = folder.path() / "calepin.dat";
+    const std::string first = "26/12/21  9H  Premier", third = "26/12/23 11H  Troisi\xE8me",
+                      fourth = "26/12/24 12H  Quatri\xE8me", bad = "\x01\x02\0binaire\xFF"s,
+                      badOfTheDay = "26/12/21 10H  a\0b"s;
+    WriteBytes(file, first + "\r\n" + bad + "\r\n" + third + "\r\n" + badOfTheDay + "\n" + fourth +
+                         "\r\n");
+    Copy one(file), other(file);
+    one.load();
+    EXPECT_EQ(one.lines(), (std::vector<std::string>{first, third, fourth}));
+    EXPECT_EQ(one.store.unreadableLines(), 2u);
+
+    // The day edited without a change: the file loses nothing.
+    one.edit(BuildDate(2026, 12, 21), {first}, {});
+    EXPECT_EQ(ReadBytes(file), Text({first, third, fourth, bad, badOfTheDay}));
+
+    // Another copy saves; this one reads the file again at its next save.
+    other.load();
+    const std::string added = "26/12/22  8H  autre";
+    other.edit(BuildDate(2026, 12, 22), {}, {added});
+    one.edit(BuildDate(2026, 12, 24), {}, {});
+    EXPECT_EQ(ReadBytes(file), Text({first, added, third, bad, badOfTheDay}));
+
+    // A new unreadable line written by someone else is followed, then kept.
+    const std::string later = "z\0"s;
+    WriteBytes(file, Text({first, added, third}) + later + "\r\n");
+    EXPECT_TRUE(one.store.followFile(one.list));
+    EXPECT_EQ(one.store.unreadableLines(), 1u);
+    one.edit(BuildDate(2026, 12, 23), {third}, {});
+    EXPECT_EQ(ReadBytes(file), Text({first, added, third, later}));
+}

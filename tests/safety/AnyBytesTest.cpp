@@ -23,10 +23,10 @@ struct Sample {
 // Names the case in the test listing instead of dumping the object's bytes.
 void PrintTo(const Sample& sample, std::ostream* out) { *out << sample.name; }
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
+std::string RandomBytes(std::size_t size, unsigned seed, bool withNul = false) {
     std::mt19937 random(seed);
     std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random() % 255 + 1);  // NUL would end it
+    for (char& c : bytes) c = static_cast<char>(withNul ? random() % 256 : random() % 255 + 1);
     return bytes;
 }
 
@@ -58,11 +58,13 @@ std::vector<Sample> Samples() {
              return std::string(
                  "03/03/15 10H  a\r03/03/15 11H  b\n\r\r\n   \r\n03/03/15\r\n03/03/15 9\rx");
          }},
-        {"NUL ends the text",
+        {"a NUL inside a record",
          [] {
              return std::string("03/03/15 10H  a\r\n03/03/15 11H", 29) + std::string(1, '\0') +
-                    "03/03/15 12H  perdu\r\n";
+                    "03/03/15 12H  apr\xE8s\r\n03/03/16  9H  b\r\n";
          }},
+        {"binary with NUL bytes among records",
+         [] { return ManyLines(50) + RandomBytes(20'000, 2, true) + ManyLines(50); }},
         {"upper and lower case twins",
          [] { return std::string("03/03/15 10H  Caf\xE9\r\n03/03/15 10H  CAF\xC9\r\n"); }},
         {"a very long line",
@@ -105,6 +107,35 @@ TEST_P(AnyBytesTest, LoadsQueriesAndSavesLinesUnchanged) {
 
     std::vector<std::string> taken = TakeDayRecords(again, BuildDate(2003, 3, 15));
     for (const std::string& line : taken) EXPECT_EQ(line.substr(0, 8), "03/03/15");
+}
+
+// The day editor's save through the store: whatever the file held outside the
+// edited day is still there, lines that cannot be read byte for byte, the
+// others unless an equal line (the list's collation) stands for them.
+TEST_P(AnyBytesTest, DayEditKeepsEveryLineOutsideThatDay) {
+    const std::string input = GetParam().bytes();
+    WriteBytes(file, input);
+    AgendaStore store(file);
+    AgendaList lines("fr");
+    ASSERT_TRUE(store.load(lines));
+    const TDateTime day = BuildDate(2003, 3, 15);
+    std::vector<std::string> taken = TakeDayRecords(lines, day);
+    store.beginDayEdit(day, taken);
+    AddAgendaLine(lines, ComposeAgendaLine(day, "13H", " ", "ajout"));
+    store.saveDayEdit(lines, day, taken);
+
+    const AgendaText before = ReadAgendaText(input);
+    const AgendaText after = ReadAgendaText(ReadBytes(file));
+    EXPECT_TRUE(after.unreadable == before.unreadable) << "unreadable lines changed";
+    const std::unordered_set<std::string_view> saved(after.lines.begin(), after.lines.end());
+    const std::string key = DayKey(day);
+    for (const std::string& line : before.lines) {
+        if (line.compare(0, key.size(), key) == 0 || saved.count(line) != 0) continue;
+        ASSERT_TRUE(lines.contains(line)) << "lost: " << testing::PrintToString(line);
+    }
+    const std::unordered_set<std::string_view> read(before.lines.begin(), before.lines.end());
+    for (const std::string& line : after.lines)
+        ASSERT_TRUE(read.count(line) != 0 || line == "03/03/15 13H  ajout") << "new line";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AnyBytesTest, ::testing::ValuesIn(Samples()),

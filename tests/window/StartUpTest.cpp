@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 
 #include "core/AgendaLines.h"
 #include "core/Alarm.h"
@@ -90,6 +91,32 @@ TEST_F(MainWindowFixture, UnreadableFileIsReportedAndStartUpGoesOn) {
     EXPECT_FALSE(alarmPending());
     ASSERT_NE(agendaLines(), nullptr);
     EXPECT_TRUE(agendaLines()->empty());
+}
+
+// A line holding a NUL is not shown, hides none of the records after it, is
+// reported once, and stays in the file through a day edit.
+TEST_F(MainWindowFixture, UnreadableLinesAreReportedOnceAndKept) {
+    using namespace std::string_literals;
+    const std::string bad = "x\0y"s;
+    {
+        std::ofstream out(agendaPath(), std::ios::binary);
+        out << "26/03/10  9H  Premier\r\n" << bad << "\r\n26/03/12 11H  Apr\xE8s\r\n";
+    }
+    MessageBoxSeen seen;
+    AnswerMessageBox("OK", &seen);
+    openShown();
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_EQ(seen.text.toStdString(), "1 ligne du fichier \"" + agendaPath().string() +
+                                           "\" n'a pas pu \xC3\xAAtre lue (elle contient un octet "
+                                           "nul). Elle est conserv\xC3\xA9"
+                                           "e telle quelle \xC3\xA0 la fin du fichier.");
+    EXPECT_EQ(sortedListLines(), (Lines{"26/03/10  9H  Premier", "26/03/12 11H  Apr\xE8s"}));
+
+    clickDay(3, 10);
+    ASSERT_TRUE(useEditor());
+    EXPECT_EQ(readAgenda(), "26/03/10  9H  Premier\r\n26/03/12 11H  Apr\xE8s\r\n" + bad + "\r\n");
 }
 
 TEST_F(MainWindowFixture, OpensWithTwelveMonthsAndFixedSize) {

@@ -414,6 +414,27 @@ class Wayland(unittest.TestCase):
 
 
 @unittest.skipUnless(SESSION_MANAGER, "no session manager built")
+class DamagedFile(DesktopCase):
+    def Box(self, app):
+        """The message box: captioned with the program's name, as the tray icon is."""
+        return next(
+            (w for w in app.Windows() if w["name"] == "calepin" and w["viewable"]
+             and w["geometry"][2] > 48),
+            None,
+        )
+
+    def test_line_with_a_nul_is_reported_kept_and_hides_nothing(self):
+        records = ["26/12/15  9H  Premier", "x\x00y", "26/12/16 11H  Apr\u00e8s"]
+        app = self.Start(argument_mode=False, records=records)
+        box = WaitFor(lambda: self.Box(app), 20, "the unreadable line warning")
+        self.desktop.Run(["xdotool", "windowactivate", "--sync", str(box["id"])], check=True)
+        self.desktop.Key("Return")
+        WaitFor(lambda: self.Box(app) is None, 10, "the warning to close")
+        WaitFor(app.MainShown, 10, "the main window")
+        with open(os.path.join(app.folder, "calepin.dat"), "rb") as data:
+            self.assertEqual(data.read(), b"".join(r.encode("cp1252") + b"\r\n" for r in records))
+
+
 class LogOff(DesktopCase):
     def StartSession(self):
         manager = self.desktop.Spawn(
