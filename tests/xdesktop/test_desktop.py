@@ -413,13 +413,15 @@ class Wayland(unittest.TestCase):
         self.assertTrue(self.host.ItemOf(pid))
 
 
-@unittest.skipUnless(SESSION_MANAGER, "no session manager built")
 class DamagedFile(DesktopCase):
     def Box(self, app):
         """The message box: captioned with the program's name, as the tray icon is."""
         return next(
-            (w for w in app.Windows() if w["name"] == "calepin" and w["viewable"]
-             and w["geometry"][2] > 48),
+            (
+                w
+                for w in app.Windows()
+                if w["name"] == "calepin" and w["viewable"] and w["geometry"][2] > 48
+            ),
             None,
         )
 
@@ -435,6 +437,7 @@ class DamagedFile(DesktopCase):
             self.assertEqual(data.read(), b"".join(r.encode("cp1252") + b"\r\n" for r in records))
 
 
+@unittest.skipUnless(SESSION_MANAGER, "no session manager built")
 class LogOff(DesktopCase):
     def StartSession(self):
         manager = self.desktop.Spawn(
