@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/AgendaFile.h"
 #include "core/AgendaLines.h"
 #include "core/AgendaLock.h"
 #include "core/DayIndex.h"
@@ -68,7 +69,6 @@ class AgendaStore {
     class LoadedState {
       public:
         bool fileFound() const { return fileFound_; }
-        std::size_t unreadableLines() const { return edit_.unreadable.size(); }
 
       private:
         friend class AgendaStore;
@@ -91,6 +91,10 @@ class AgendaStore {
     // How many lines of the file as last read could not be read: they are
     // not in the list, and every save writes them back as they are.
     std::size_t unreadableLines() const { return edit_.unreadable.size(); }
+    // The bytes a save of `lines` writes: the list, then those lines.
+    std::string fileText(const AgendaList& lines) const {
+        return JoinAgendaText(lines, edit_.unreadable);
+    }
 
     // Replaces the file's content with the list. Throws on failure; the old
     // file then stays as it was.

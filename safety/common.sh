@@ -12,13 +12,15 @@ build_driver() {
     cmake --build "$build" --target save_driver >/dev/null
 }
 
-# A starting agenda of about 200 records.
+# A starting agenda of about 200 records, and a line that cannot be read
+# (a NUL) among them, which every save must keep.
 seed_file() {
     local file=$1 i
     : > "$file"
     for ((i = 0; i < 200; i++)); do
         printf '03/%02d/%02d %2dH  rendez-vous %d\r\n' $((i % 12 + 1)) $((i % 28 + 1)) \
                $((i % 18 + 7)) "$i" >> "$file"
+        ((i == 100)) && printf '03/05/01 10H  \001binaire\000garde\r\n' >> "$file"
     done
 }
 

@@ -65,7 +65,7 @@ int Save(const char* file, int round, bool dryRun, const char* who = "essai") {
     std::string added = round < 0 ? std::string() : LineOfRound(day, round, who);
     if (dryRun) {  // taking the day's lines and putting them back changes nothing
         AddAgendaLine(lines, added);
-        std::string text = JoinAgendaText(lines);
+        std::string text = store.fileText(lines);
         return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
     }
     try {
