@@ -5,8 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-asan}
 start=$(date +%s)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCALEPIN_SANITIZE=ON -DCALEPIN_WERROR=ON -DCALEPIN_BUILD_BENCH=OFF
+# The asan preset (CMakePresets.json): the default one with both sanitizers.
+cmake -S "$root" --preset asan -B "$build"
 cmake --build "$build"
 built=$(date +%s)
 # Leaks in Qt's and fontconfig's process-lifetime caches are not ours.

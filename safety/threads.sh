@@ -7,10 +7,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=${1:-$root/build-tsan}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
-  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
-  -DCALEPIN_BUILD_BENCH=OFF >/dev/null
+# The tsan preset (CMakePresets.json): the tests built with -fsanitize=thread.
+cmake -S "$root" --preset tsan -B "$build" >/dev/null
 cmake --build "$build" --target window_tests core_tests
 export QT_QPA_PLATFORM=offscreen
 export TSAN_OPTIONS="suppressions=$here/tsan.supp halt_on_error=1 exitcode=66"

@@ -1,16 +1,35 @@
 #!/usr/bin/env python3
-"""Fails when the units of the source folders include each other in a loop.
+"""Fails when a source folder includes one above it, or when the units of the
+source folders include each other in a loop.
 
 A unit is a header and its source file (grid/DrawGrid.h + grid/DrawGrid.cpp).
 Only quoted includes count. Includes name their folder from the source root
 ("core/AgendaStore.h"); a bare name is a file beside the including one.
+
+The folders' order: a folder may include its own files and those of the
+folders BELOW lists for it, nothing else. tests/, bench/ and safety/ may
+include anything and are not checked.
 """
 
 import re
 import sys
 from pathlib import Path
 
-FOLDERS = ["core", "bridge", "grid", "ui", "desktop", "interchange", "app"]
+# What each folder may include besides itself: the folders under it, all the
+# way down. core has no Qt; bridge is its one crossing into Qt's strings;
+# interchange (libical) stays without Qt.
+BELOW = {
+    "core": set(),
+    "bridge": {"core"},
+    "interchange": {"core"},
+    "grid": {"core", "bridge"},
+    "desktop": {"core", "bridge"},
+    "ui": {"core", "bridge", "interchange", "grid", "desktop"},
+    "app": {"core", "bridge", "interchange", "grid", "desktop", "ui"},
+}
+FOLDERS = list(BELOW)
+# Folders with C++ sources that may include any of the above.
+UNCHECKED = {"tests", "bench", "safety"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -41,6 +60,32 @@ def graph(root):
             if target is not None and files[target] != unit:
                 edges[unit].add(files[target])
     return edges
+
+
+def upward(edges):
+    """Includes from a folder to one that is not below it."""
+    found = []
+    for unit in sorted(edges):
+        folder = unit.split("/")[0]
+        for target in sorted(edges[unit]):
+            other = target.split("/")[0]
+            if other != folder and other not in BELOW[folder]:
+                found.append((unit, target))
+    return found
+
+
+def unplaced(root):
+    """Top folders with C++ sources that have no place in the order."""
+    found = []
+    for path in sorted(root.iterdir()):
+        name = path.name
+        if not path.is_dir() or name.startswith((".", "build")) or name == "out":
+            continue
+        if name in BELOW or name in UNCHECKED:
+            continue
+        if any(p.suffix in (".h", ".cpp") for p in path.rglob("*")):
+            found.append(name)
+    return found
 
 
 def cycles(edges):
@@ -77,12 +122,20 @@ def cycles(edges):
 
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
-    found = cycles(graph(root))
-    for component in found:
+    edges = graph(root)
+    status = 0
+    for folder in unplaced(root):
+        print(f"folder {folder}/ has no place in the order: add it to BELOW in {sys.argv[0]}")
+        status = 1
+    for unit, target in upward(edges):
+        print(f"include upward: {unit} includes {target}")
+        status = 1
+    for component in cycles(edges):
         print("include cycle: " + " <-> ".join(component))
-    if not found:
-        print("include cycles: none")
-    return 1 if found else 0
+        status = 1
+    if status == 0:
+        print("includes: folders in order, no cycle")
+    return status
 
 
 if __name__ == "__main__":

@@ -21,8 +21,8 @@ bash scripts/packages.sh
 
 build=${RUN_BUILD_DIR:-build-run}
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCALEPIN_BUILD_TESTS=OFF -DCALEPIN_BUILD_BENCH=OFF >/dev/null
+  # The release preset (CMakePresets.json): optimised, no tests, no benchmarks.
+  cmake --preset release -B "$build" >/dev/null
 fi
 cmake --build "$build" --target calepin
 # The program is replaced by a rename: a running copy goes on with its own file.

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 # session-manager libraries;
 # for the accessibility test, a private session bus, the bus launcher and pyatspi;
 # for the iCalendar export, two programs that read it.
-bash scripts/packages.sh libgtest-dev libgmock-dev libbenchmark-dev \
+bash scripts/packages.sh libgtest-dev libgmock-dev \
      desktop-file-utils appstream gtk-update-icon-cache libglib2.0-bin \
      xvfb openbox trayer xdotool x11-utils imagemagick faketime libsm-dev libice-dev python3 \
      dbus-x11 at-spi2-core python3-pyatspi khal python3-icalendar
@@ -28,6 +28,7 @@ PACKAGES_NO_RECOMMENDS=1 bash scripts/packages.sh gnome-shell gnome-shell-extens
      gjs dconf-service kwin-x11 kded5 plasma-workspace plasma-desktop kactivitymanagerd lxqt-panel
 
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALEPIN_WERROR=ON
+# The default preset (CMakePresets.json): RelWithDebInfo, warnings as errors.
+cmake --preset default -B "$build"
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j2

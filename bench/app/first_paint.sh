@@ -8,8 +8,8 @@
 # every run, so the machine's load weighs on all alike; compare the ratios of
 # the medians.
 # Usage: bench/app/first_paint.sh CALEPIN BARE_WINDOW PAINT_PROBE RUNS AGENDA.DAT...
-#   e.g. bench/app/first_paint.sh build/app/calepin build/bench/app/bare_window \
-#        build/bench/app/paint_probe 8 /tmp/calepin-bench/{1000,10000,100000}/agenda.dat
+#   e.g. bench/app/first_paint.sh build-bench/app/calepin build-bench/bench/app/bare_window \
+#        build-bench/bench/app/paint_probe 8 /tmp/calepin-bench/{1000,10000,100000}/agenda.dat
 # With CALEPIN_BEFORE=/path/to/an/older/calepin, that build runs every case
 # too, interleaved with the others: before and after from one session.
 # The programs find a session bus, as on a desktop: without one, every start

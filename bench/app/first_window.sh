@@ -6,7 +6,7 @@
 # is the figure to compare. The CPU time each program used up to that moment
 # (all its threads) is given too: on a busy machine it varies less.
 # Usage: bench/app/first_window.sh CALEPIN BARE_WINDOW AGENDA.DAT [RUNS]
-#   e.g. bench/app/first_window.sh build/app/calepin build/bench/app/bare_window \
+#   e.g. bench/app/first_window.sh build-bench/app/calepin build-bench/bench/app/bare_window \
 #        /tmp/calepin-bench/100000/agenda.dat 8
 # Needs xvfb, openbox, xdotool and x11-utils.
 set -euo pipefail

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Time and peak memory of one import: an agenda of 100 000 records exported
 # and imported again, and a file of about 60 MB. Run by hand:
-#   bash bench/interchange/import_peak.sh build/bench/interchange/ics_import_peak
+#   bash bench/interchange/import_peak.sh build-bench/bench/interchange/ics_import_peak
 set -euo pipefail
 program=$1
 work=$(mktemp -d)
