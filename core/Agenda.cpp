@@ -1,5 +1,7 @@
 #include "core/Agenda.h"
 
+#include "core/AgendaError.h"
+
 Agenda::Agenda(std::filesystem::path file) : store_(std::move(file)) {}
 
 bool Agenda::open() {
@@ -23,6 +25,16 @@ LoadedAgenda ReadAgendaFile(const std::filesystem::path& file) {
 }
 
 DayIndex ReadAgendaDays(const std::filesystem::path& file) { return AgendaStore(file).readDays(); }
+
+bool Agenda::retryFailedSave() {
+    if (lines_ == nullptr || !store_.hasUnsavedEdits()) return true;
+    try {
+        store_.retryFailedSave(*lines_);
+    } catch (const AgendaError&) {
+        return false;
+    }
+    return !store_.hasUnsavedEdits();
+}
 
 bool Agenda::followFile() { return lines_ != nullptr && store_.followFile(*lines_); }
 

@@ -50,6 +50,12 @@ class Agenda {
     std::size_t unreadableLines() const { return store_.unreadableLines(); }
     const std::filesystem::path& path() const { return store_.path(); }
 
+    // A day edit's save failed and nothing got through since.
+    bool hasUnsavedEdits() const { return store_.hasUnsavedEdits(); }
+    // Tries that save again; true when the edits are on disk now (or none
+    // was waiting). Failures are kept for the next try, never thrown.
+    bool retryFailedSave();
+
     // The store's followFile; true when the list changed.
     bool followFile();
 

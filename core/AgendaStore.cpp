@@ -110,6 +110,7 @@ void AgendaStore::write(const AgendaList& lines, EditInProgress& next) const {
     next.stamp = ReplaceFileContents(file_, bytes);
     next.digest = DigestOf(bytes);
     next.unsaved.clear();
+    next.saveFailed = false;
 }
 
 void AgendaStore::commit(AgendaList& lines, std::optional<AgendaList> merged, EditInProgress next) {
@@ -175,10 +176,26 @@ void AgendaStore::saveDayEdit(AgendaList& lines, TDateTime day,
     // save after a failed one merges.
     edit_.digest.reset();
 
-    const LockedFile file(file_, kSaveLockTimeoutMs);
-    // A file that vanished since it was read is written anew from our list.
-    const bool fileAsKnown =
-        !file.bytes || (!readDuringEdit && SameBytes(next.digest, *file.bytes));
+    try {
+        const LockedFile file(file_, kSaveLockTimeoutMs);
+        // A file that vanished since it was read is written anew from our list.
+        const bool fileAsKnown =
+            !file.bytes || (!readDuringEdit && SameBytes(next.digest, *file.bytes));
+        std::optional<AgendaList> merged = takeInChanges(lines, next, file.bytes, fileAsKnown);
+        write(merged ? *merged : lines, next);
+        commit(lines, std::move(merged), std::move(next));
+    } catch (...) {
+        edit_.saveFailed = true;
+        throw;
+    }
+}
+
+void AgendaStore::retryFailedSave(AgendaList& lines) {
+    if (!edit_.saveFailed || edit_.editedDay) return;
+    EditInProgress next = edit_;
+    const LockedFile file(file_, kTickLockTimeoutMs);
+    // The digest was dropped at the failure: the file is merged unless gone.
+    const bool fileAsKnown = !file.bytes || SameBytes(next.digest, *file.bytes);
     std::optional<AgendaList> merged = takeInChanges(lines, next, file.bytes, fileAsKnown);
     write(merged ? *merged : lines, next);
     commit(lines, std::move(merged), std::move(next));

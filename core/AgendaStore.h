@@ -50,6 +50,9 @@ class AgendaStore {
         // The file's lines that could not be read, as last read: written
         // back after the list at every save.
         std::vector<std::string> unreadable;
+        // A day edit's save failed: the list holds what the file does not,
+        // until a write gets through.
+        bool saveFailed = false;
     };
 
   public:
@@ -113,6 +116,14 @@ class AgendaStore {
     // the file holds their records. Throws on failure; `lines` then keeps the
     // edited lines and the file stays as it was.
     void saveDayEdit(AgendaList& lines, TDateTime day, const std::vector<std::string>& taken);
+
+    // Whether a day edit's save failed and no write got through since: the
+    // list then holds edits that are not on disk.
+    bool hasUnsavedEdits() const { return edit_.saveFailed; }
+    // Tries again the save that failed, as the day editor's save does (the
+    // file read again and merged first), unless a day is open in the
+    // editor: its save writes then. Throws on failure, which changes nothing.
+    void retryFailedSave(AgendaList& lines);
 
     // Adds `records` (AddNewRecords) to the agenda under the lock: the file is
     // read again first, so that what another copy saved since `lines` was

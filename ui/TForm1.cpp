@@ -194,6 +194,7 @@ void TForm1::MenuInscrireactionClick(QObject*) {
     AgendaList* lines = agenda_.AgendaLines();
     if (grid == nullptr || lines == nullptr) return;
     RunDayCommand(*grid, *lines, agenda_.store(), this);
+    showSaveState();
 }
 
 void TForm1::MEnuChangerAnneeClick(QObject*) {
@@ -221,6 +222,7 @@ void TForm1::MEnuChangerAnneeClick(QObject*) {
         }
     }
     setWindowTitle(kProgramTitle + QLatin1Char(' ') + typed);
+    showSaveState();
 }
 
 void TForm1::MenuExporterClick(QObject*) {
@@ -230,6 +232,7 @@ void TForm1::MenuExporterClick(QObject*) {
 }
 
 bool TForm1::FormCloseQuery(QObject*) {
+    if (!mayQuitUnsaved()) return false;
     if (!agenda_.AlarmPending()) return true;
     const std::string& tip = TrayIcon->TipText;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Avertissement"),
@@ -243,6 +246,32 @@ bool TForm1::FormCloseQuery(QObject*) {
     box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() == yes;
+}
+
+bool TForm1::mayQuitUnsaved() {
+    // The file may have become writable since the last tick.
+    const bool saved = agenda_.retryFailedSave();
+    showSaveState();
+    if (saved) return true;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Avertissement"),
+                    QStringLiteral("Des modifications n'ont pas pu être enregistrées. "
+                                   "Quitter quand même ?"),
+                    QMessageBox::NoButton, nullptr);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* quit = box.addButton(QStringLiteral("Quitter"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == quit;
+}
+
+void TForm1::showSaveState() {
+    static const QString mark = QStringLiteral(" \u2014 Modifications non enregistrées");
+    QString title = windowTitle();
+    if (title.endsWith(mark)) title.chop(mark.size());
+    if (agenda_.hasUnsavedEdits()) title += mark;
+    if (title != windowTitle()) setWindowTitle(title);
 }
 
 void TForm1::FormClose(QObject*) {
@@ -261,6 +290,9 @@ void TForm1::TimerAlarmeTimer(QObject*) {
     if (agenda_.followFile()) {
         for (TCalendrier* grid : months->grids()) grid->update();
     }
+    // A save that failed is tried again until it gets through.
+    agenda_.retryFailedSave();
+    showSaveState();
     if (acknowledgementWaiting_ && QApplication::activeModalWidget() == nullptr) {
         const std::string line = *std::exchange(acknowledgementWaiting_, std::nullopt);
         acknowledgeNow(line);
@@ -302,6 +334,7 @@ void TForm1::acknowledgeNow(const std::string& line) {
         }
         for (TCalendrier* grid : months->grids()) grid->update();
     });
+    showSaveState();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

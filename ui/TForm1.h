@@ -94,6 +94,10 @@ class TForm1 : public QWidget {
     // The days read ahead of the list, in the grids until the list is there.
     void showDayPreview();
     void acknowledgeNow(const std::string& line);
+    // The title says so while edits are not on disk.
+    void showSaveState();
+    // Asks whether to quit with edits that are not on disk; true to quit.
+    bool mayQuitUnsaved();
 
     Agenda agenda_;
     bool showAtStart_ = false;

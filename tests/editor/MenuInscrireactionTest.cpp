@@ -316,6 +316,60 @@ TEST_F(DayCommand, FailedSaveShowsTheErrorAndKeepsTheEdit) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "26/12/15 15H  Dentiste\r\n");
 }
 
+// While an edit is not on disk the title says so, each tick tries the save
+// again, and quitting asks first; once the folder is there the tick writes.
+TEST_F(DayCommand, EditNotOnDiskIsShownRetriedAndAskedAtClose) {
+    const std::filesystem::path missingFolder =
+        std::filesystem::path(folder.path().toStdString()) / "absent";
+    TForm1& form = openShown(missingFolder / "calepin.dat");
+    const QString title = form.windowTitle();
+    const QString mark = QStringLiteral(" \u2014 Modifications non enregistr\u00e9es");
+    clickDay(12, 16);
+    ASSERT_TRUE(useEditor([&](TFormJour& editor) {
+        ReplaceAction(editor, 9, "Dentiste");
+        PressInNextModal(QStringLiteral("OK"));
+    }));
+    EXPECT_EQ(form.windowTitle(), title + mark);
+    form.TimerAlarmeTimer(form.TimerAlarme);
+    EXPECT_EQ(form.windowTitle(), title + mark);
+
+    MessageBoxSeen seen;
+    AnswerMessageBox("Annuler", &seen);
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(
+        seen.text,
+        "Des modifications n'ont pas pu \u00eatre enregistr\u00e9es. Quitter quand m\u00eame ?");
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_EQ(seen.buttons, (QStringList{"Quitter", "Annuler"}));
+    EXPECT_EQ(seen.defaultButton, "Annuler");
+    EXPECT_EQ(seen.escapeButton, "Annuler");
+
+    std::filesystem::create_directory(missingFolder);
+    form.TimerAlarmeTimer(form.TimerAlarme);
+    EXPECT_EQ(form.windowTitle(), title);
+    std::ifstream in(missingFolder / "calepin.dat", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "26/12/16 15H  Dentiste\r\n");
+    EXPECT_TRUE(form.close());  // nothing left to ask
+}
+
+// Quitting anyway is the user's choice; the edit in memory goes with the window.
+TEST_F(DayCommand, QuitAnywayClosesWithTheEditNotOnDisk) {
+    const std::filesystem::path missingFolder =
+        std::filesystem::path(folder.path().toStdString()) / "absent";
+    TForm1& form = openShown(missingFolder / "calepin.dat");
+    clickDay(12, 16);
+    ASSERT_TRUE(useEditor([&](TFormJour& editor) {
+        ReplaceAction(editor, 9, "Dentiste");
+        PressInNextModal(QStringLiteral("OK"));
+    }));
+    MessageBoxSeen seen;
+    AnswerMessageBox("Quitter", &seen);
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(seen.shown);
+    EXPECT_FALSE(std::filesystem::exists(missingFolder));
+}
+
 TEST_F(DayCommand, AsksForADayWhenTheGridHasNoHighlight) {
     openShown();
     TCalendrier* grid = monthGrid(3);

@@ -144,6 +144,26 @@ TEST_F(AgendaSyncTest, EditsOfAFailedSaveReachTheNextOne) {
     EXPECT_EQ(ReadBytes(file), Text({a1, a2, b1, "03/03/17 12H  d\xE9jeuner chez Paul"}));
 }
 
+// The tick's second try of a failed save merges as a save does, and only a
+// write that gets through says the edits are on disk.
+TEST_F(AgendaSyncTest, FailedSaveTriedAgainMergesAndClearsOnlyOnceWritten) {
+    WriteBytes(file, Text({a1, c1}));
+    first.load();
+    second.load();
+    {
+        FileSizeLimit limit(10);
+        EXPECT_NE(ErrorOf([&] { first.edit(dayA, {a1}, {a2}); }), "");
+        EXPECT_TRUE(first.store.hasUnsavedEdits());
+        EXPECT_NE(ErrorOf([&] { first.store.retryFailedSave(first.list); }), "");
+        EXPECT_TRUE(first.store.hasUnsavedEdits());
+    }
+    second.edit(dayB, {}, {b1});
+    first.store.retryFailedSave(first.list);
+    EXPECT_FALSE(first.store.hasUnsavedEdits());
+    EXPECT_EQ(ReadBytes(file), Text({a1, a2, b1, c1}));
+    EXPECT_EQ(first.lines(), (std::vector<std::string>{a1, a2, b1, c1}));
+}
+
 TEST_F(AgendaSyncTest, FileRemovedMeanwhileIsWrittenWhole) {
     WriteBytes(file, Text({a1, b1}));
     first.load();
