@@ -8,6 +8,7 @@ import unittest
 
 from xdesk import (
     BOX_TITLE,
+    TITLE,
     OVERLAY_TITLE,
     PROGRAM,
     SESSION_MANAGER,
@@ -428,13 +429,43 @@ class DamagedFile(DesktopCase):
     def test_line_with_a_nul_is_reported_kept_and_hides_nothing(self):
         records = ["26/12/15  9H  Premier", "x\x00y", "26/12/16 11H  Apr\u00e8s"]
         app = self.Start(argument_mode=False, records=records)
-        box = WaitFor(lambda: self.Box(app), 20, "the unreadable line warning")
-        self.desktop.Run(["xdotool", "windowactivate", "--sync", str(box["id"])], check=True)
-        self.desktop.Key("Return")
-        WaitFor(lambda: self.Box(app) is None, 10, "the warning to close")
+        self.Dismiss(app, "the unreadable line warning")
         WaitFor(app.MainShown, 10, "the main window")
         with open(os.path.join(app.folder, "calepin.dat"), "rb") as data:
             self.assertEqual(data.read(), b"".join(r.encode("cp1252") + b"\r\n" for r in records))
+
+    @unittest.skipUnless(os.geteuid() == 0, "the user's case runs as nobody, which takes root")
+    def test_unreadable_file_keeps_the_edit_until_it_can_be_saved(self):
+        app = self.Start(
+            argument_mode=False,
+            records=["26/12/14 10H  Hier"],
+            now="2026-12-15 10:00:00",
+            as_nobody=True,
+            data_mode=0,
+        )
+        self.Dismiss(app, "the load error")  # "Impossible d'ouvrir le fichier ..."
+        main = app.MainWindow()
+        x, y = main["geometry"][:2]
+        # 15 June, typed into its 7H row, and the editor closed: the save fails.
+        self.desktop.Run(["xdotool", "mousemove", str(x + 191), str(y + 213)], check=True)
+        self.desktop.Run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"], check=True)
+        WaitFor(lambda: app.Named("Monday, 15 June 2026"), 10, "the day editor")
+        self.desktop.Run(["xdotool", "type", "Dentiste"], check=True)
+        self.desktop.Key("Return", "Escape")
+        self.Dismiss(app, "the save error")
+        unsaved = TITLE + "2026) \u2014 Modifications non enregistr\u00e9es"
+        WaitFor(lambda: app.MainWindow()["name"] == unsaved, 10, "the unsaved mark")
+
+        os.chmod(app.data, 0o600)
+        WaitFor(lambda: app.MainWindow()["name"] == TITLE + "2026)", 30, "the save at a tick")
+        with open(app.data, "rb") as data:
+            self.assertEqual(data.read(), b"26/06/15  7H  Dentiste\r\n26/12/14 10H  Hier\r\n")
+
+    def Dismiss(self, app, what):
+        box = WaitFor(lambda: self.Box(app), 20, what)
+        self.desktop.Run(["xdotool", "windowactivate", "--sync", str(box["id"])], check=True)
+        self.desktop.Key("Return")
+        WaitFor(lambda: self.Box(app) is None, 10, what + " to close")
 
 
 @unittest.skipUnless(SESSION_MANAGER, "no session manager built")

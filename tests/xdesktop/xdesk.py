@@ -321,25 +321,60 @@ def FakeTimeEnvironment(moment):
     return {"LD_PRELOAD": library[0], "FAKETIME": "@" + moment}
 
 
+NOBODY = (65534, 65534)
+
+
+def DropToNobody():
+    os.setgroups([])
+    os.setgid(NOBODY[1])
+    os.setuid(NOBODY[0])
+
+
 class Calepin:
     """The built program, copied with its data file into a folder of its own."""
 
-    def __init__(self, desktop, arguments=(), records=None, now=None, extra_env=None):
+    def __init__(
+        self,
+        desktop,
+        arguments=(),
+        records=None,
+        now=None,
+        extra_env=None,
+        as_nobody=False,
+        data_mode=None,
+    ):
         desktop.runs += 1
         self.desktop = desktop
         self.folder = os.path.join(desktop.folder, "calepin-%d" % desktop.runs)
         os.makedirs(self.folder)
         self.program = os.path.join(self.folder, "calepin")
         shutil.copy(PROGRAM, self.program)
+        self.data = os.path.join(self.folder, "calepin.dat")
         if records is not None:
-            with open(os.path.join(self.folder, "calepin.dat"), "wb") as data:
+            with open(self.data, "wb") as data:
                 data.write(b"".join(r.encode("cp1252") + b"\r\n" for r in records))
+            if data_mode is not None:
+                os.chmod(self.data, data_mode)
         extra = {"QT_QPA_PLATFORM": "xcb"}
         if now:
             extra.update(FakeTimeEnvironment(now))
+        kwargs = {}
+        if as_nobody:
+            # An ordinary user, whom a file's mode stops as it never stops root.
+            run = os.path.join(self.folder, "run")
+            os.makedirs(run, mode=0o700)
+            os.chmod(desktop.folder, 0o711)
+            for name in (self.folder, run, self.program, self.data):
+                if os.path.exists(name):
+                    os.chown(name, *NOBODY)
+            extra.update({"HOME": self.folder, "XDG_RUNTIME_DIR": run})
+            kwargs["preexec_fn"] = DropToNobody
         extra.update(extra_env or {})
         self.process = desktop.Spawn(
-            [self.program] + list(arguments), env=desktop.Environment(extra), cwd=self.folder
+            [self.program] + list(arguments),
+            env=desktop.Environment(extra),
+            cwd=self.folder,
+            **kwargs
         )
 
     def Stop(self):
