@@ -55,4 +55,11 @@ AgendaError FileCreateError(const std::filesystem::path& file, int errorNumber) 
                        SystemReason(errorNumber));
 }
 
+AgendaError FolderWriteError(const std::filesystem::path& file, const std::filesystem::path& folder,
+                             int errorNumber) {
+    return AgendaError("Impossible d'enregistrer le fichier \"" + file.string() +
+                       "\". Le dossier \"" + folder.string() + "\" n'accepte pas l'écriture. " +
+                       SystemReason(errorNumber));
+}
+
 AgendaError StreamWriteError() { return AgendaError("Erreur d'écriture dans le flux"); }

@@ -24,5 +24,9 @@ std::string SystemReason(int errorNumber);
 AgendaError FileOpenError(const std::filesystem::path& file, int errorNumber);
 // "Impossible de créer le fichier \"<path>\". <reason>"
 AgendaError FileCreateError(const std::filesystem::path& file, int errorNumber);
+// "Impossible d'enregistrer le fichier \"<path>\". Le dossier \"<folder>\"
+// n'accepte pas l'écriture. <reason>"
+AgendaError FolderWriteError(const std::filesystem::path& file, const std::filesystem::path& folder,
+                             int errorNumber);
 // "Erreur d'écriture dans le flux"
 AgendaError StreamWriteError();

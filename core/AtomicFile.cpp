@@ -141,7 +141,13 @@ FileStamp ReplaceFileContents(const fs::path& file, std::string_view bytes) {
     fs::path temporary;
     int error = 0;
     FileDescriptor fd = CreateLockedTemporary(target, temporary, error);
-    if (!fd.isOpen()) throw FileCreateError(file, error);
+    if (!fd.isOpen()) {
+        // The new content is written beside the file first: a folder that
+        // refuses it refuses the save, whatever the file's own mode says.
+        if (error == EACCES || error == EPERM || error == EROFS)
+            throw FolderWriteError(file, target.parent_path(), error);
+        throw FileCreateError(file, error);
+    }
 
     // From here on the temporary file goes on any failure.
     auto fail = [&](const AgendaError& failure) {

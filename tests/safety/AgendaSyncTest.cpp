@@ -109,8 +109,8 @@ TEST_F(AgendaSyncTest, FileInAFolderThatMayNotBeSearchedIsReported) {
     EXPECT_EQ(ReadBytes(copy.file), Text({a1, b1}));
 }
 
-// The lock file cannot be made in a read-only folder: the save is refused
-// with the reason that the folder gives, and the file stays as it was.
+// The new content cannot be written beside the file in a read-only folder:
+// the save is refused naming the folder and its reason, and the file stays.
 TEST_F(AgendaSyncTest, ReadOnlyFolderRefusesTheSave) {
     WriteBytes(file, Text({a1}));
     first.load();
@@ -121,7 +121,9 @@ TEST_F(AgendaSyncTest, ReadOnlyFolderRefusesTheSave) {
         WriteProtection protection(folder.path());
         message = ErrorOf([&] { first.edit(dayA, {a1}, {a2}); }, protection.asNobody());
     }
-    EXPECT_EQ(message, "Impossible de créer le fichier \"" + file.string() + "\". Accès refusé.");
+    EXPECT_EQ(message, "Impossible d'enregistrer le fichier \"" + file.string() +
+                           "\". Le dossier \"" + folder.path().string() +
+                           "\" n'accepte pas l'écriture. Accès refusé.");
     EXPECT_EQ(ReadBytes(file), Text({a1}));
 }
 

@@ -85,9 +85,12 @@ TEST_F(AtomicFileTest, ReadOnlyFileOrFolderIsRefused) {
             message =
                 ErrorOf([&] { ReplaceFileContents(file, "nouveau\r\n"); }, protection.asNobody());
         }
-        EXPECT_EQ(message.rfind("Impossible de créer le fichier \"" + file.string() + "\". ", 0),
-                  0u)
-            << message;
+        const std::string expected =
+            protectFolder
+                ? "Impossible d'enregistrer le fichier \"" + file.string() + "\". Le dossier \"" +
+                      folder.path().string() + "\" n'accepte pas l'écriture. "
+                : "Impossible de créer le fichier \"" + file.string() + "\". ";
+        EXPECT_EQ(message.rfind(expected, 0), 0u) << message;
         EXPECT_EQ(ReadBytes(file), oldText);
         EXPECT_EQ(folder.names(), std::vector<std::string>{"calepin.dat"});
     }
