@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/DisplayCheck.h"
+#include "app/QuitSignals.h"
 #include "app/StartMode.h"
 #include "core/AgendaStore.h"
 #include "core/FileSystem.h"
@@ -95,6 +96,7 @@ void BringForward(TForm1& window, const LauncherTokens& tokens) {
 int main(int argc, char** argv) {
     StartCommandLine start(argc, argv);
     if (start.decided() && NothingToDoInArgumentMode(start.decision())) return 0;
+    QuitSignals quitSignals;
     // The application sets the same at its creation; set before the worker
     // starts, its messages are in the user's language and no thread changes
     // the locale while it reads.
@@ -111,6 +113,7 @@ int main(int argc, char** argv) {
     const LauncherTokens launcher = ReadLauncherTokens();
 
     CalepinApplication app(argc, argv);
+    quitSignals.onSignal([] { QCoreApplication::exit(0); });
     const StartDecision& decision = start.decideAfterToolkit(QCoreApplication::arguments());
     if (preload == nullptr) preload = StartReading(decision);
     SetUpApplication(decision);
@@ -144,6 +147,7 @@ int main(int argc, char** argv) {
                      [&shown](const LauncherTokens& tokens) { BringForward(shown, tokens); });
     QObject::connect(&notice, &AlarmNotice::acknowledgeRequested, &shown,
                      [&shown](const std::string& line) { shown.acknowledgeAlarm(line); });
+    quitSignals.onSignal([&shown] { shown.quitWithoutAsking(); });
     ShowFirstWindow(*window, service.ownsName());
 
     QApplication::exec();

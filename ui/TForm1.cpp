@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QLocale>
@@ -72,6 +73,8 @@ TForm1::~TForm1() {
 
 void TForm1::buildControls() {
     setWindowTitle(kCaptionBeforeCreate);
+    // The launcher's theme icon, so task bars do not show a generic one.
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("calepin"), TIconForm::calepinIcon()));
     setFont(LayoutFont());
     move(-1, 112);
 
@@ -246,6 +249,17 @@ bool TForm1::FormCloseQuery(QObject*) {
     box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() == yes;
+}
+
+void TForm1::quitWithoutAsking() {
+    // A modal window runs its own loop over the list: the end waits for it.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+        QTimer::singleShot(0, this, [this] { quitWithoutAsking(); });
+        return;
+    }
+    agenda_.retryFailedSave();
+    RunReportingErrors([this] { FormClose(this); });
 }
 
 bool TForm1::mayQuitUnsaved() {

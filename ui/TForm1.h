@@ -76,6 +76,10 @@ class TForm1 : public QWidget {
     void setAlarmNotice(AlarmNotice* notice) { alarmNotice_ = notice; }
     // Acknowledges a due record as the day editor's button does; while a box
     // or the editor is open, at the first tick after it closed.
+    // The end without a question (SIGTERM, SIGHUP): the day editor or a box
+    // still open is closed first, as the user would close it, and a failed
+    // save is tried once more.
+    void quitWithoutAsking();
     void acknowledgeAlarm(const std::string& line);
 
   protected:

@@ -4,9 +4,12 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 
 namespace {
 class ProgramTest : public ::testing::Test {
@@ -77,6 +80,32 @@ TEST_F(ProgramTest, ArgumentModeStaysWithoutADataFile) {
 }
 
 // A session restore is no argument: the window is shown and the program stays.
+// Whether the process has its own handler for a signal yet (its SigCgt mask).
+bool Catches(qint64 pid, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigCgt:")) continue;
+        return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1) & 1) != 0;
+    }
+    return false;
+}
+
+// A log-off that kills, or `kill`, ends the program as « Quitter » does.
+TEST_F(ProgramTest, TermAndHangUpEndItAsAQuit) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        Start({"x"});  // no data file: it stays
+        QElapsedTimer waited;
+        waited.start();
+        while (!Catches(process.processId(), signal) && waited.elapsed() < 10000)
+            QThread::msleep(10);
+        ASSERT_TRUE(Catches(process.processId(), signal));
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        ExpectQuitsAtOnce();
+    }
+}
+
 TEST_F(ProgramTest, SessionRestoreIsNormalMode) {
     WriteAgenda({});
     Start({"-session", "1234"});

@@ -370,6 +370,19 @@ TEST_F(DayCommand, QuitAnywayClosesWithTheEditNotOnDisk) {
     EXPECT_FALSE(std::filesystem::exists(missingFolder));
 }
 
+// The end by a signal while the day editor is open: the editor closes as the
+// user would close it, its day is saved, then the list goes.
+TEST_F(DayCommand, QuitWithoutAskingClosesTheEditorAndSavesItsDayFirst) {
+    TForm1& form = openShown();
+    clickDay(12, 16);
+    ASSERT_TRUE(useEditor([&](TFormJour& editor) {
+        ReplaceAction(editor, 9, "Dentiste");
+        form.quitWithoutAsking();
+    }));
+    EXPECT_EQ(readAgenda(), "26/12/16 15H  Dentiste\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(agendaLines() == nullptr, true, 10000);
+}
+
 TEST_F(DayCommand, AsksForADayWhenTheGridHasNoHighlight) {
     openShown();
     TCalendrier* grid = monthGrid(3);

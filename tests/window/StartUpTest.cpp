@@ -174,6 +174,12 @@ TEST_F(MainWindowFixture, OpensWithTwelveMonthsAndFixedSize) {
     EXPECT_TRUE(form.TimerAlarme->isActive());
 }
 
+TEST_F(MainWindowFixture, WindowCarriesTheProgramsIcon) {
+    const TForm1& form = open();
+    EXPECT_FALSE(form.windowIcon().isNull());
+    EXPECT_FALSE(form.windowIcon().pixmap(32, 32).isNull());
+}
+
 TEST_F(MainWindowFixture, CaptionTakesTheCurrentYear) {
     clock.set(1999, 12, 31, 23, 59, 59);
     EXPECT_EQ(open().windowTitle(), "Calepin V1.04 (1999)");
