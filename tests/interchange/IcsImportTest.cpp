@@ -6,6 +6,7 @@
 #include "InterchangeFixture.h"
 #include "core/AgendaError.h"
 #include "interchange/IcsSource.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -87,6 +88,17 @@ TEST(IcsImport, FixturesGiveTheExactLines) {
         EXPECT_EQ(AddedLines(plan), c.added);
         EXPECT_EQ(plan.skipped.size(), c.skipped);
     }
+}
+
+// Property names are read in any case.
+TEST(IcsImport, OverrideNamedInLowerCase) {
+    std::string text = ReadBytes(IcsFixture("weekly.ics"));
+    const std::size_t at = text.find("RECURRENCE-ID");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 13, "recurrence-id");
+    EXPECT_EQ(AddedLines(PlanImport(text, "weekly.ics", AgendaList("fr"), ParisImport())),
+              (std::vector<std::string>{"27/01/04  9H  Cours", "27/01/25  9H  Cours",
+                                        "27/01/18 10H  10h45 Cours (d\xe9plac\xe9)"}));
 }
 
 TEST(IcsImport, LeftOutEventsSayWhy) {
