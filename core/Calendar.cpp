@@ -13,6 +13,10 @@ constexpr std::int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
 
 std::int64_t WholeDays(TDateTime date) { return static_cast<std::int64_t>(std::trunc(date)); }
 
+std::chrono::weekday WeekdayOfDate(TDateTime date) {
+    return WeekdayFromDays(WholeDays(date) + kEpochDays);
+}
+
 TDateTime DateOfCivil(std::int64_t year, int month, int day) {
     return static_cast<TDateTime>(DaysFromCivil(year, month, day) - kEpochDays);
 }
@@ -37,11 +41,7 @@ TDateTime BuildDate(std::uint16_t year, std::uint16_t month, std::uint16_t day) 
     return DateOfCivil(year, month, day);
 }
 
-int WeekdayOf(TDateTime date) {
-    // Day 0 (30 December 1899) was a Saturday.
-    const std::int64_t r = ((WholeDays(date) + 6) % 7 + 7) % 7;
-    return static_cast<int>(r) + 1;
-}
+int WeekdayOf(TDateTime date) { return static_cast<int>(WeekdayOfDate(date).c_encoding()) + 1; }
 
 bool IsLeap(std::int32_t year) { return CalendarYear(year).is_leap(); }
 
@@ -55,8 +55,9 @@ int MonthLength(int year, int month) {
 int FirstDayShift(TDateTime date, TDayOfWeek startOfWeek) {
     const DateParts parts = SplitDate(date);
     const TDateTime first = BuildDate(parts.year, parts.month, 1);
-    const int a = (WeekdayOf(first) - startOfWeek + 7) % 7;
-    return a == 0 ? -5 : 2 - a;
+    // Column 0 is the start of the week, as CellLabel's names.
+    const std::chrono::weekday start(static_cast<unsigned>(startOfWeek % 7));
+    return 1 - static_cast<int>((WeekdayOfDate(first) - start).count());
 }
 
 GridCell CellOfDay(int day, int firstDayShift) {
@@ -87,7 +88,8 @@ std::string CellLabel(int col, int row, const MonthView& view, const WeekdayName
 
 int IsoWeekOf(TDateTime date) {
     const std::int64_t days = WholeDays(date);
-    const int isoDay = (WeekdayOf(date) + 5) % 7 + 1;  // Monday 1 .. Sunday 7
+    const int isoDay =
+        static_cast<int>(WeekdayOfDate(date).iso_encoding());  // Monday 1 .. Sunday 7
     // The week belongs to the year of its Thursday.
     const std::int64_t thursday = days - isoDay + 4;
     const CivilDate civil = CivilFromDays(thursday + kEpochDays);

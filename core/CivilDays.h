@@ -19,6 +19,11 @@ constexpr std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
     return days.time_since_epoch().count();
 }
 
+constexpr std::chrono::weekday WeekdayFromDays(std::int64_t z) {
+    using namespace std::chrono;
+    return weekday{sys_days{days{z}}};
+}
+
 constexpr CivilDate CivilFromDays(std::int64_t z) {
     using namespace std::chrono;
     const year_month_day date{sys_days{days{z}}};

@@ -1,16 +1,16 @@
 #include "core/ConflictCopies.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/AgendaFile.h"
 #include "core/AgendaRecord.h"
+#include "core/AsciiCase.h"
 
 namespace {
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
     return lower;
 }
 

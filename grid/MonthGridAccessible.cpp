@@ -12,15 +12,13 @@
 
 namespace {
 
-QString FromBytes(std::string_view bytes) { return RecordText(bytes).trimmed(); }
-
 // "2 rendez-vous : 9H Dentiste (acquitté) ; 15H Réunion budget"
 QString RecordsPart(const AgendaList& lines, TDateTime date) {
     const std::vector<std::string> day = lines.linesOfDay(DayKey(date));
     QStringList records;
     for (const std::string& line : day) {
-        QString record = FromBytes(HourField(line));
-        const QString action = FromBytes(ActionText(line));
+        QString record = RecordText(HourField(line)).trimmed();
+        const QString action = RecordText(ActionText(line)).trimmed();
         if (!action.isEmpty()) record += QLatin1Char(' ') + action;
         if (Acknowledged(line)) record += QStringLiteral(" (acquitté)");
         records << record;

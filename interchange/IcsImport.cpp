@@ -1,11 +1,10 @@
 #include "interchange/IcsImport.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
 
+#include "core/AsciiCase.h"
 #include "core/CivilDays.h"
 #include "interchange/EventExpansion.h"
 #include "interchange/IcsSource.h"
@@ -165,11 +164,7 @@ class ImportPlanner {
              at = text.find('-', at + 1)) {
             if (at < kBefore.size() || text.size() - at < kAfter.size()) continue;
             const std::string_view word = text.substr(at - kBefore.size(), 13);
-            if (std::equal(word.begin(), word.end(), "RECURRENCE-ID", [](char a, char b) {
-                    return std::toupper(static_cast<unsigned char>(a)) == b;
-                })) {
-                return true;
-            }
+            if (EqualIgnoringAsciiCase(word, "RECURRENCE-ID")) return true;
         }
         return false;
     }

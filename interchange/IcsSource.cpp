@@ -1,12 +1,9 @@
 #include "interchange/IcsSource.h"
 
-#include <algorithm>
-#include <iterator>
-#include <memory>
-#include <vector>
-
-#include <unicode/ucnv.h>
 #include <unicode/ustring.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "core/AgendaError.h"
 #include "core/AsciiCase.h"
@@ -61,34 +58,6 @@ void DropImplausibleZones(icalcomponent* calendar) {
         icalcomponent_remove_component(calendar, zone);
         icalcomponent_free(zone);
     }
-}
-
-// Windows-1252 to UTF-8 through ICU a piece at a time, so that a big file
-// never exists whole in UTF-16 as well.
-std::string Windows1252ToUtf8(std::string_view bytes) {
-    using Converter = std::unique_ptr<UConverter, decltype(&ucnv_close)>;
-    UErrorCode status = U_ZERO_ERROR;
-    const Converter from(ucnv_open("windows-1252", &status), ucnv_close);
-    const Converter to(ucnv_open("UTF-8", &status), ucnv_close);
-    if (U_FAILURE(status)) return Cp1252ToUtf8(bytes);
-    std::string result;
-    result.reserve(bytes.size() + bytes.size() / 8);
-    UChar pivot[4096];
-    UChar* pivotSource = pivot;
-    UChar* pivotTarget = pivot;
-    char piece[65536];
-    const char* source = bytes.data();
-    bool reset = true;
-    do {
-        char* target = piece;
-        status = U_ZERO_ERROR;
-        ucnv_convertEx(to.get(), from.get(), &target, piece + sizeof piece, &source,
-                       bytes.data() + bytes.size(), pivot, &pivotSource, &pivotTarget,
-                       pivot + std::size(pivot), reset, true, &status);
-        reset = false;
-        result.append(piece, static_cast<std::size_t>(target - piece));
-    } while (status == U_BUFFER_OVERFLOW_ERROR);
-    return U_FAILURE(status) ? Cp1252ToUtf8(bytes) : result;
 }
 
 // Lines of the text, each without its line end.
@@ -174,7 +143,8 @@ std::string_view Utf8Text(std::string_view bytes, const std::string& name, std::
     int32_t length = 0;
     u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
     if (status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_CHAR_FOUND) return bytes;
-    storage = Windows1252ToUtf8(bytes);
+    // Its text goes back into the agenda as Windows-1252: every byte comes back.
+    storage = Cp1252ToUtf8(bytes, UndefinedBytes::Kept);
     fromWindows1252 = true;
     return storage;
 }

@@ -55,8 +55,8 @@ bool DayPasses(const icalrecurrencetype& rule, std::int64_t days) {
     const int yearLength = static_cast<int>(DaysFromCivil(date.year + 1, 1, 1) - january);
     if (!Listed(rule.by_year_day, yearDay, yearLength)) return false;
     if (Present(rule.by_day)) {
-        // 1970-01-01 was a Thursday; libical counts Sunday as 1.
-        const int weekday = static_cast<int>(((days % 7) + 11) % 7) + 1;
+        // libical counts Sunday as 1.
+        const int weekday = static_cast<int>(WeekdayFromDays(days).c_encoding()) + 1;
         bool found = false;
         for (std::size_t i = 0;
              i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX && !found; ++i) {

@@ -10,8 +10,9 @@ cd "$(dirname "$0")/.."
 # manager, a notification area, input and screen tools, a fixed clock and the
 # session-manager libraries;
 # for the accessibility test, a private session bus, the bus launcher and pyatspi;
-# for the iCalendar export, two programs that read it.
-bash scripts/packages.sh libgtest-dev libgmock-dev \
+# for the iCalendar export, two programs that read it; the locales' sources, from
+# which the build makes a Turkish locale for the case-blind compares' tests.
+bash scripts/packages.sh libgtest-dev libgmock-dev locales \
      desktop-file-utils appstream gtk-update-icon-cache libglib2.0-bin \
      xvfb openbox trayer xdotool x11-utils imagemagick faketime libsm-dev libice-dev python3 \
      dbus-x11 at-spi2-core python3-pyatspi khal python3-icalendar

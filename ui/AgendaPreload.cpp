@@ -1,102 +1,78 @@
 #include "ui/AgendaPreload.h"
 
-#include <QMetaObject>
 #include <QObject>
+#include <exception>
 #include <utility>
+
+namespace {
+
+// `done` on `receiver`'s thread once `future` is finished; the watcher lives
+// on the caller's thread.
+template <typename T>
+std::unique_ptr<QFutureWatcher<T>> Watch(const QFuture<T>& future, QObject* receiver,
+                                         std::function<void()> done) {
+    auto watcher = std::make_unique<QFutureWatcher<T>>();
+    QObject::connect(watcher.get(), &QFutureWatcherBase::finished, receiver, std::move(done));
+    watcher->setFuture(future);
+    return watcher;
+}
+
+}  // namespace
 
 AgendaPreload::AgendaPreload(std::filesystem::path file, Order order, Reader reader,
                              DaysReader daysReader)
     : file_(std::move(file)),
       order_(order),
       reader_(std::move(reader)),
-      daysReader_(std::move(daysReader)),
-      worker_([this] { read(); }) {}
+      daysReader_(std::move(daysReader)) {
+    // Running from the start: a wait for either result lasts until it is there.
+    daysPromise_.start();
+    listPromise_.start();
+    worker_ = std::thread([this] { read(); });
+}
 
 AgendaPreload::~AgendaPreload() {
-    {
-        const std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    changed_.notify_all();
+    decide(false);
     worker_.join();
 }
 
 void AgendaPreload::read() {
-    // Built here and handed over whole under the lock: nothing is shared
-    // while a read goes on.
-    if (order_ == Order::DaysFirst && !readDaysThenWait()) return;
-    std::optional<LoadedAgenda> result;
-    std::exception_ptr error;
-    try {
-        result.emplace(reader_ ? reader_(file_) : ReadAgendaFile(file_));
-    } catch (...) {
-        error = std::current_exception();
+    if (order_ == Order::DaysFirst) {
+        try {
+            daysPromise_.addResult(daysReader_ ? daysReader_(file_) : ReadAgendaDays(file_));
+        } catch (...) {
+            // Only a preview: the list's read reports what went wrong.
+        }
+        daysPromise_.finish();
+        if (!listMayBegin_.get_future().get()) return;  // nobody is left to take the list
     }
-    const std::lock_guard lock(mutex_);
-    result_ = std::move(result);
-    error_ = std::move(error);
-    isOver_ = true;
-    changed_.notify_all();
-    Post(overNotice_);
+    try {
+        listPromise_.addResult(reader_ ? reader_(file_) : ReadAgendaFile(file_));
+    } catch (...) {
+        listPromise_.setException(std::current_exception());
+    }
+    listPromise_.finish();
 }
 
-bool AgendaPreload::readDaysThenWait() {
-    std::optional<DayIndex> days;
-    try {
-        days.emplace(daysReader_ ? daysReader_(file_) : ReadAgendaDays(file_));
-    } catch (...) {
-        // Only a preview: the list's read reports what went wrong.
-    }
-    std::unique_lock lock(mutex_);
-    days_ = std::move(days);
-    daysRead_ = true;
-    Post(daysNotice_);
-    changed_.wait(lock, [this] { return proceed_ || stop_; });
-    return !stop_;  // nobody is left to take the list
+void AgendaPreload::decide(bool readList) {
+    std::call_once(decided_, [this, readList] { listMayBegin_.set_value(readList); });
 }
 
 const DayIndex* AgendaPreload::days() const {
-    const std::lock_guard lock(mutex_);
-    return daysRead_ && days_ ? &*days_ : nullptr;
+    return days_.isFinished() && days_.resultCount() > 0 ? &*days_.constBegin() : nullptr;
 }
 
 void AgendaPreload::whenDaysRead(QObject* receiver, std::function<void()> done) {
-    const std::lock_guard lock(mutex_);
-    PostOrKeep(daysRead_, {receiver, std::move(done)}, daysNotice_);
+    daysWatcher_ = Watch(days_, receiver, std::move(done));
 }
 
-void AgendaPreload::proceed() {
-    {
-        const std::lock_guard lock(mutex_);
-        proceed_ = true;
-    }
-    changed_.notify_all();
-}
+void AgendaPreload::proceed() { decide(true); }
 
 void AgendaPreload::whenOver(QObject* receiver, std::function<void()> done) {
-    const std::lock_guard lock(mutex_);
-    PostOrKeep(isOver_, {receiver, std::move(done)}, overNotice_);
-}
-
-void AgendaPreload::PostOrKeep(bool over, Notice notice, Notice& kept) {
-    if (over) {
-        Post(notice);
-    } else {
-        kept = std::move(notice);
-    }
-}
-
-void AgendaPreload::Post(const Notice& notice) {
-    if (notice.receiver != nullptr)
-        QMetaObject::invokeMethod(notice.receiver, notice.done, Qt::QueuedConnection);
+    listWatcher_ = Watch(list_, receiver, std::move(done));
 }
 
 LoadedAgenda AgendaPreload::take() {
     proceed();
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return isOver_; });
-    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-    LoadedAgenda loaded = std::move(*result_);
-    result_.reset();
-    return loaded;
+    return list_.takeResult();
 }

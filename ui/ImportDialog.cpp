@@ -120,13 +120,17 @@ ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, QWid
         }
     }
     auto* buttons = new QDialogButtonBox(this);
-    importButton_ = buttons->addButton(QStringLiteral("Importer"), QDialogButtonBox::AcceptRole);
-    cancelButton_ = buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+    QPushButton* importButton =
+        buttons->addButton(QStringLiteral("Importer"), QDialogButtonBox::AcceptRole);
+    QPushButton* cancelButton =
+        buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+    importButton->setObjectName(QStringLiteral("import"));
+    cancelButton->setObjectName(QStringLiteral("cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     // Nothing to add: Return then closes without pretending to import.
-    importButton_->setEnabled(added > 0);
-    (added > 0 ? importButton_ : cancelButton_)->setDefault(true);
-    (added > 0 ? importButton_ : cancelButton_)->setFocus();
+    importButton->setEnabled(added > 0);
+    (added > 0 ? importButton : cancelButton)->setDefault(true);
+    (added > 0 ? importButton : cancelButton)->setFocus();
 }

@@ -7,8 +7,6 @@
 
 #include "interchange/IcsImport.h"
 
-class QPushButton;
-
 class ImportDialog : public QDialog {
     Q_OBJECT
 
@@ -17,11 +15,4 @@ class ImportDialog : public QDialog {
     static constexpr int kShownRows = 10;
 
     ImportDialog(const ImportPlan& plan, const QString& fileName, QWidget* parent = nullptr);
-
-    QPushButton* importButton() const { return importButton_; }
-    QPushButton* cancelButton() const { return cancelButton_; }
-
-  private:
-    QPushButton* importButton_ = nullptr;
-    QPushButton* cancelButton_ = nullptr;
 };

@@ -9,8 +9,6 @@
 #include "desktop/TIconForm.h"
 
 namespace {
-QString Shown(const std::string& bytes) { return RecordText(bytes); }
-
 QSize PrimaryScreenSize() {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->geometry().size() : QSize(0, 0);
@@ -20,7 +18,7 @@ QSize PrimaryScreenSize() {
 void MainWindowAlarmSide::setTip(const std::string& tip) { tray_.SetTip(tip); }
 
 int MainWindowAlarmSide::textWidth(const std::string& message) {
-    return QFontMetrics(window_.font()).horizontalAdvance(Shown(message));
+    return QFontMetrics(window_.font()).horizontalAdvance(RecordText(message));
 }
 
 int MainWindowAlarmSide::screenWidth() { return PrimaryScreenSize().width(); }
@@ -28,5 +26,5 @@ int MainWindowAlarmSide::screenWidth() { return PrimaryScreenSize().width(); }
 int MainWindowAlarmSide::screenHeight() { return PrimaryScreenSize().height(); }
 
 void MainWindowAlarmSide::showDesktopMessage(int x, int y, const std::string& message) {
-    ShowDesktopMessage(x, y, Shown(message));
+    ShowDesktopMessage(x, y, RecordText(message));
 }

@@ -30,8 +30,6 @@ constexpr int kOriginalBytesRole = Qt::UserRole + 1;
 // Set on an action cell emptied with the Delete key.
 constexpr int kClearedRole = Qt::UserRole + 2;
 
-QString FromCp1252(std::string_view bytes) { return RecordText(bytes); }
-
 // The header's text keeps one pixel from each edge, not the style's usual
 // margins, so "Heure" fits whole in its 32-pixel column.
 class NarrowHeaderStyle : public QProxyStyle {
@@ -263,7 +261,7 @@ void TFormJour::setCell(int col, int row, const QString& text) {
 }
 
 void TFormJour::setCellBytes(int col, int row, std::string_view bytes) {
-    setCell(col, row, FromCp1252(bytes));
+    setCell(col, row, RecordText(bytes));
     if (QTableWidgetItem* item = cellItem(col, row)) {
         item->setData(kOriginalBytesRole,
                       QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
@@ -277,7 +275,7 @@ std::string TFormJour::cellBytes(int col, int row) const {
         if (original.isValid()) {
             const QByteArray bytes = original.toByteArray();
             const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-            if (FromCp1252(view) == text) return std::string(view);
+            if (RecordText(view) == text) return std::string(view);
         }
     }
     // A record is one line of the file: a pasted line break or NUL would cut

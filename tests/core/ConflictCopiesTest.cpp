@@ -4,6 +4,7 @@
 
 #include "core/ConflictCopies.h"
 #include "tests/support/TestLists.h"
+#include "tests/support/TurkishCtype.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ TEST(ConflictCopies, NamesOfTheEnginesCopiesAndNoOther) {
         {"calepin (copie).dat", false},
         {"~calepin.dat.123-abc.tmp", false},
     };
+    for (const NameCase& c : cases) EXPECT_EQ(IsConflictCopyName(data, c.name), c.copy) << c.name;
+    // The program takes the user's locale, and a Turkish one does not lower
+    // 'I': "CALEPIN" is still the same name.
+    const TurkishCtype turkish;
+    ASSERT_TRUE(turkish.active());
     for (const NameCase& c : cases) EXPECT_EQ(IsConflictCopyName(data, c.name), c.copy) << c.name;
 }
 

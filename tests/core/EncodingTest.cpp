@@ -8,9 +8,26 @@ TEST(Encoding, Cp1252ToUtf8) {
     EXPECT_EQ(Cp1252ToUtf8("\xE9t\xE9 \x80 \x9C"), "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xC5\x93");
     EXPECT_EQ(Cp1252ToUtf8(""), "");
     EXPECT_EQ(Cp1252ToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
-    // Undefined bytes become the replacement character, never a control.
-    EXPECT_EQ(Cp1252ToUtf8("\x81\x8D\x8F\x90\x9D"),
-              "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    // Longer than the first guess at the UTF-8's size, and than ICU's pivot.
+    std::string euros;
+    for (int i = 0; i < 100000; ++i) euros += "\x80";
+    const std::string utf8 = Cp1252ToUtf8(euros + "\xE9");
+    EXPECT_EQ(utf8.size(), 300002u);
+    EXPECT_EQ(utf8.substr(299997), "\xE2\x82\xAC\xC3\xA9");
+}
+
+TEST(Encoding, TheFiveUndefinedBytesShownOrKept) {
+    const std::string undefined = "a\x81\x8D\x8F\x90\x9D\xC2";
+    // Shown or written out: the replacement character, never a control.
+    EXPECT_EQ(Cp1252ToUtf8(undefined),
+              "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xC3\x82");
+    // Kept: the same bytes come back.
+    const std::string kept = Cp1252ToUtf8(undefined, UndefinedBytes::Kept);
+    EXPECT_EQ(kept, "a\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D\xC3\x82");
+    EXPECT_EQ(Utf8ToCp1252(kept), undefined);
+    std::string every;
+    for (int byte = 1; byte < 0x100; ++byte) every += static_cast<char>(byte);
+    EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(every, UndefinedBytes::Kept)), every);
 }
 
 TEST(Encoding, Utf8ToCp1252WithQuestionMarks) {

@@ -50,6 +50,14 @@ TEST(IcsExport, WritesOneEventPerRecordInTheLocalZone) {
     }
 }
 
+// Nothing can show the controls ICU reads them as: a reader gets U+FFFD.
+TEST(IcsExport, TheBytesWindows1252LeavesUndefinedAreReplaced) {
+    const std::string text =
+        AgendaToIcs(ListOf({"26/12/18 11H  Octets \x81\x8D\x8F\x90\x9D."}), ParisExport()).text;
+    EXPECT_NE(text.find("SUMMARY:Octets \uFFFD\uFFFD\uFFFD\uFFFD\uFFFD.\r\n"), std::string::npos)
+        << text;
+}
+
 TEST(IcsExport, UidsStayTheSameAcrossExports) {
     const auto uids = [](const std::vector<std::string>& lines) {
         const std::string text = AgendaToIcs(ListOf(lines), ParisExport()).text;

@@ -6,6 +6,7 @@
 #include "InterchangeFixture.h"
 #include "core/AgendaError.h"
 #include "interchange/IcsSource.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -89,6 +90,17 @@ TEST(IcsImport, FixturesGiveTheExactLines) {
     }
 }
 
+// Property names are read in any case.
+TEST(IcsImport, OverrideNamedInLowerCase) {
+    std::string text = ReadBytes(IcsFixture("weekly.ics"));
+    const std::size_t at = text.find("RECURRENCE-ID");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 13, "recurrence-id");
+    EXPECT_EQ(AddedLines(PlanImport(text, "weekly.ics", AgendaList("fr"), ParisImport())),
+              (std::vector<std::string>{"27/01/04  9H  Cours", "27/01/25  9H  Cours",
+                                        "27/01/18 10H  10h45 Cours (d\xe9plac\xe9)"}));
+}
+
 TEST(IcsImport, LeftOutEventsSayWhy) {
     const struct {
         const char* file;
@@ -146,6 +158,15 @@ TEST(IcsImport, TextThatIsNotUtf8IsReadAsWindows1252) {
                     .readAsWindows1252);
     EXPECT_FALSE(PlanImportOfFile(IcsFixture("plain.ics"), AgendaList("fr"), ParisImport())
                      .readAsWindows1252);
+    // The bytes Windows-1252 leaves undefined reach the agenda as they were.
+    const ImportPlan undefined = PlanImport(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Fixture//FR\r\nBEGIN:VEVENT\r\n"
+        "UID:u@test\r\nDTSTAMP:20261201T120000Z\r\nDTSTART:20270105T090000Z\r\n"
+        "SUMMARY:\xe9\x81\x8D\x8F\x90\x9D\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        "u.ics", AgendaList("fr"), ParisImport());
+    EXPECT_TRUE(undefined.readAsWindows1252);
+    EXPECT_EQ(AddedLines(undefined),
+              (std::vector<std::string>{"27/01/05 10H  \xe9\x81\x8D\x8F\x90\x9D"}));
     try {
         PlanImport(std::string("\xFF\xFE"
                                "B\0E\0",

@@ -23,6 +23,12 @@ ImportPlan PlanOf(std::size_t added, std::size_t skipped) {
     return plan;
 }
 
+QPushButton* Button(const QDialog& dialog, const QString& name) {
+    auto* button = dialog.findChild<QPushButton*>(name);
+    EXPECT_NE(button, nullptr) << name.toStdString();
+    return button;
+}
+
 QStringList LabelTexts(const QDialog& dialog) {
     QStringList texts;
     for (const QLabel* label : dialog.findChildren<QLabel*>()) {
@@ -65,8 +71,8 @@ TEST(ImportDialog, SaysWhenTheFileWasNotUtf8) {
 TEST(ImportDialog, ReturnImportsAndEscapeAddsNothing) {
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         ImportDialog dialog(PlanOf(1, 0), QStringLiteral("a.ics"));
-        EXPECT_EQ(dialog.importButton()->text(), QStringLiteral("Importer"));
-        EXPECT_EQ(dialog.cancelButton()->text(), QStringLiteral("Annuler"));
+        EXPECT_EQ(Button(dialog, QStringLiteral("import"))->text(), QStringLiteral("Importer"));
+        EXPECT_EQ(Button(dialog, QStringLiteral("cancel"))->text(), QStringLiteral("Annuler"));
         dialog.show();
         QTest::keyClick(&dialog, key);
         EXPECT_EQ(dialog.result(), key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
@@ -75,7 +81,7 @@ TEST(ImportDialog, ReturnImportsAndEscapeAddsNothing) {
 
 TEST(ImportDialog, NothingToAddCannotBeImported) {
     ImportDialog dialog(PlanOf(0, 3), QStringLiteral("a.ics"));
-    EXPECT_FALSE(dialog.importButton()->isEnabled());
+    EXPECT_FALSE(Button(dialog, QStringLiteral("import"))->isEnabled());
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Return);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
