@@ -38,10 +38,11 @@ TEST_F(AlarmTick, PaintsTheFirstDueAlarmFromFiveMinutesBefore) {
     ASSERT_NE(overlay, nullptr);
     const QString message = "Alarme calendrier: Dentiste";
     EXPECT_EQ(overlay->text(), message);
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const int measured = QFontMetrics(window->font()).horizontalAdvance(message);
-    EXPECT_EQ(overlay->textOrigin(),
-              QPoint((screen.width() - 4 * measured) / 2, screen.height() / 2));
+    const QPoint asked((screen.width() - 4 * measured) / 2, screen.height() / 2);
+    EXPECT_EQ(overlay->geometry(), LayOutOverlayText(asked, message, screen).box);
+    EXPECT_EQ(overlay->geometry().topLeft(), asked);
 
     // Still the 9H line at 14:30 while it is not acknowledged.
     TickAt(14, 30, 0);
@@ -65,13 +66,20 @@ TEST_F(AlarmTick, TimerDrivesTheTick) {
     EXPECT_TRUE(alarmPending());
 }
 
-TEST_F(AlarmTick, WideMessageStartsLeftOfTheScreen) {
+// Asked for left of the screen, a wide message is wrapped on it instead.
+TEST_F(AlarmTick, WideMessageIsWrappedOnTheScreen) {
     writeAgenda({"26/03/10  9H  " + std::string(300, 'W')});
     open();
     TickAt(9, 0, 0);
     DesktopOverlay* overlay = ShownOverlay();
     ASSERT_NE(overlay, nullptr);
-    EXPECT_LT(overlay->textOrigin().x(), 0);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int measured = QFontMetrics(window->font()).horizontalAdvance(overlay->text());
+    const QPoint asked((screen.width() - 4 * measured) / 2, screen.height() / 2);
+    ASSERT_LT(asked.x(), 0);
+    const OverlayLayout layout = LayOutOverlayText(asked, overlay->text(), screen);
+    EXPECT_EQ(overlay->geometry(), layout.box);
     EXPECT_EQ(overlay->geometry().left(), 0);
+    EXPECT_EQ(layout.lines.size(), 3);
 }
 }  // namespace
