@@ -16,7 +16,7 @@ std::string SystemReason(int errorNumber) {
         case EROFS:
             return "Le support est protégé en écriture.";
         case ENOSPC:
-            return "Espace insuffisant sur le disque.";
+            return "Plus de place sur le disque.";
         case EDQUOT:
             return "Quota de disque dépassé.";
         case EFBIG:
@@ -37,6 +37,20 @@ std::string SystemReason(int errorNumber) {
             return "Trop de fichiers ouverts.";
         case ENOMEM:
             return "Mémoire insuffisante.";
+        case EEXIST:
+            return "Le fichier existe déjà.";
+        case ELOOP:
+            return "Trop de liens symboliques.";
+        case ENXIO:
+        case ENODEV:
+            return "Aucun périphérique ou adresse.";
+        case EINVAL:
+            return "Argument invalide.";
+        case ESTALE:
+            return "Le fichier n'est plus disponible sur le serveur.";
+        case ENOTCONN:
+        case ETIMEDOUT:
+            return "Le serveur de fichiers ne répond pas.";
         default:
             break;
     }
@@ -62,4 +76,7 @@ AgendaError FolderWriteError(const std::filesystem::path& file, const std::files
                        SystemReason(errorNumber));
 }
 
-AgendaError StreamWriteError() { return AgendaError("Erreur d'écriture dans le flux"); }
+AgendaError StreamWriteError(const std::filesystem::path& file, int errorNumber) {
+    return AgendaError("Erreur d'écriture dans le fichier \"" + file.string() + "\". " +
+                       SystemReason(errorNumber));
+}

@@ -28,5 +28,5 @@ AgendaError FileCreateError(const std::filesystem::path& file, int errorNumber);
 // n'accepte pas l'écriture. <reason>"
 AgendaError FolderWriteError(const std::filesystem::path& file, const std::filesystem::path& folder,
                              int errorNumber);
-// "Erreur d'écriture dans le flux"
-AgendaError StreamWriteError();
+// "Erreur d'écriture dans le fichier \"<path>\". <reason>"
+AgendaError StreamWriteError(const std::filesystem::path& file, int errorNumber);

@@ -157,9 +157,9 @@ FileStamp ReplaceFileContents(const fs::path& file, std::string_view bytes) {
     const mode_t mode = exists ? (old.st_mode & 07777) : kNewFileMode;
     if (exists) (void)::fchown(fd.get(), old.st_uid, old.st_gid);  // only root can; fine if not
     if (::fchmod(fd.get(), mode) != 0) fail(FileCreateError(file, errno));
-    if (!WriteAll(fd.get(), bytes, error)) fail(StreamWriteError());
+    if (!WriteAll(fd.get(), bytes, error)) fail(StreamWriteError(file, error));
     while (::fsync(fd.get()) != 0) {
-        if (errno != EINTR) fail(StreamWriteError());
+        if (errno != EINTR) fail(StreamWriteError(file, errno));
     }
     // The lock stays until the rename, so no cleaner takes the file before.
     if (::rename(temporary.c_str(), target.c_str()) != 0) fail(FileCreateError(file, errno));
@@ -167,7 +167,7 @@ FileStamp ReplaceFileContents(const fs::path& file, std::string_view bytes) {
     const FileStamp stamp = StampOf(fd);
     // The data was synced before the rename; closing can lose nothing now.
     fd.close();
-    if (!SyncFolder(FolderOf(target), error)) throw StreamWriteError();
+    if (!SyncFolder(FolderOf(target), error)) throw StreamWriteError(file, error);
     return stamp;
 }
 

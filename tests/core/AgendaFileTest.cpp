@@ -271,7 +271,8 @@ TEST(AgendaFileIo, FailedWriteLeavesTheOldFileIntact) {
 
     EXPECT_EQ(message,
               "Erreur d'\xC3\xA9"
-              "criture dans le flux");
+              "criture dans le fichier \"" +
+                  file.string() + "\". Le fichier est trop volumineux.");
     EXPECT_EQ(ReadBytes(file), "03/03/15  9H  ancien\r\n");
     EXPECT_EQ(list.size(), 2000u);
     for (const auto& entry : fs::directory_iterator(folder.path())) {
