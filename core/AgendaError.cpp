@@ -1,5 +1,7 @@
 #include "core/AgendaError.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -74,6 +76,20 @@ AgendaError FolderWriteError(const std::filesystem::path& file, const std::files
     return AgendaError("Impossible d'enregistrer le fichier \"" + file.string() +
                        "\". Le dossier \"" + folder.string() + "\" n'accepte pas l'écriture. " +
                        SystemReason(errorNumber));
+}
+
+AgendaError NotRegularFileError(const std::filesystem::path& file, unsigned mode) {
+    const char* what = "un fichier spécial";
+    if (S_ISDIR(mode))
+        what = "un dossier";
+    else if (S_ISFIFO(mode))
+        what = "un tube nommé";
+    else if (S_ISSOCK(mode))
+        what = "une socket";
+    else if (S_ISCHR(mode) || S_ISBLK(mode))
+        what = "un périphérique";
+    return AgendaError("Impossible d'utiliser le fichier \"" + file.string() + "\". C'est " + what +
+                       ", pas un fichier ordinaire.");
 }
 
 AgendaError StreamWriteError(const std::filesystem::path& file, int errorNumber) {

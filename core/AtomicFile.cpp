@@ -131,9 +131,11 @@ FileStamp ReplaceFileContents(const fs::path& file, std::string_view bytes) {
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists) {
+        // A folder or a named pipe in the file's place stays as it is: the
+        // rename would replace a pipe.
+        if (!S_ISREG(old.st_mode)) throw NotRegularFileError(file, old.st_mode);
         FileDescriptor probe(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (probe.get() < 0) throw FileCreateError(file, errno);
-        if (!S_ISREG(old.st_mode)) throw FileCreateError(file, EISDIR);
     } else if (errno != ENOENT) {
         throw FileCreateError(file, errno);
     }

@@ -13,6 +13,7 @@
 #include "core/AgendaLock.h"
 #include "core/AgendaStore.h"
 #include "core/AtomicFile.h"
+#include "core/Calendar.h"
 
 namespace fs = std::filesystem;
 
@@ -145,6 +146,37 @@ TEST_F(AtomicFileTest, FullDiskSaysSoAndKeepsOldFile) {
     for (const auto& entry : fs::directory_iterator(full.parent_path()))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"calepin.dat"});
+}
+
+// A named pipe or a folder in the data file's place: the load says what is
+// wrong, and neither a save nor a replacement writes over it.
+TEST_F(AtomicFileTest, NoRegularFileInItsPlaceIsToldAndKept) {
+    const struct {
+        const char* kind;
+        fs::file_type type;
+    } cases[] = {{"un tube nommé", fs::file_type::fifo}, {"un dossier", fs::file_type::directory}};
+    const TDateTime day = BuildDate(2003, 3, 15);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        if (c.type == fs::file_type::fifo) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        } else {
+            fs::create_directory(file);
+            WriteBytes(file / "dedans.txt", oldText);
+        }
+        const std::string told = "Impossible d'utiliser le fichier \"" + file.string() +
+                                 "\". C'est " + c.kind + ", pas un fichier ordinaire.";
+        Copy copy(file);
+        EXPECT_EQ(ErrorOf([&] { copy.load(); }), told);
+        EXPECT_EQ(ErrorOf([&] { copy.edit(day, {}, {"03/03/15  9H  nouveau"}); }), told);
+        EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(file, "nouveau\r\n"); }), told);
+        EXPECT_EQ(fs::symlink_status(file).type(), c.type);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"calepin.dat"});
+        if (c.type == fs::file_type::directory) {
+            EXPECT_EQ(ReadBytes(file / "dedans.txt"), oldText);
+        }
+        fs::remove_all(file);
+    }
 }
 
 // Both the present naming and the one of earlier versions.
