@@ -1,5 +1,7 @@
 #include "core/AgendaError.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -16,7 +18,7 @@ std::string SystemReason(int errorNumber) {
         case EROFS:
             return "Le support est protégé en écriture.";
         case ENOSPC:
-            return "Espace insuffisant sur le disque.";
+            return "Plus de place sur le disque.";
         case EDQUOT:
             return "Quota de disque dépassé.";
         case EFBIG:
@@ -37,6 +39,20 @@ std::string SystemReason(int errorNumber) {
             return "Trop de fichiers ouverts.";
         case ENOMEM:
             return "Mémoire insuffisante.";
+        case EEXIST:
+            return "Le fichier existe déjà.";
+        case ELOOP:
+            return "Trop de liens symboliques.";
+        case ENXIO:
+        case ENODEV:
+            return "Aucun périphérique ou adresse.";
+        case EINVAL:
+            return "Argument invalide.";
+        case ESTALE:
+            return "Le fichier n'est plus disponible sur le serveur.";
+        case ENOTCONN:
+        case ETIMEDOUT:
+            return "Le serveur de fichiers ne répond pas.";
         default:
             break;
     }
@@ -62,4 +78,21 @@ AgendaError FolderWriteError(const std::filesystem::path& file, const std::files
                        SystemReason(errorNumber));
 }
 
-AgendaError StreamWriteError() { return AgendaError("Erreur d'écriture dans le flux"); }
+AgendaError NotRegularFileError(const std::filesystem::path& file, unsigned mode) {
+    const char* what = "un fichier spécial";
+    if (S_ISDIR(mode))
+        what = "un dossier";
+    else if (S_ISFIFO(mode))
+        what = "un tube nommé";
+    else if (S_ISSOCK(mode))
+        what = "une socket";
+    else if (S_ISCHR(mode) || S_ISBLK(mode))
+        what = "un périphérique";
+    return AgendaError("Impossible d'utiliser le fichier \"" + file.string() + "\". C'est " + what +
+                       ", pas un fichier ordinaire.");
+}
+
+AgendaError StreamWriteError(const std::filesystem::path& file, int errorNumber) {
+    return AgendaError("Erreur d'écriture dans le fichier \"" + file.string() + "\". " +
+                       SystemReason(errorNumber));
+}

@@ -28,5 +28,8 @@ AgendaError FileCreateError(const std::filesystem::path& file, int errorNumber);
 // n'accepte pas l'écriture. <reason>"
 AgendaError FolderWriteError(const std::filesystem::path& file, const std::filesystem::path& folder,
                              int errorNumber);
-// "Erreur d'écriture dans le flux"
-AgendaError StreamWriteError();
+// "Impossible d'utiliser le fichier \"<path>\". C'est un dossier, pas un
+// fichier ordinaire." (or a named pipe, a device...), from the file's st_mode.
+AgendaError NotRegularFileError(const std::filesystem::path& file, unsigned mode);
+// "Erreur d'écriture dans le fichier \"<path>\". <reason>"
+AgendaError StreamWriteError(const std::filesystem::path& file, int errorNumber);

@@ -131,9 +131,11 @@ FileStamp ReplaceFileContents(const fs::path& file, std::string_view bytes) {
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists) {
+        // A folder or a named pipe in the file's place stays as it is: the
+        // rename would replace a pipe.
+        if (!S_ISREG(old.st_mode)) throw NotRegularFileError(file, old.st_mode);
         FileDescriptor probe(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (probe.get() < 0) throw FileCreateError(file, errno);
-        if (!S_ISREG(old.st_mode)) throw FileCreateError(file, EISDIR);
     } else if (errno != ENOENT) {
         throw FileCreateError(file, errno);
     }
@@ -157,9 +159,9 @@ FileStamp ReplaceFileContents(const fs::path& file, std::string_view bytes) {
     const mode_t mode = exists ? (old.st_mode & 07777) : kNewFileMode;
     if (exists) (void)::fchown(fd.get(), old.st_uid, old.st_gid);  // only root can; fine if not
     if (::fchmod(fd.get(), mode) != 0) fail(FileCreateError(file, errno));
-    if (!WriteAll(fd.get(), bytes, error)) fail(StreamWriteError());
+    if (!WriteAll(fd.get(), bytes, error)) fail(StreamWriteError(file, error));
     while (::fsync(fd.get()) != 0) {
-        if (errno != EINTR) fail(StreamWriteError());
+        if (errno != EINTR) fail(StreamWriteError(file, errno));
     }
     // The lock stays until the rename, so no cleaner takes the file before.
     if (::rename(temporary.c_str(), target.c_str()) != 0) fail(FileCreateError(file, errno));
@@ -167,7 +169,7 @@ FileStamp ReplaceFileContents(const fs::path& file, std::string_view bytes) {
     const FileStamp stamp = StampOf(fd);
     // The data was synced before the rename; closing can lose nothing now.
     fd.close();
-    if (!SyncFolder(FolderOf(target), error)) throw StreamWriteError();
+    if (!SyncFolder(FolderOf(target), error)) throw StreamWriteError(file, error);
     return stamp;
 }
 

@@ -29,13 +29,16 @@ FileStamp StampFrom(const struct stat& info) {
     return stamp;
 }
 
-// Opens a file to read it; throws the "Impossible d'ouvrir le fichier" error.
-// `info` gets what fstat says of it, zeroed when it says nothing.
+// Opens a file to read it; throws the "Impossible d'ouvrir le fichier" error,
+// or the one of a path that is no regular file. `info` gets what fstat says
+// of it, zeroed when it says nothing.
 FileDescriptor OpenToRead(const fs::path& file, struct stat& info, FileStamp* stamp) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // Not blocking: a named pipe in the file's place must not hang the reader.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) throw FileOpenError(file, errno);
     const bool known = ::fstat(fd.get(), &info) == 0;
     if (!known) info = {};
+    if (known && !S_ISREG(info.st_mode)) throw NotRegularFileError(file, info.st_mode);
     if (stamp != nullptr) *stamp = known ? StampFrom(info) : FileStamp{};
     return fd;
 }
@@ -49,15 +52,17 @@ ssize_t ReadSome(const FileDescriptor& fd, char* into, std::size_t size) {
     }
 }
 
-// Whether a regular file is there; throws when the system will not say, as
-// the file may well be there.
+// Whether a regular file is there. Throws when something else is (a folder,
+// a named pipe: never taken for a missing file, which a save would create),
+// and when the system will not say, as the file may well be there.
 bool RegularFileThere(const fs::path& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return false;
         throw FileOpenError(file, errno);
     }
-    return S_ISREG(info.st_mode);
+    if (!S_ISREG(info.st_mode)) throw NotRegularFileError(file, info.st_mode);
+    return true;
 }
 
 constexpr std::size_t kPieceSize = std::size_t{1} << 16;

@@ -31,17 +31,19 @@ FileStamp StampOf(const std::filesystem::path& file);
 // system does not say.
 FileStamp StampOf(const FileDescriptor& file);
 
-// Reads a whole file; throws the "Impossible d'ouvrir le fichier" error.
+// Reads a whole file; throws the "Impossible d'ouvrir le fichier" error, or
+// the one of a path that is no regular file.
 // `stamp`, when given, gets the file's stamp as it was opened.
 std::string ReadWholeFile(const std::filesystem::path& file, FileStamp* stamp = nullptr);
-// The same when a regular file is there; nothing when there is none. A path
-// the system will not say anything about (a folder that may not be searched)
-// throws, as the file may well be there.
+// The same when a regular file is there; nothing when there is nothing. A
+// path that is no regular file (a folder, a named pipe) throws, and so does
+// one the system will not say anything about (in a folder that may not be
+// searched), as the file may well be there.
 std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file,
                                              FileStamp* stamp = nullptr);
 // The same, handing the bytes to `take` piece by piece, so that a big file is
 // never held whole; false when there is no regular file. `stamp` is filled as
-// the file is opened, before the first piece.
+// the file is opened, before the first piece. Throws as the one above.
 bool ReadFileIfPresent(const std::filesystem::path& file, FileStamp* stamp,
                        const std::function<void(std::string_view piece)>& take);
 

@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -16,7 +18,53 @@ namespace {
 constexpr int kCellHeight = 48;
 // Kept between the text and a dialog's frame, for shadows drawn outside it.
 constexpr int kDialogMargin = 8;
+// Enough for the beginning of a long record; the notification carries it whole.
+constexpr int kMaxLines = 3;
+
+QString WithoutTrailingSpaces(QString line) {
+    while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
+    return line;
+}
+
+// At word boundaries where there are some, anywhere in a word too long for a line.
+QStringList WrappedLines(const QString& text, const QFontMetrics& metrics, int width) {
+    QTextLayout layout(text, DesktopOverlay::textFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == kMaxLines - 1) {
+            lines.append(metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(WithoutTrailingSpaces(text.mid(line.textStart(), line.textLength())));
+    }
+    layout.endLayout();
+    return lines;
+}
 }  // namespace
+
+OverlayLayout LayOutOverlayText(QPoint at, const QString& text, const QRect& screen) {
+    const QFontMetrics metrics(DesktopOverlay::textFont());
+    const QRect oneLine(at, QSize(metrics.horizontalAdvance(text), kCellHeight));
+    if (screen.isEmpty() || screen.contains(oneLine)) return {oneLine, {text}};
+    OverlayLayout layout;
+    layout.lines = WrappedLines(text, metrics, screen.width());
+    int width = 0;
+    for (const QString& line : layout.lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    const QSize size(std::min(width, screen.width()),
+                     kCellHeight * static_cast<int>(layout.lines.size()));
+    // The least move that puts the box on the screen; the top wins when the
+    // screen is lower than the box.
+    const int left = std::max(screen.left(), std::min(at.x(), screen.right() + 1 - size.width()));
+    const int top = std::max(screen.top(), std::min(at.y(), screen.bottom() + 1 - size.height()));
+    layout.box = QRect(QPoint(left, top), size);
+    return layout;
+}
 
 DesktopOverlay::DesktopOverlay()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -52,23 +100,21 @@ QFont DesktopOverlay::textFont() {
     return font;
 }
 
-QRect DesktopOverlay::textBox(int x, int y, const QString& text) {
-    const QFontMetrics metrics(textFont());
-    return QRect(x, y, metrics.horizontalAdvance(text), kCellHeight);
-}
-
 void DesktopOverlay::showText(int x, int y, const QString& text) {
     const bool changed = text != text_;
     text_ = text;
     origin_ = QPoint(x, y);
-    QRect box = textBox(x, y, text);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    OverlayLayout layout = LayOutOverlayText(origin_, text, screen ? screen->geometry() : QRect());
+    lines_ = std::move(layout.lines);
+    QRect box = layout.box;
+    if (screen != nullptr) {
         const QRect desktop = screen->virtualGeometry();
         box = ClearOf(box, dialogFrames(), desktop);
         drawnAt_ = box.topLeft();
         box = box.intersected(desktop);
     } else {
-        drawnAt_ = origin_;
+        drawnAt_ = box.topLeft();
     }
     if (box.isEmpty()) {
         hide();
@@ -153,5 +199,8 @@ void DesktopOverlay::paintEvent(QPaintEvent*) {
     // The window may be only the on-screen part of the text box, which may
     // itself have stepped aside from a dialog.
     const QPoint shift = drawnAt_ - geometry().topLeft();
-    painter.drawText(shift.x(), shift.y() + metrics.ascent(), text_);
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        painter.drawText(
+            shift.x(), shift.y() + static_cast<int>(i) * kCellHeight + metrics.ascent(), lines_[i]);
+    }
 }

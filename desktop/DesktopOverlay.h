@@ -8,7 +8,19 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+// Where the alarm text lies when asked for at `at` on `screen`. A text that
+// lies on the screen whole stays there, on one line. Any other is wrapped
+// within the screen's width on at most three lines, the end of the third cut
+// with "…", and the box moved onto the screen: an alarm that starts off the
+// screen cannot be read. No screen (empty): one line where asked.
+struct OverlayLayout {
+    QRect box;          // the white box, in screen pixels
+    QStringList lines;  // top to bottom, one character cell each
+};
+OverlayLayout LayOutOverlayText(QPoint at, const QString& text, const QRect& screen);
 
 class DesktopOverlay : public QWidget {
     Q_OBJECT
@@ -16,13 +28,12 @@ class DesktopOverlay : public QWidget {
   public:
     DesktopOverlay();
 
-    // Puts the text's top-left corner at (x, y); the part off the screen is cut.
+    // Puts the text's top-left corner at (x, y), laid out by LayOutOverlayText
+    // on the primary screen.
     void showText(int x, int y, const QString& text);
 
     // Arial sized so that ascent + descent is 48 pixels.
     static QFont textFont();
-    // Where the whole text box lies on the screen, before the cut.
-    static QRect textBox(int x, int y, const QString& text);
 
     // Where `box` goes so that it covers none of `windows`: where it is when
     // it covers none, else the nearest place straight above or below one of
@@ -30,7 +41,6 @@ class DesktopOverlay : public QWidget {
     static QRect ClearOf(const QRect& box, const QList<QRect>& windows, const QRect& screen);
 
     const QString& text() const { return text_; }
-    QPoint textOrigin() const { return origin_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,7 +52,8 @@ class DesktopOverlay : public QWidget {
     void placeAgain();
 
     QString text_;
-    QPoint origin_;   // the text box's top-left corner in screen pixels
-    QPoint drawnAt_;  // where the text is drawn once clear of the dialogs
+    QStringList lines_;  // as laid out
+    QPoint origin_;      // where the text was asked for, in screen pixels
+    QPoint drawnAt_;     // where the text is drawn once clear of the dialogs
     bool placing_ = false;
 };

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLocale>
 
+#include "core/Clock.h"
 #include "grid/TCalendrier.h"
 
 namespace {
@@ -26,7 +27,7 @@ QLabel* MakeMonthLabel(int month, QWidget* parent) {
 
 }  // namespace
 
-YearView::YearView(int year, QWidget* parent) : QWidget(parent) {
+YearView::YearView(int year, QWidget* parent) : QWidget(parent), circledDay_(Today()) {
     for (int month = 1; month <= 12; ++month) {
         const int row = (month - 1) / 4;
         const int col = (month - 1) % 4;
@@ -68,4 +69,11 @@ void YearView::setDayPreview(const DayIndex* days) { preview_ = days; }
 
 void YearView::setPopupMenu(QMenu* menu) {
     for (TCalendrier* grid : grids()) grid->setPopupMenu(menu);
+}
+
+void YearView::followToday() {
+    const TDateTime today = Today();
+    if (today == circledDay_) return;
+    circledDay_ = today;
+    for (TCalendrier* grid : grids()) grid->update();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/AgendaLines.h"
+#include "core/Calendar.h"
 
 class QLabel;
 class QMenu;
@@ -42,10 +43,14 @@ class YearView : public QWidget {
     void setDayPreview(const DayIndex* days);
     const DayIndex* DayPreview() const { return preview_; }
     void setPopupMenu(QMenu* menu);
+    // Repaints the grids when the day is no longer the one they circled:
+    // at midnight nothing else may repaint them.
+    void followToday();
 
   private:
     std::function<const AgendaList*()> records_;
     const DayIndex* preview_ = nullptr;
+    TDateTime circledDay_;
 
     template <typename T>
     static T* atMonth(const std::array<std::array<T*, 4>, 3>& months, int month) {

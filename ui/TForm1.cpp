@@ -299,6 +299,7 @@ void TForm1::FormDestroy(QObject*) { ClearDesktopMessage(); }
 
 void TForm1::TimerAlarmeTimer(QObject*) {
     loadAgenda();
+    months->followToday();
     // Another copy or a sync engine may have written the file since: the marks,
     // the tip and the alarm are to show its records too.
     if (agenda_.followFile()) {

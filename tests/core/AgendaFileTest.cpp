@@ -218,12 +218,20 @@ TEST(AgendaFileIo, DuplicatesInTheFileAreWrittenOnceTheFirstKept) {
     EXPECT_EQ(ReadBytes(file), "03/03/15  9H  a\r\n03/03/15 10H  Dentiste\r\n");
 }
 
-TEST(AgendaFileIo, MissingFileOrFolderOfThatNameLoadsNothing) {
+// A folder of that name is no missing file: the load says so.
+TEST(AgendaFileIo, MissingFileLoadsNothingAFolderOfThatNameIsTold) {
     TempFolder folder;
     AgendaList list("fr");
     EXPECT_FALSE(LoadAgendaFile(list, folder.path() / "none.dat"));
     fs::create_directory(folder.path() / "dir.dat");
-    EXPECT_FALSE(LoadAgendaFile(list, folder.path() / "dir.dat"));
+    try {
+        LoadAgendaFile(list, folder.path() / "dir.dat");
+        ADD_FAILURE() << "no error";
+    } catch (const AgendaError& error) {
+        EXPECT_EQ(std::string(error.what()), "Impossible d'utiliser le fichier \"" +
+                                                 (folder.path() / "dir.dat").string() +
+                                                 "\". C'est un dossier, pas un fichier ordinaire.");
+    }
     EXPECT_TRUE(list.empty());
 
     WriteBytes(folder.path() / "empty.dat", "");
@@ -271,7 +279,8 @@ TEST(AgendaFileIo, FailedWriteLeavesTheOldFileIntact) {
 
     EXPECT_EQ(message,
               "Erreur d'\xC3\xA9"
-              "criture dans le flux");
+              "criture dans le fichier \"" +
+                  file.string() + "\". Le fichier est trop volumineux.");
     EXPECT_EQ(ReadBytes(file), "03/03/15  9H  ancien\r\n");
     EXPECT_EQ(list.size(), 2000u);
     for (const auto& entry : fs::directory_iterator(folder.path())) {

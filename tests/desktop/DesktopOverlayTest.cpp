@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
 
 #include "desktop/DesktopMessage.h"
 #include "desktop/DesktopOverlay.h"
@@ -23,7 +24,8 @@ TEST_F(OverlayTest, ShowsRedTextOnWhiteAtThePoint) {
     DesktopOverlay* overlay = Overlay();
     ASSERT_NE(overlay, nullptr);
     ASSERT_TRUE(overlay->isVisible());
-    const QRect box = DesktopOverlay::textBox(100, 200, "Alarme calendrier: Dentiste");
+    const QString text = "Alarme calendrier: Dentiste";
+    const QRect box(100, 200, QFontMetrics(DesktopOverlay::textFont()).horizontalAdvance(text), 48);
     EXPECT_EQ(overlay->geometry(), box);
     EXPECT_EQ(box.height(), 48);
     EXPECT_GT(box.width(), 400);
@@ -83,21 +85,87 @@ TEST_F(OverlayTest, RepaintingMovesTheSameWindow) {
     EXPECT_EQ(first->text(), "Deux");
 }
 
-TEST_F(OverlayTest, TheScreenCutsTheText) {
-    const QRect screen = QGuiApplication::primaryScreen()->virtualGeometry();
-    const QString text(200, 'W');
+// A long text is shown as laid out, each line a band of red letters.
+TEST_F(OverlayTest, ALongTextIsShownWrapped) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QString text = "Alarme calendrier: " + QString("Rappeler le cabinet ").repeated(12);
     ShowDesktopMessage(-500, screen.height() - 20, text);
     DesktopOverlay* overlay = Overlay();
     ASSERT_NE(overlay, nullptr);
-    EXPECT_EQ(overlay->geometry(),
-              screen.intersected(DesktopOverlay::textBox(-500, screen.height() - 20, text)));
-    EXPECT_EQ(overlay->textOrigin(), QPoint(-500, screen.height() - 20));
-
-    // Wholly off the screen: nothing shown.
-    ShowDesktopMessage(-100000, 10, "Alarme");
-    EXPECT_FALSE(Overlay()->isVisible());
+    const OverlayLayout layout =
+        LayOutOverlayText(QPoint(-500, screen.height() - 20), text, screen);
+    EXPECT_EQ(overlay->geometry(), layout.box);
+    EXPECT_TRUE(screen.contains(layout.box));
+    ASSERT_EQ(layout.lines.size(), 3);
+    const QImage image = overlay->grab().toImage();
+    for (int band = 0; band < 3; ++band) {
+        int red = 0;
+        for (int y = band * 48; y < (band + 1) * 48; ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                red += image.pixelColor(x, y) == QColor(255, 0, 0);
+        }
+        EXPECT_GT(red, 500) << "line " << band;
+    }
 }
 }  // namespace
+
+// On a fixed screen: a text that lies on it stays where asked; any other
+// keeps "Alarme calendrier:" and its beginning on the screen, within three
+// lines, the end cut with "…" when more is left.
+TEST(OverlayLayoutTable, KeepsTheBeginningOnTheScreen) {
+    const QRect screen(0, 0, 1280, 800);
+    const QFontMetrics metrics(DesktopOverlay::textFont());
+    const QString head = "Alarme calendrier: ";
+    const QString sixty = head + "Rendez-vous chez le dentiste, 12 rue Pasteur";
+    const QString long250 =
+        head + QString("Appeler Martine pour le repas du dimanche. ").repeated(6);
+    const QString oneWord = head + QString(120, 'W');
+    ASSERT_EQ(sixty.size(), 63);
+    ASSERT_GT(100 + metrics.horizontalAdvance(sixty), screen.width());
+    ASSERT_GE(long250.size(), 250);
+    struct Case {
+        const char* what;
+        QString text;
+        QPoint at;
+        int lines;
+        bool elided;
+    };
+    const Case cases[] = {
+        {"short", head + "Dentiste", {300, 400}, 1, false},
+        {"short, past the right edge", head + "Dentiste", {1000, 400}, 1, false},
+        {"short, above the screen", head + "Dentiste", {300, -30}, 1, false},
+        {"60 characters, past the right edge", sixty, {100, 400}, 1, false},
+        {"250 characters", long250, {-2000, 400}, 3, true},
+        {"one long word", oneWord, {-1500, 400}, 3, true},
+        {"250 characters at the bottom", long250, {-2000, 790}, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OverlayLayout layout = LayOutOverlayText(c.at, c.text, screen);
+        EXPECT_TRUE(screen.contains(layout.box)) << layout.box.x() << "," << layout.box.y();
+        ASSERT_EQ(layout.lines.size(), c.lines) << layout.lines.join('|').toStdString();
+        EXPECT_EQ(layout.box.height(), 48 * c.lines);
+        EXPECT_TRUE(layout.lines.first().startsWith("Alarme calendrier:"));
+        int widest = 0;
+        for (const QString& line : layout.lines)
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        EXPECT_EQ(layout.box.width(), widest);
+        EXPECT_EQ(layout.lines.last().endsWith(QChar(0x2026)), c.elided);
+        // The lines are the text's beginning, in order, whole when not cut.
+        QString shown = layout.lines.join(QString());
+        if (c.elided) shown.chop(1);
+        QString all = c.text;
+        all.remove(' ');
+        shown.remove(' ');
+        EXPECT_TRUE(c.elided ? all.startsWith(shown) && shown.size() < all.size() : shown == all);
+    }
+    // Where it lies on the screen whole, the text stays as asked.
+    const QString shortText = head + "Dentiste";
+    const QRect asked(QPoint(300, 400), QSize(metrics.horizontalAdvance(shortText), 48));
+    EXPECT_EQ(LayOutOverlayText({300, 400}, shortText, screen).box, asked);
+    EXPECT_EQ(LayOutOverlayText({1000, 400}, shortText, screen).box,
+              asked.translated(1280 - asked.width() - 300, 0));
+}
 
 // The text steps clear of a dialog's frame: above or below, whichever is
 // nearer and still on the screen; nowhere when no place is clear.

@@ -87,7 +87,7 @@ TEST_F(AddRecordsTest, FailedWriteLeavesFileAndListAsTheyWere) {
     {
         FileSizeLimit limit(10);
         EXPECT_EQ(ErrorOf([&] { importer.store.addRecords(importer.list, {c1}); }),
-                  "Erreur d'écriture dans le flux");
+                  CutShortMessage(file));
     }
     EXPECT_EQ(ReadBytes(file), Text({a1}));
     EXPECT_EQ(importer.lines(), (std::vector<std::string>{a1}));

@@ -137,7 +137,7 @@ TEST_F(AgendaSyncTest, EditsOfAFailedSaveReachTheNextOne) {
     const std::string written = ReadBytes(file);
     {
         FileSizeLimit limit(10);
-        EXPECT_EQ(ErrorOf([&] { first.edit(dayA, {a1}, {a2}); }), "Erreur d'écriture dans le flux");
+        EXPECT_EQ(ErrorOf([&] { first.edit(dayA, {a1}, {a2}); }), CutShortMessage(file));
     }
     EXPECT_EQ(ReadBytes(file), written);
     EXPECT_EQ(first.lines(), (std::vector<std::string>{a1, a2, c1}));  // edited, not merged

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "core/AgendaLock.h"
 #include "core/AgendaStore.h"
 #include "core/AtomicFile.h"
+#include "core/Calendar.h"
 
 namespace fs = std::filesystem;
 
@@ -105,9 +107,76 @@ TEST_F(AtomicFileTest, ShortWriteFailsAndKeepsOldFile) {
         FileSizeLimit limit(4096);
         message = ErrorOf([&] { ReplaceFileContents(file, std::string(100'000, 'x')); });
     }
-    EXPECT_EQ(message, "Erreur d'écriture dans le flux");
+    EXPECT_EQ(message, CutShortMessage(file));
     EXPECT_EQ(ReadBytes(file), oldText);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"calepin.dat"});
+}
+
+// A file system of 64 KiB on a folder while it lives; mounting needs root.
+class SmallFileSystem {
+  public:
+    explicit SmallFileSystem(const fs::path& folder) : folder_(folder) {
+        fs::create_directory(folder);
+        mounted_ = ::mount("calepin-plein", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return mounted_; }
+
+  private:
+    fs::path folder_;
+    bool mounted_ = false;
+};
+
+// A full disk: the message names the file and the reason, and the old file
+// stays whole with nothing beside it.
+TEST_F(AtomicFileTest, FullDiskSaysSoAndKeepsOldFile) {
+    const SmallFileSystem disk(folder.path() / "petit");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    const fs::path full = folder.path() / "petit" / "calepin.dat";
+    WriteBytes(full, oldText);
+    EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(full, std::string(200'000, 'x')); }),
+              "Erreur d'écriture dans le fichier \"" + full.string() +
+                  "\". Plus de place sur le disque.");
+    EXPECT_EQ(ReadBytes(full), oldText);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(full.parent_path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"calepin.dat"});
+}
+
+// A named pipe or a folder in the data file's place: the load says what is
+// wrong, and neither a save nor a replacement writes over it.
+TEST_F(AtomicFileTest, NoRegularFileInItsPlaceIsToldAndKept) {
+    const struct {
+        const char* kind;
+        fs::file_type type;
+    } cases[] = {{"un tube nommé", fs::file_type::fifo}, {"un dossier", fs::file_type::directory}};
+    const TDateTime day = BuildDate(2003, 3, 15);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        if (c.type == fs::file_type::fifo) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        } else {
+            fs::create_directory(file);
+            WriteBytes(file / "dedans.txt", oldText);
+        }
+        const std::string told = "Impossible d'utiliser le fichier \"" + file.string() +
+                                 "\". C'est " + c.kind + ", pas un fichier ordinaire.";
+        Copy copy(file);
+        EXPECT_EQ(ErrorOf([&] { copy.load(); }), told);
+        EXPECT_EQ(ErrorOf([&] { copy.edit(day, {}, {"03/03/15  9H  nouveau"}); }), told);
+        EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(file, "nouveau\r\n"); }), told);
+        EXPECT_EQ(fs::symlink_status(file).type(), c.type);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"calepin.dat"});
+        if (c.type == fs::file_type::directory) {
+            EXPECT_EQ(ReadBytes(file / "dedans.txt"), oldText);
+        }
+        fs::remove_all(file);
+    }
 }
 
 // Both the present naming and the one of earlier versions.

@@ -69,6 +69,11 @@ std::string ErrorOf(const std::function<void()>& action, bool asNobody) {
     return message;
 }
 
+std::string CutShortMessage(const fs::path& file) {
+    return "Erreur d'écriture dans le fichier \"" + file.string() +
+           "\". Le fichier est trop volumineux.";
+}
+
 void OpenToEveryone(const fs::path& folder) { ::chmod(folder.c_str(), 0777); }
 
 void Copy::load() { store.load(list); }

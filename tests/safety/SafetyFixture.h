@@ -33,6 +33,9 @@ class WriteProtection {
 // when it succeeds. With `asNobody`, runs it in a child process as nobody.
 std::string ErrorOf(const std::function<void()>& action, bool asNobody = false);
 
+// What a save of `file` that a FileSizeLimit cut short says.
+std::string CutShortMessage(const std::filesystem::path& file);
+
 // Opens the folder to every user, so a case run as nobody may write in it.
 void OpenToEveryone(const std::filesystem::path& folder);
 

@@ -156,7 +156,7 @@ TEST_F(SyncFolderTest, FailedSaveKeepsTheCopyInPlace) {
     WriteBytes(folder.path() / kSyncthingCopy, Text({b1}));
     {
         FileSizeLimit limit(10);
-        EXPECT_EQ(ErrorOf([&] { first.edit(dayC, {}, {c1}); }), "Erreur d'écriture dans le flux");
+        EXPECT_EQ(ErrorOf([&] { first.edit(dayC, {}, {c1}); }), CutShortMessage(file));
     }
     EXPECT_TRUE(fs::exists(folder.path() / kSyncthingCopy));
     first.edit(dayA, {a1}, {a2});

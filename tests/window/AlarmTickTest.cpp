@@ -1,6 +1,7 @@
 // The ten-second tick seen from the window: pending flag, tip, painted message and its place.
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -8,6 +9,8 @@
 #include "core/Alarm.h"
 #include "desktop/DesktopOverlay.h"
 #include "desktop/TIconForm.h"
+#include "grid/TCalendrier.h"
+#include "grid/YearView.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/OverlayFinder.h"
 
@@ -38,10 +41,11 @@ TEST_F(AlarmTick, PaintsTheFirstDueAlarmFromFiveMinutesBefore) {
     ASSERT_NE(overlay, nullptr);
     const QString message = "Alarme calendrier: Dentiste";
     EXPECT_EQ(overlay->text(), message);
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const int measured = QFontMetrics(window->font()).horizontalAdvance(message);
-    EXPECT_EQ(overlay->textOrigin(),
-              QPoint((screen.width() - 4 * measured) / 2, screen.height() / 2));
+    const QPoint asked((screen.width() - 4 * measured) / 2, screen.height() / 2);
+    EXPECT_EQ(overlay->geometry(), LayOutOverlayText(asked, message, screen).box);
+    EXPECT_EQ(overlay->geometry().topLeft(), asked);
 
     // Still the 9H line at 14:30 while it is not acknowledged.
     TickAt(14, 30, 0);
@@ -65,13 +69,51 @@ TEST_F(AlarmTick, TimerDrivesTheTick) {
     EXPECT_TRUE(alarmPending());
 }
 
-TEST_F(AlarmTick, WideMessageStartsLeftOfTheScreen) {
+// Asked for left of the screen, a wide message is wrapped on it instead.
+TEST_F(AlarmTick, WideMessageIsWrappedOnTheScreen) {
     writeAgenda({"26/03/10  9H  " + std::string(300, 'W')});
     open();
     TickAt(9, 0, 0);
     DesktopOverlay* overlay = ShownOverlay();
     ASSERT_NE(overlay, nullptr);
-    EXPECT_LT(overlay->textOrigin().x(), 0);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int measured = QFontMetrics(window->font()).horizontalAdvance(overlay->text());
+    const QPoint asked((screen.width() - 4 * measured) / 2, screen.height() / 2);
+    ASSERT_LT(asked.x(), 0);
+    const OverlayLayout layout = LayOutOverlayText(asked, overlay->text(), screen);
+    EXPECT_EQ(overlay->geometry(), layout.box);
     EXPECT_EQ(overlay->geometry().left(), 0);
+    EXPECT_EQ(layout.lines.size(), 3);
+}
+// Red pixels of `month`'s grid in what the screen shows of the window.
+int RedOnScreen(TForm1& window, TCalendrier* grid) {
+    const QRect area(grid->mapTo(&window, QPoint(0, 0)), grid->size());
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage().copy(area);
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    }
+    return red;
+}
+
+// Nothing else may repaint the grids at midnight: the first tick of the new
+// day moves today's circle, on the screen.
+TEST_F(AlarmTick, TheFirstTickOfADayMovesTodaysCircle) {
+    clock.set(2026, 3, 31, 23, 59, 55);
+    TForm1& form = openShown();
+    TCalendrier* march = monthGrid(3);
+    TCalendrier* april = monthGrid(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RedOnScreen(form, march) > 0; }));
+    const int marchBefore = RedOnScreen(form, march);
+    const int aprilBefore = RedOnScreen(form, april);
+
+    clock.set(2026, 4, 1, 0, 0, 5);
+    window->TimerAlarmeTimer(window->TimerAlarme);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return RedOnScreen(form, march) < marchBefore && RedOnScreen(form, april) > aprilBefore;
+    }));
 }
 }  // namespace

@@ -2,6 +2,8 @@
 // days with records first, which the first paint circles, then the list,
 // which the window takes on its own thread once that paint is out; nothing
 // runs on the list before it is taken.
+#include <sys/stat.h>
+
 #include <QImage>
 #include <QTest>
 #include <QTimer>
@@ -54,6 +56,19 @@ class FirstPaintLoad : public MainWindowFixture {
     bool circled(int month, int day) const {
         return window->months->grid(month)->HasRecordMark(
             BuildDate(2026, static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day)));
+    }
+    // The text of the box the window shows as it starts.
+    QString messageAtStart() {
+        QString seen;
+        PressInNextModal("OK", &seen, 20000);
+        openPreloaded().show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 10000));
+        return seen;
+    }
+    QString NotRegularMessage(const std::string& kind) const {
+        return QString::fromStdString("Impossible d'utiliser le fichier \"" +
+                                      agendaPath().string() + "\". C'est " + kind +
+                                      ", pas un fichier ordinaire.");
     }
     AgendaPreload* preload = nullptr;
     std::promise<void> go;
@@ -156,5 +171,17 @@ TEST_F(FirstPaintLoad, AFailedReadShowsTheSameError) {
     EXPECT_TRUE(seen.startsWith("Impossible d'ouvrir le fichier \"")) << seen.toStdString();
     ASSERT_NE(agendaLines(), nullptr);
     EXPECT_TRUE(agendaLines()->empty());
+}
+
+// A named pipe or a folder in the data file's place is told at start, not
+// taken for a missing file.
+TEST_F(FirstPaintLoad, ANamedPipeInPlaceOfTheFileIsToldAtStart) {
+    ASSERT_EQ(::mkfifo(agendaPath().c_str(), 0600), 0);
+    EXPECT_EQ(messageAtStart(), NotRegularMessage("un tube nommé"));
+}
+
+TEST_F(FirstPaintLoad, AFolderInPlaceOfTheFileIsToldAtStart) {
+    std::filesystem::create_directory(agendaPath());
+    EXPECT_EQ(messageAtStart(), NotRegularMessage("un dossier"));
 }
 }  // namespace
