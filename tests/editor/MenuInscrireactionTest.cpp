@@ -381,6 +381,10 @@ TEST_F(DayCommand, QuitWithoutAskingClosesTheEditorAndSavesItsDayFirst) {
     }));
     EXPECT_EQ(readAgenda(), "26/12/16 15H  Dentiste\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(agendaLines() == nullptr, true, 10000);
+    // The quit it asked for stops every loop to come, until an application
+    // loop has run: one runs here, so the next tests' boxes run theirs.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 TEST_F(DayCommand, AsksForADayWhenTheGridHasNoHighlight) {
