@@ -1,5 +1,6 @@
 #include "grid/TCalendrier.h"
 
+#include <QKeyEvent>
 #include <QLocale>
 #include <QResizeEvent>
 #include <exception>
@@ -113,6 +114,17 @@ TDateTime TCalendrier::dayOfMonth(int day) const {
 void TCalendrier::click() {
     DrawGrid::click();
     if (const int day = dayOfCell(col(), row())) setDay(day);
+}
+
+void TCalendrier::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_F2) {
+        DrawGrid::keyPressEvent(event);
+        return;
+    }
+    // Only a highlighted day: a grid just entered has none, and a header or
+    // week cell is no day.
+    if (selection().left >= 0 && dayOfCell(col(), row()) > 0) emit dayOpenRequested(this);
 }
 
 void TCalendrier::drawCell(int col, int row, const QRect& rect, GridCanvas& canvas) {

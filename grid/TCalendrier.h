@@ -67,9 +67,15 @@ class TCalendrier : public DrawGrid {
     int dayOfCell(int col, int row) const;
     void UpdateDayHint(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
 
+  signals:
+    // Return or F2 on a highlighted day: the day is to be opened, as a double
+    // click opens it.
+    void dayOpenRequested(QObject* sender);
+
   protected:
     void drawCell(int col, int row, const QRect& rect, GridCanvas& canvas) override;
     void click() override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Cells share the client area evenly; the base's own handling is not wanted.
     void resizeEvent(QResizeEvent* event) override;
 

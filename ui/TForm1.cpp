@@ -83,6 +83,7 @@ void TForm1::buildControls() {
     MenuInscrireaction = PopupMenu1->addAction(QStringLiteral("Inscrire/supprimer une action"));
     N1 = PopupMenu1->addSeparator();
     MEnuChangerAnnee = PopupMenu1->addAction(QStringLiteral("Changer l'année"));
+    buildYearActions();
     MenuExporter = PopupMenu1->addAction(QStringLiteral("Exporter (iCalendar)..."));
     ConnectHandler(MenuInscrireaction, &QAction::triggered, this, &TForm1::MenuInscrireactionClick);
     ConnectHandler(MEnuChangerAnnee, &QAction::triggered, this, &TForm1::MEnuChangerAnneeClick);
@@ -162,9 +163,13 @@ void TForm1::layOutMonths(int year) {
     months->setPopupMenu(PopupMenu1);
     for (TCalendrier* grid : months->grids()) {
         ConnectHandler(grid, &DrawGrid::doubleClicked, this, &TForm1::MenuInscrireactionClick);
+        ConnectHandler(grid, &TCalendrier::dayOpenRequested, this,
+                       &TForm1::MenuInscrireactionClick);
         connect(grid, &DrawGrid::focusEntered, this, &TForm1::GridEnter);
         connect(grid, &DrawGrid::focusExited, this, &TForm1::GridEnter);
     }
+    // The keys work wherever the grids are; the form itself holds no action.
+    months->addActions({menuPreviousYear, menuNextYear, menuThisYear});
     // The client area is the months' bounding box, and stays so.
     setFixedSize(months->size());
 }
@@ -216,16 +221,43 @@ void TForm1::MEnuChangerAnneeClick(QObject*) {
 
     if (const std::optional<std::int32_t> number = ReadInteger(typed)) {
         // Years are 16-bit: the number's lowest 16 bits, unsigned.
-        const auto year = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*number) & 0xFFFFu);
-        for (TCalendrier* grid : months->grids()) {
-            const auto month = static_cast<std::uint16_t>(grid->Month());
-            const auto day = static_cast<std::uint16_t>(grid->Day());
-            grid->setCalendardate(BuildDate(year, month, day));
-            grid->setSelection(NoSelection);
-        }
+        showYear(static_cast<std::uint16_t>(static_cast<std::uint32_t>(*number) & 0xFFFFu));
     }
     setWindowTitle(kProgramTitle + QLatin1Char(' ') + typed);
     showSaveState();
+}
+
+void TForm1::buildYearActions() {
+    menuPreviousYear = PopupMenu1->addAction(QStringLiteral("Année précédente"));
+    menuPreviousYear->setShortcut(QKeySequence(Qt::Key_PageUp));
+    menuNextYear = PopupMenu1->addAction(QStringLiteral("Année suivante"));
+    menuNextYear->setShortcut(QKeySequence(Qt::Key_PageDown));
+    menuThisYear = PopupMenu1->addAction(QStringLiteral("Cette année"));
+    menuThisYear->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
+    for (const auto& [action, step] : {std::pair{menuPreviousYear, -1}, std::pair{menuNextYear, 1},
+                                       std::pair{menuThisYear, 0}}) {
+        connect(action, &QAction::triggered, this,
+                [this, step] { RunReportingErrors([this, step] { stepYear(step); }); });
+    }
+}
+
+void TForm1::stepYear(int step) {
+    loadAgenda();
+    const int shown = months->grid(1)->Year();
+    // Wrapped to 16 bits as a typed number is.
+    const auto year =
+        static_cast<std::uint16_t>(step == 0 ? SplitDate(Today()).year : shown + step);
+    showYear(year);
+    setWindowTitle(kProgramTitle + QLatin1Char(' ') + QString::number(year));
+}
+
+void TForm1::showYear(std::uint16_t year) {
+    for (TCalendrier* grid : months->grids()) {
+        const auto month = static_cast<std::uint16_t>(grid->Month());
+        const auto day = static_cast<std::uint16_t>(grid->Day());
+        grid->setCalendardate(BuildDate(year, month, day));
+        grid->setSelection(NoSelection);
+    }
 }
 
 void TForm1::MenuExporterClick(QObject*) {

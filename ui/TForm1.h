@@ -44,6 +44,10 @@ class TForm1 : public QWidget {
     QAction* N1 = nullptr;
     QAction* MEnuChangerAnnee = nullptr;
     QAction* MenuExporter = nullptr;
+    // Beside the year box: one year back or on, or today's year, by menu or key.
+    QAction* menuPreviousYear = nullptr;
+    QAction* menuNextYear = nullptr;
+    QAction* menuThisYear = nullptr;
     QTimer* TimerAlarme = nullptr;
     // The twelve month grids and their labels; made at creation.
     YearView* months = nullptr;
@@ -52,6 +56,9 @@ class TForm1 : public QWidget {
     void MenuInscrireactionClick(QObject* Sender);
     void MEnuChangerAnneeClick(QObject* Sender);
     void MenuExporterClick(QObject* Sender);
+    // The year the grids show, moved by `step` years (0: today's year), as
+    // the year box would show it typed.
+    void stepYear(int step);
     void FormDestroy(QObject* Sender);
     void GridEnter(QObject* Sender);
     void FormClose(QObject* Sender);
@@ -91,6 +98,10 @@ class TForm1 : public QWidget {
     // Creates the controls with their fixed texts, sizes and places.
     void buildControls();
     void layOutMonths(int year);
+    void buildYearActions();
+    // What the year box does with a number: every grid to that year, its
+    // selection cleared. Throws, part-way, where a grid's day is not in it.
+    void showYear(std::uint16_t year);
     // Reads the data file into the list, or takes what the worker read,
     // once; every command that reads or writes the list calls it first, so
     // none runs on a list not yet read. Repaints the grids.

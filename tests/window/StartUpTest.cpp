@@ -164,7 +164,8 @@ TEST_F(MainWindowFixture, OpensWithTwelveMonthsAndFixedSize) {
     EXPECT_TRUE(form.actions().isEmpty());
 
     const QList<QAction*> items = form.PopupMenu1->actions();
-    ASSERT_EQ(items.size(), 4);  // the export entry: ExportCommandTest
+    // The year steps: KeyboardTest; the export entry: ExportCommandTest.
+    ASSERT_EQ(items.size(), 7);
     EXPECT_EQ(items[0], form.MenuInscrireaction);
     EXPECT_EQ(items[0]->text(), "Inscrire/supprimer une action");
     EXPECT_TRUE(items[1]->isSeparator());
