@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QResizeEvent>
+#include <algorithm>
 #include <exception>
 
 #include "bridge/RecordText.h"
@@ -145,7 +146,7 @@ void TCalendrier::drawCell(int col, int row, const QRect& rect, GridCanvas& canv
     const DateParts today = SplitDate(Today());
     if (showCurrentDay_ && Month() == today.month && n == today.day && n > 0) {
         canvas.brushSolid = false;
-        canvas.ellipse(rect, 4, kRed);
+        canvas.ellipse(rect, penWidth(4), kRed);
     }
     const int x = rect.left() + (rect.width() - canvas.textWidth(t)) / 2;
     const int y = rect.top() + (rect.height() - canvas.textHeight()) / 2;
@@ -155,8 +156,12 @@ void TCalendrier::drawCell(int col, int row, const QRect& rect, GridCanvas& canv
 
     if (n > 0 && HasRecordMark(dayOfMonth(n))) {
         canvas.brushSolid = false;
-        canvas.ellipse(rect, 2, kLime);
+        canvas.ellipse(rect, penWidth(2), kLime);
     }
+}
+
+int TCalendrier::penWidth(int width) const {
+    return std::max(width, static_cast<int>(width * scale() + 0.5));
 }
 
 bool TCalendrier::HasRecordMark(TDateTime day) const {

@@ -81,6 +81,8 @@ class TCalendrier : public DrawGrid {
 
   private:
     MonthView monthView() const;
+    // A circle's pen, as thick for the cell as at the layout's size.
+    int penWidth(int width) const;
     void setDatePart(DatePart part, int value);
     // The grid's year and month with day n.
     TDateTime dayOfMonth(int day) const;

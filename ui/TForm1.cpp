@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -32,6 +34,7 @@
 #include "ui/ErrorReport.h"
 #include "ui/IntegerText.h"
 #include "ui/MainWindowAlarmSide.h"
+#include "ui/WindowScale.h"
 
 namespace {
 const QString kProgramTitle = QStringLiteral("Calepin");
@@ -88,6 +91,8 @@ void TForm1::buildControls() {
     ConnectHandler(MenuInscrireaction, &QAction::triggered, this, &TForm1::MenuInscrireactionClick);
     ConnectHandler(MEnuChangerAnnee, &QAction::triggered, this, &TForm1::MEnuChangerAnneeClick);
     ConnectHandler(MenuExporter, &QAction::triggered, this, &TForm1::MenuExporterClick);
+
+    buildZoomKeys();
 
     TimerAlarme = new QTimer(this);
     TimerAlarme->setInterval(10000);
@@ -170,8 +175,51 @@ void TForm1::layOutMonths(int year) {
     }
     // The keys work wherever the grids are; the form itself holds no action.
     months->addActions({menuPreviousYear, menuNextYear, menuThisYear});
-    // The client area is the months' bounding box, and stays so.
-    setFixedSize(months->size());
+    setUpScaling();
+}
+
+void TForm1::setUpScaling() {
+    // The months' default size is the layout's: never smaller.
+    setMinimumSize(YearView::kDefaultSize);
+    zoom(0);
+}
+
+void TForm1::buildZoomKeys() {
+    const std::pair<QKeySequence, int> keys[] = {
+        {QKeySequence::ZoomIn, 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_Equal), 1},
+        {QKeySequence::ZoomOut, -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_0), 0},
+    };
+    for (const auto& [sequence, direction] : keys) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this, [this, direction] { zoom(direction); });
+    }
+}
+
+void TForm1::zoom(int direction) {
+    if (months == nullptr) return;
+    if (isMaximized() || isFullScreen()) showNormal();
+    double scale = NextZoom(months->scale(), direction, SystemFontScale());
+    // No larger than the screen holds, title bar included.
+    if (const QScreen* shown = screen()) {
+        const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        const QSize frame = frameGeometry().size() - size();
+        const QSize room = shown->availableGeometry().size() -
+                           QSize(frame.width(), std::max(frame.height(), title));
+        scale = std::max(1.0, std::min(scale, YearView::ScaleFor(room)));
+    }
+    const QSize wanted(static_cast<int>(YearView::kDefaultSize.width() * scale + 0.5),
+                       static_cast<int>(YearView::kDefaultSize.height() * scale + 0.5));
+    resize(wanted);
+    months->fitTo(size());
+    PlaceWhollyOnScreen(*this);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The months fill the window, whatever made it grow.
+    if (months != nullptr) months->fitTo(size());
 }
 
 void TForm1::GridEnter(QObject* Sender) {

@@ -81,6 +81,11 @@ class TForm1 : public QWidget {
 
     // The desktop notification that follows the due record at every tick.
     void setAlarmNotice(AlarmNotice* notice) { alarmNotice_ = notice; }
+    // Larger (+1) or smaller (-1) by one step, or back to the normal size
+    // (0): the system font's, at least the layout's. Ctrl+plus, Ctrl+minus
+    // and Ctrl+0 call it; the size is not kept past this run.
+    void zoom(int direction);
+
     // Acknowledges a due record as the day editor's button does; while a box
     // or the editor is open, at the first tick after it closed.
     // The end without a question (SIGTERM, SIGHUP): the day editor or a box
@@ -93,12 +98,17 @@ class TForm1 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     // Creates the controls with their fixed texts, sizes and places.
     void buildControls();
     void layOutMonths(int year);
     void buildYearActions();
+    void buildZoomKeys();
+    // The window may grow from the months' default size; it opens at the
+    // system font's scale, wholly on the screen.
+    void setUpScaling();
     // What the year box does with a number: every grid to that year, its
     // selection cleared. Throws, part-way, where a grid's day is not in it.
     void showYear(std::uint16_t year);

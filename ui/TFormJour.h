@@ -42,6 +42,11 @@ class TFormJour : public QDialog, public DayEditorColumns {
     void FormResize(QObject* Sender);
     void FormCreate(QObject* Sender);
 
+    // Draws the editor `scale` times its layout's size (fonts, controls,
+    // rows, window), placed wholly on the screen; 1 or less leaves the
+    // layout as it is. The day command passes its grid's scale.
+    void setScale(double scale);
+
     // Rows as the user sees them: row 0 is the header, rows 1..18 the hours,
     // then the added rows.
     static constexpr int kHourRows = 18;
