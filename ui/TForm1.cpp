@@ -216,6 +216,16 @@ void TForm1::zoom(int direction) {
     PlaceWhollyOnScreen(*this);
 }
 
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The first place was taken with a title bar as the style draws one; the
+    // window manager's own may be taller. Once only: a window the user moves
+    // is left where it is put.
+    if (placedInFrame_ || !isVisible() || frameGeometry().size() == size()) return;
+    placedInFrame_ = true;
+    PlaceWhollyOnScreen(*this);
+}
+
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The months fill the window, whatever made it grow.

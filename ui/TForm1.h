@@ -99,6 +99,7 @@ class TForm1 : public QWidget {
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
   private:
     // Creates the controls with their fixed texts, sizes and places.
@@ -134,6 +135,8 @@ class TForm1 : public QWidget {
     bool listReadLetGo_ = false;
     bool normalMode_ = false;
     bool quitPosted_ = false;
+    // Placed again once the window manager's frame was known.
+    bool placedInFrame_ = false;
     QPointer<AlarmNotice> alarmNotice_;
     std::optional<std::string> acknowledgementWaiting_;
 };
