@@ -209,7 +209,10 @@ void TFormJour::setScale(double scale) {
         scale = std::min({scale, static_cast<double>(room.width()) / width(),
                           static_cast<double>(room.height()) / height()});
     }
-    if (scale <= 1.0) return;
+    if (scale <= 1.0) {
+        PlaceWhollyOnScreen(*this);
+        return;
+    }
     const auto by = [scale](int length) { return static_cast<int>(length * scale + 0.5); };
     const auto scaled = [&by](const QRect& rect) {
         return QRect(by(rect.x()), by(rect.y()), by(rect.width()), by(rect.height()));

@@ -129,6 +129,14 @@ TEST_F(MainWindowFixture, DayEditorFollowsTheMonthsScale) {
     EXPECT_EQ(rowHeight, 24);
 }
 
+TEST(DayEditorScale, LayoutSizeStillPlacedOnTheScreen) {
+    TFormJour editor;
+    editor.setScale(1.0);
+    EXPECT_EQ(editor.size(), QSize(407, 353));
+    // At (412, 176) its right edge would be at 819 on the 800-pixel test screen.
+    EXPECT_EQ(editor.pos(), QPoint(393, 176));
+}
+
 TEST(DayEditorScale, HeldToWhatTheScreenHolds) {
     TFormJour editor;
     editor.setScale(3.0);
