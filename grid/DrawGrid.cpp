@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <algorithm>
 
 #include "grid/GridCanvas.h"
+#include "grid/LayoutFont.h"
 
 DrawGrid::DrawGrid(QWidget* parent) : QFrame(parent) {
     // A single 2-pixel sunken edge.
@@ -116,7 +118,13 @@ void DrawGrid::setHint(const QString& plainText) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines) line = line.toHtmlEscaped();
-    const QString html = QLatin1String("<p style='white-space:pre'>") +
+    QString style = QStringLiteral("white-space:pre");
+    // A hint no smaller than the grid's own text when the grid is enlarged.
+    const int pixels = static_cast<int>(kUsualSystemFontPixels * scale_ + 0.5);
+    if (pixels > QFontInfo(QToolTip::font()).pixelSize()) {
+        style += QStringLiteral("; font-size:%1px").arg(pixels);
+    }
+    const QString html = QLatin1String("<p style='") + style + QLatin1String("'>") +
                          lines.join(QLatin1String("<br>")) + QLatin1String("</p>");
     const bool changed = html != toolTip();
     setToolTip(html);

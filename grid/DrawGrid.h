@@ -87,6 +87,11 @@ class DrawGrid : public QFrame {
     bool ShowHint() const { return showHint_; }
     void setShowHint(bool show);
 
+    // How many times its layout's size the grid is drawn; its hint's text
+    // grows with it. 1 by default.
+    double scale() const { return scale_; }
+    void setScale(double scale) { scale_ = scale; }
+
     // Shown on a right click (not owned).
     QMenu* PopupMenu() const { return popupMenu_; }
     void setPopupMenu(QMenu* menu) { popupMenu_ = menu; }
@@ -141,4 +146,5 @@ class DrawGrid : public QFrame {
     QString hint_;
     bool showHint_ = false;
     QMenu* popupMenu_ = nullptr;
+    double scale_ = 1.0;
 };

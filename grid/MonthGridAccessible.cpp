@@ -70,8 +70,10 @@ class MonthCellAccessible : public QAccessibleInterface, public QAccessibleTable
     void setText(QAccessible::Text, const QString&) override {}
 
     QString text(QAccessible::Text type) const override {
-        if (type != QAccessible::Name || grid_.isNull()) return QString();
-        return MonthCellName(*grid_, col_, row_);
+        if (grid_.isNull()) return QString();
+        if (type == QAccessible::Name) return MonthCellName(*grid_, col_, row_);
+        if (type == QAccessible::Description) return MonthCellDescription(*grid_, col_, row_);
+        return QString();
     }
     QRect rect() const override {
         if (grid_.isNull()) return QRect();
@@ -171,6 +173,12 @@ QString MonthCellName(const TCalendrier& grid, int col, int row) {
                            QLocale::LongFormat);
     }
     return DayName(grid, grid.dayOfCell(col, row));
+}
+
+QString MonthCellDescription(const TCalendrier& grid, int col, int row) {
+    if (grid.dayOfCell(col, row) == 0) return QString();
+    // The keys of TCalendrier::dayOpenRequested, named as the menu names the command.
+    return QStringLiteral("Entrée ou F2 : Inscrire/supprimer une action");
 }
 
 MonthGridAccessible::MonthGridAccessible(TCalendrier* grid)

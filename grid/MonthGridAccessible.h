@@ -16,6 +16,9 @@ void InstallMonthGridAccessibility();
 
 // The name a cell reads as; empty for a cell the grid leaves blank.
 QString MonthCellName(const TCalendrier& grid, int col, int row);
+// What a day cell offers: the keys that open it in the day editor; empty
+// for any other cell.
+QString MonthCellDescription(const TCalendrier& grid, int col, int row);
 
 class MonthGridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
   public:

@@ -1,7 +1,9 @@
 #include "grid/TCalendrier.h"
 
+#include <QKeyEvent>
 #include <QLocale>
 #include <QResizeEvent>
+#include <algorithm>
 #include <exception>
 
 #include "bridge/RecordText.h"
@@ -115,6 +117,17 @@ void TCalendrier::click() {
     if (const int day = dayOfCell(col(), row())) setDay(day);
 }
 
+void TCalendrier::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_F2) {
+        DrawGrid::keyPressEvent(event);
+        return;
+    }
+    // Only a highlighted day: a grid just entered has none, and a header or
+    // week cell is no day.
+    if (selection().left >= 0 && dayOfCell(col(), row()) > 0) emit dayOpenRequested(this);
+}
+
 void TCalendrier::drawCell(int col, int row, const QRect& rect, GridCanvas& canvas) {
     QString t = QString::fromStdString(CellLabel(col, row));
     while (!t.isEmpty() && canvas.textWidth(t) > rect.width()) t.chop(1);
@@ -133,7 +146,7 @@ void TCalendrier::drawCell(int col, int row, const QRect& rect, GridCanvas& canv
     const DateParts today = SplitDate(Today());
     if (showCurrentDay_ && Month() == today.month && n == today.day && n > 0) {
         canvas.brushSolid = false;
-        canvas.ellipse(rect, 4, kRed);
+        canvas.ellipse(rect, penWidth(4), kRed);
     }
     const int x = rect.left() + (rect.width() - canvas.textWidth(t)) / 2;
     const int y = rect.top() + (rect.height() - canvas.textHeight()) / 2;
@@ -143,8 +156,12 @@ void TCalendrier::drawCell(int col, int row, const QRect& rect, GridCanvas& canv
 
     if (n > 0 && HasRecordMark(dayOfMonth(n))) {
         canvas.brushSolid = false;
-        canvas.ellipse(rect, 2, kLime);
+        canvas.ellipse(rect, penWidth(2), kLime);
     }
+}
+
+int TCalendrier::penWidth(int width) const {
+    return std::max(width, static_cast<int>(width * scale() + 0.5));
 }
 
 bool TCalendrier::HasRecordMark(TDateTime day) const {

@@ -67,14 +67,22 @@ class TCalendrier : public DrawGrid {
     int dayOfCell(int col, int row) const;
     void UpdateDayHint(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
 
+  signals:
+    // Return or F2 on a highlighted day: the day is to be opened, as a double
+    // click opens it.
+    void dayOpenRequested(QObject* sender);
+
   protected:
     void drawCell(int col, int row, const QRect& rect, GridCanvas& canvas) override;
     void click() override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Cells share the client area evenly; the base's own handling is not wanted.
     void resizeEvent(QResizeEvent* event) override;
 
   private:
     MonthView monthView() const;
+    // A circle's pen, as thick for the cell as at the layout's size.
+    int penWidth(int width) const;
     void setDatePart(DatePart part, int value);
     // The grid's year and month with day n.
     TDateTime dayOfMonth(int day) const;

@@ -1,7 +1,8 @@
 #pragma once
 // The twelve months of one year, four to a row, each grid under a label with
-// its month's name. Owns its grids and labels; the client area is their
-// bounding box.
+// its month's name. Owns its grids and labels. At its default size the
+// months have their layout's sizes; a larger view scales them, their fonts
+// and hints by the factor it grew by (the smaller of width and height).
 
 #include <QWidget>
 #include <array>
@@ -19,6 +20,8 @@ class YearView : public QWidget {
   public:
     static constexpr int kMonthWidth = 180;
     static constexpr int kLabelHeight = 18;
+    static constexpr int kGridHeight = 120;
+    static constexpr QSize kDefaultSize{4 * kMonthWidth, 3 * (kLabelHeight + kGridHeight)};
 
     // Month names come from the default locale; the labels' font from the parent's.
     explicit YearView(int year, QWidget* parent = nullptr);
@@ -47,7 +50,25 @@ class YearView : public QWidget {
     // at midnight nothing else may repaint them.
     void followToday();
 
+    // How many times its default size the view is drawn; 1 at that size.
+    double scale() const { return scale_; }
+    // Resizes the view and lays the months out in it at once, shown or not
+    // (a hidden widget has its resize event only when shown).
+    void fitTo(QSize size);
+    // The factor a view of `size` is drawn at.
+    static double ScaleFor(QSize size);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    // Places the months in the view's size, and scales the fonts when the
+    // factor changed.
+    void layOutMonths();
+
+    QFont gridFont_;
+    QFont labelFont_;
+    double scale_ = 0.0;
     std::function<const AgendaList*()> records_;
     const DayIndex* preview_ = nullptr;
     TDateTime circledDay_;

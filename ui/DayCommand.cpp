@@ -20,6 +20,7 @@ void RunDayCommand(TCalendrier& grid, AgendaList& lines, AgendaStore& store, QWi
     const TDateTime day = grid.calendardate();
 
     auto editor = std::make_unique<TFormJour>(parent);
+    editor->setScale(grid.scale());
     const std::vector<std::string> taken = TakeDayRecords(lines, day);
     store.beginDayEdit(day, taken);
     const std::vector<std::string> added = FillDayEditor(*editor, day, taken);

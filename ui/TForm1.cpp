@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -32,6 +34,7 @@
 #include "ui/ErrorReport.h"
 #include "ui/IntegerText.h"
 #include "ui/MainWindowAlarmSide.h"
+#include "ui/WindowScale.h"
 
 namespace {
 const QString kProgramTitle = QStringLiteral("Calepin");
@@ -83,10 +86,13 @@ void TForm1::buildControls() {
     MenuInscrireaction = PopupMenu1->addAction(QStringLiteral("Inscrire/supprimer une action"));
     N1 = PopupMenu1->addSeparator();
     MEnuChangerAnnee = PopupMenu1->addAction(QStringLiteral("Changer l'année"));
+    buildYearActions();
     MenuExporter = PopupMenu1->addAction(QStringLiteral("Exporter (iCalendar)..."));
     ConnectHandler(MenuInscrireaction, &QAction::triggered, this, &TForm1::MenuInscrireactionClick);
     ConnectHandler(MEnuChangerAnnee, &QAction::triggered, this, &TForm1::MEnuChangerAnneeClick);
     ConnectHandler(MenuExporter, &QAction::triggered, this, &TForm1::MenuExporterClick);
+
+    buildZoomKeys();
 
     TimerAlarme = new QTimer(this);
     TimerAlarme->setInterval(10000);
@@ -162,11 +168,68 @@ void TForm1::layOutMonths(int year) {
     months->setPopupMenu(PopupMenu1);
     for (TCalendrier* grid : months->grids()) {
         ConnectHandler(grid, &DrawGrid::doubleClicked, this, &TForm1::MenuInscrireactionClick);
+        ConnectHandler(grid, &TCalendrier::dayOpenRequested, this,
+                       &TForm1::MenuInscrireactionClick);
         connect(grid, &DrawGrid::focusEntered, this, &TForm1::GridEnter);
         connect(grid, &DrawGrid::focusExited, this, &TForm1::GridEnter);
     }
-    // The client area is the months' bounding box, and stays so.
-    setFixedSize(months->size());
+    // The keys work wherever the grids are; the form itself holds no action.
+    months->addActions({menuPreviousYear, menuNextYear, menuThisYear});
+    setUpScaling();
+}
+
+void TForm1::setUpScaling() {
+    // The months' default size is the layout's: never smaller.
+    setMinimumSize(YearView::kDefaultSize);
+    zoom(0);
+}
+
+void TForm1::buildZoomKeys() {
+    const std::pair<QKeySequence, int> keys[] = {
+        {QKeySequence::ZoomIn, 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_Equal), 1},
+        {QKeySequence::ZoomOut, -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_0), 0},
+    };
+    for (const auto& [sequence, direction] : keys) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this, [this, direction] { zoom(direction); });
+    }
+}
+
+void TForm1::zoom(int direction) {
+    if (months == nullptr) return;
+    if (isMaximized() || isFullScreen()) showNormal();
+    double scale = NextZoom(months->scale(), direction, SystemFontScale());
+    // No larger than the screen holds, title bar included.
+    if (const QScreen* shown = screen()) {
+        const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        const QSize frame = frameGeometry().size() - size();
+        const QSize room = shown->availableGeometry().size() -
+                           QSize(frame.width(), std::max(frame.height(), title));
+        scale = std::max(1.0, std::min(scale, YearView::ScaleFor(room)));
+    }
+    const QSize wanted(static_cast<int>(YearView::kDefaultSize.width() * scale + 0.5),
+                       static_cast<int>(YearView::kDefaultSize.height() * scale + 0.5));
+    resize(wanted);
+    months->fitTo(size());
+    PlaceWhollyOnScreen(*this);
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The first place was taken with a title bar as the style draws one; the
+    // window manager's own may be taller. Once only: a window the user moves
+    // is left where it is put.
+    if (placedInFrame_ || !isVisible() || frameGeometry().size() == size()) return;
+    placedInFrame_ = true;
+    PlaceWhollyOnScreen(*this);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The months fill the window, whatever made it grow.
+    if (months != nullptr) months->fitTo(size());
 }
 
 void TForm1::GridEnter(QObject* Sender) {
@@ -216,16 +279,43 @@ void TForm1::MEnuChangerAnneeClick(QObject*) {
 
     if (const std::optional<std::int32_t> number = ReadInteger(typed)) {
         // Years are 16-bit: the number's lowest 16 bits, unsigned.
-        const auto year = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*number) & 0xFFFFu);
-        for (TCalendrier* grid : months->grids()) {
-            const auto month = static_cast<std::uint16_t>(grid->Month());
-            const auto day = static_cast<std::uint16_t>(grid->Day());
-            grid->setCalendardate(BuildDate(year, month, day));
-            grid->setSelection(NoSelection);
-        }
+        showYear(static_cast<std::uint16_t>(static_cast<std::uint32_t>(*number) & 0xFFFFu));
     }
     setWindowTitle(kProgramTitle + QLatin1Char(' ') + typed);
     showSaveState();
+}
+
+void TForm1::buildYearActions() {
+    menuPreviousYear = PopupMenu1->addAction(QStringLiteral("Année précédente"));
+    menuPreviousYear->setShortcut(QKeySequence(Qt::Key_PageUp));
+    menuNextYear = PopupMenu1->addAction(QStringLiteral("Année suivante"));
+    menuNextYear->setShortcut(QKeySequence(Qt::Key_PageDown));
+    menuThisYear = PopupMenu1->addAction(QStringLiteral("Cette année"));
+    menuThisYear->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
+    for (const auto& [action, step] : {std::pair{menuPreviousYear, -1}, std::pair{menuNextYear, 1},
+                                       std::pair{menuThisYear, 0}}) {
+        connect(action, &QAction::triggered, this,
+                [this, step] { RunReportingErrors([this, step] { stepYear(step); }); });
+    }
+}
+
+void TForm1::stepYear(int step) {
+    loadAgenda();
+    const int shown = months->grid(1)->Year();
+    // Wrapped to 16 bits as a typed number is.
+    const auto year =
+        static_cast<std::uint16_t>(step == 0 ? SplitDate(Today()).year : shown + step);
+    showYear(year);
+    setWindowTitle(kProgramTitle + QLatin1Char(' ') + QString::number(year));
+}
+
+void TForm1::showYear(std::uint16_t year) {
+    for (TCalendrier* grid : months->grids()) {
+        const auto month = static_cast<std::uint16_t>(grid->Month());
+        const auto day = static_cast<std::uint16_t>(grid->Day());
+        grid->setCalendardate(BuildDate(year, month, day));
+        grid->setSelection(NoSelection);
+    }
 }
 
 void TForm1::MenuExporterClick(QObject*) {

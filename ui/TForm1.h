@@ -44,6 +44,10 @@ class TForm1 : public QWidget {
     QAction* N1 = nullptr;
     QAction* MEnuChangerAnnee = nullptr;
     QAction* MenuExporter = nullptr;
+    // Beside the year box: one year back or on, or today's year, by menu or key.
+    QAction* menuPreviousYear = nullptr;
+    QAction* menuNextYear = nullptr;
+    QAction* menuThisYear = nullptr;
     QTimer* TimerAlarme = nullptr;
     // The twelve month grids and their labels; made at creation.
     YearView* months = nullptr;
@@ -52,6 +56,9 @@ class TForm1 : public QWidget {
     void MenuInscrireactionClick(QObject* Sender);
     void MEnuChangerAnneeClick(QObject* Sender);
     void MenuExporterClick(QObject* Sender);
+    // The year the grids show, moved by `step` years (0: today's year), as
+    // the year box would show it typed.
+    void stepYear(int step);
     void FormDestroy(QObject* Sender);
     void GridEnter(QObject* Sender);
     void FormClose(QObject* Sender);
@@ -74,6 +81,11 @@ class TForm1 : public QWidget {
 
     // The desktop notification that follows the due record at every tick.
     void setAlarmNotice(AlarmNotice* notice) { alarmNotice_ = notice; }
+    // Larger (+1) or smaller (-1) by one step, or back to the normal size
+    // (0): the system font's, at least the layout's. Ctrl+plus, Ctrl+minus
+    // and Ctrl+0 call it; the size is not kept past this run.
+    void zoom(int direction);
+
     // Acknowledges a due record as the day editor's button does; while a box
     // or the editor is open, at the first tick after it closed.
     // The end without a question (SIGTERM, SIGHUP): the day editor or a box
@@ -86,11 +98,21 @@ class TForm1 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
   private:
     // Creates the controls with their fixed texts, sizes and places.
     void buildControls();
     void layOutMonths(int year);
+    void buildYearActions();
+    void buildZoomKeys();
+    // The window may grow from the months' default size; it opens at the
+    // system font's scale, wholly on the screen.
+    void setUpScaling();
+    // What the year box does with a number: every grid to that year, its
+    // selection cleared. Throws, part-way, where a grid's day is not in it.
+    void showYear(std::uint16_t year);
     // Reads the data file into the list, or takes what the worker read,
     // once; every command that reads or writes the list calls it first, so
     // none runs on a list not yet read. Repaints the grids.
@@ -113,6 +135,8 @@ class TForm1 : public QWidget {
     bool listReadLetGo_ = false;
     bool normalMode_ = false;
     bool quitPosted_ = false;
+    // Placed again once the window manager's frame was known.
+    bool placedInFrame_ = false;
     QPointer<AlarmNotice> alarmNotice_;
     std::optional<std::string> acknowledgementWaiting_;
 };

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -22,6 +23,7 @@
 #include "ui/DayEditorGrid.h"
 #include "ui/DayEditorItem.h"
 #include "ui/ErrorReport.h"
+#include "ui/WindowScale.h"
 
 namespace {
 
@@ -197,6 +199,49 @@ bool TFormJour::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TFormJour::setScale(double scale) {
+    // No larger than the screen holds, title bar included.
+    if (const QScreen* shown = screen()) {
+        const QSize room = shown->availableGeometry().size() -
+                           QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+        scale = std::min({scale, static_cast<double>(room.width()) / width(),
+                          static_cast<double>(room.height()) / height()});
+    }
+    if (scale <= 1.0) {
+        PlaceWhollyOnScreen(*this);
+        return;
+    }
+    const auto by = [scale](int length) { return static_cast<int>(length * scale + 0.5); };
+    const auto scaled = [&by](const QRect& rect) {
+        return QRect(by(rect.x()), by(rect.y()), by(rect.width()), by(rect.height()));
+    };
+    setFont(ScaledFont(LayoutFont(), scale));
+    Panel1->setFixedHeight(by(Panel1->height()));
+    for (QWidget* control :
+         {static_cast<QWidget*>(ButtonAcquiter), static_cast<QWidget*>(EditPrevenir)}) {
+        control->setGeometry(scaled(control->geometry()));
+    }
+    for (QLabel* label : {Label1, Label2}) {
+        label->move(by(label->x()), by(label->y()));
+        label->adjustSize();
+    }
+    ImageCheck->setGeometry(scaled(ImageCheck->geometry()));
+    ImageCheck->setPixmap(ImageCheck->pixmap().scaled(ImageCheck->size(), Qt::IgnoreAspectRatio,
+                                                      Qt::SmoothTransformation));
+    QHeaderView* rows = StringGrid1->verticalHeader();
+    const int rowHeight = by(rows->defaultSectionSize());
+    rows->setDefaultSectionSize(rowHeight);
+    for (int row = 0; row < StringGrid1->rowCount(); ++row)
+        StringGrid1->setRowHeight(row, rowHeight);
+    for (const int col : {kFlagCol, kHourCol}) {
+        StringGrid1->setColumnWidth(col, by(StringGrid1->columnWidth(col)));
+    }
+    resize(by(width()), by(height()));
+    move(by(x()), by(y()));
+    PlaceWhollyOnScreen(*this);
+    FormResize(this);
 }
 
 void TFormJour::FormCreate(QObject*) {

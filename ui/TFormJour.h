@@ -42,6 +42,12 @@ class TFormJour : public QDialog, public DayEditorColumns {
     void FormResize(QObject* Sender);
     void FormCreate(QObject* Sender);
 
+    // Draws the editor `scale` times its layout's size (fonts, controls,
+    // rows, window); 1 or less leaves the layout as it is. Either way the
+    // editor is placed wholly on the screen. The day command passes its
+    // grid's scale.
+    void setScale(double scale);
+
     // Rows as the user sees them: row 0 is the header, rows 1..18 the hours,
     // then the added rows.
     static constexpr int kHourRows = 18;

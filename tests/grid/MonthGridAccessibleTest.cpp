@@ -103,4 +103,13 @@ TEST_F(MonthGridAccessibleTest, CurrentCellIsFocusedAndSelected) {
     EXPECT_EQ(table_->focusChild(), nullptr);
 }
 
+TEST_F(MonthGridAccessibleTest, DayCellsNameTheKeysThatOpenThem) {
+    QAccessibleTableInterface* table = table_->tableInterface();
+    // (2, 3): Wednesday 16 December; row 0 and column 7 are headers.
+    EXPECT_EQ(table->cellAt(3, 2)->text(QAccessible::Description),
+              "Entrée ou F2 : Inscrire/supprimer une action");
+    EXPECT_EQ(table->cellAt(0, 2)->text(QAccessible::Description), "");
+    EXPECT_EQ(table->cellAt(3, 7)->text(QAccessible::Description), "");
+}
+
 }  // namespace

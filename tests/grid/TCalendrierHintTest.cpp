@@ -71,4 +71,16 @@ TEST_F(HintTest, NoListOrEmptyListGivesNoHint) {
     EXPECT_EQ(HintAt(*grid, dayCenter(*grid, 11)), "");
 }
 
+TEST_F(HintTest, EnlargedGridGivesItsHintLargerText) {
+    lines.add("03/07/12 15H  dentiste");
+    auto grid = makeGrid();
+    HintAt(*grid, dayCenter(*grid, 12));
+    EXPECT_FALSE(grid->toolTip().contains("font-size"));
+    grid->setScale(2.0);
+    HintAt(*grid, dayCenter(*grid, 13));
+    HintAt(*grid, dayCenter(*grid, 12));
+    EXPECT_TRUE(grid->toolTip().contains("font-size:24px")) << grid->toolTip().toStdString();
+    EXPECT_EQ(ShownText(*grid), "15H  dentiste");
+}
+
 }  // namespace

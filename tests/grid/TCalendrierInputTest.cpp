@@ -130,4 +130,47 @@ TEST_F(InputTest, KeyboardAfterNoSelectionStartsInTheGrid) {
     EXPECT_EQ(grid->Day(), 1);
 }
 
+TEST_F(InputTest, ReturnOrF2OpensOnlyAHighlightedDay) {
+    struct Case {
+        const char* what;
+        int key;
+        GridRect selection;
+        int opens;
+    };
+    // July 2003, weeks on Monday: the 10th is at (3, 2).
+    const Case cases[] = {
+        {"Return on a day", Qt::Key_Return, {3, 2, 3, 2}, 1},
+        {"keypad Enter on a day", Qt::Key_Enter, {3, 2, 3, 2}, 1},
+        {"F2 on a day", Qt::Key_F2, {3, 2, 3, 2}, 1},
+        {"nothing highlighted", Qt::Key_Return, NoSelection, 0},
+        {"header cell", Qt::Key_Return, {2, 0, 2, 0}, 0},
+        {"week cell", Qt::Key_F2, {7, 2, 7, 2}, 0},
+        {"blank cell", Qt::Key_Return, {0, 1, 0, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto grid = makeGrid();
+        activate(*grid);
+        grid->setSelection(c.selection);
+        countChanges(*grid);
+        QSignalSpy opens(grid.get(), &TCalendrier::dayOpenRequested);
+        QTest::keyClick(grid.get(), static_cast<Qt::Key>(c.key));
+        EXPECT_EQ(opens.count(), c.opens);
+        // The key moves nothing.
+        EXPECT_EQ(grid->selection(), c.selection);
+        EXPECT_EQ(changes, 0);
+    }
+}
+
+TEST_F(InputTest, ReturnOpensTheDayTheArrowsReached) {
+    auto grid = makeGrid();
+    activate(*grid);
+    int dayAtOpen = 0;
+    QObject::connect(grid.get(), &TCalendrier::dayOpenRequested, grid.get(),
+                     [&] { dayAtOpen = grid->Day(); });
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    QTest::keyClick(grid.get(), Qt::Key_Return);
+    EXPECT_EQ(dayAtOpen, 17);
+}
+
 }  // namespace

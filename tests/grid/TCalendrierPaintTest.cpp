@@ -172,4 +172,24 @@ TEST_F(PaintTest, CurrentCellHighlightFollowsSelectionAndFocus) {
     }
 }
 
+TEST_F(PaintTest, EnlargedGridDrawsItsCirclesAsThickForTheCell) {
+    lines.add("03/07/12 15H  dentiste");
+    // Red pixels in today's cell, lime in the 12th's.
+    const auto inks = [this](TCalendrier& grid) {
+        const QImage image = shot(grid);
+        return std::pair{countPixels(image, cellOfDay(grid, 10), IsRed),
+                         countPixels(image, cellOfDay(grid, 12), IsLime)};
+    };
+    auto small = makeGrid();
+    const auto [red, lime] = inks(*small);
+    auto large = makeGrid();
+    large->resize(360, 240);
+    large->setScale(2.0);
+    const auto [largeRed, largeLime] = inks(*large);
+    // Twice the pen along twice the outline: four times the ink, where the
+    // pen of the layout's size would give twice.
+    EXPECT_GE(largeRed, 3 * red);
+    EXPECT_GE(largeLime, 3 * lime);
+}
+
 }  // namespace

@@ -18,13 +18,14 @@ class ExportCommand : public MainWindowFixture {
     QString exportPath(const char* name) const { return folder.filePath(name); }
 };
 
-TEST_F(ExportCommand, ThirdEntryOfTheMonthMenu) {
+TEST_F(ExportCommand, LastEntryOfTheMonthMenu) {
     TForm1& form = open();
     QStringList texts;
     for (QAction* action : form.PopupMenu1->actions()) texts << action->text();
     EXPECT_EQ(texts, (QStringList{"Inscrire/supprimer une action", "", "Changer l'année",
+                                  "Année précédente", "Année suivante", "Cette année",
                                   "Exporter (iCalendar)..."}));
-    EXPECT_EQ(form.PopupMenu1->actions().value(3), form.MenuExporter);
+    EXPECT_EQ(form.PopupMenu1->actions().value(6), form.MenuExporter);
 }
 
 // The real save dialog, answered as the user would: a name, then Return.

@@ -119,13 +119,15 @@ TEST_F(MainWindowFixture, UnreadableLinesAreReportedOnceAndKept) {
     EXPECT_EQ(readAgenda(), "26/03/10  9H  Premier\r\n26/03/12 11H  Apr\xE8s\r\n" + bad + "\r\n");
 }
 
-TEST_F(MainWindowFixture, OpensWithTwelveMonthsAndFixedSize) {
+TEST_F(MainWindowFixture, OpensWithTwelveMonthsAtTheirDefaultSize) {
     TForm1& form = open();
     EXPECT_EQ(form.windowTitle(), "Calepin V1.04 (2026)");
     EXPECT_EQ(form.size(), QSize(720, 414));
+    // It may grow (WindowScaleTest), never shrink below the layout.
     EXPECT_EQ(form.minimumSize(), QSize(720, 414));
-    EXPECT_EQ(form.maximumSize(), QSize(720, 414));
-    EXPECT_EQ(form.pos(), QPoint(-1, 112));
+    EXPECT_EQ(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    // Asked for at (-1, 112), and moved the one pixel that keeps it on the screen.
+    EXPECT_EQ(form.pos(), QPoint(0, 112));
     EXPECT_EQ(form.font().family(), "MS Sans Serif");
     EXPECT_EQ(form.font().pointSize(), 8);
 
@@ -164,7 +166,8 @@ TEST_F(MainWindowFixture, OpensWithTwelveMonthsAndFixedSize) {
     EXPECT_TRUE(form.actions().isEmpty());
 
     const QList<QAction*> items = form.PopupMenu1->actions();
-    ASSERT_EQ(items.size(), 4);  // the export entry: ExportCommandTest
+    // The year steps: KeyboardTest; the export entry: ExportCommandTest.
+    ASSERT_EQ(items.size(), 7);
     EXPECT_EQ(items[0], form.MenuInscrireaction);
     EXPECT_EQ(items[0]->text(), "Inscrire/supprimer une action");
     EXPECT_TRUE(items[1]->isSeparator());
