@@ -307,6 +307,7 @@ void TForm1::stepYear(int step) {
         static_cast<std::uint16_t>(step == 0 ? SplitDate(Today()).year : shown + step);
     showYear(year);
     setWindowTitle(kProgramTitle + QLatin1Char(' ') + QString::number(year));
+    showSaveState();
 }
 
 void TForm1::showYear(std::uint16_t year) {
