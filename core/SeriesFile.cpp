@@ -54,7 +54,7 @@ std::optional<TDateTime> DateOf(std::string_view text) {
 
 std::string DateText(TDateTime date) {
     const DateParts parts = SplitDate(date);
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "%04u%02u%02u", unsigned{parts.year}, unsigned{parts.month},
                   unsigned{parts.day});
     return text;
