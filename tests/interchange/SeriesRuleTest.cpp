@@ -137,6 +137,10 @@ TEST_F(SeriesDaysTest, RuleAndWindowGiveTheDays) {
          "2026-01-01",
          "2026-06-30",
          {"2026-01-31", "2026-03-31", "2026-05-31"}},
+        {Make("26/01/29", "FREQ=MONTHLY;BYMONTHDAY=29"),
+         "2026-01-01",
+         "2026-03-31",
+         {"2026-01-29", "2026-03-29"}},
         // The 29th of February, every year it has one.
         {Make("28/02/29", "FREQ=YEARLY"),
          "2026-01-01",
