@@ -101,6 +101,7 @@ bool AgendaStore::adoptLoad(LoadedState loaded) {
 }
 
 void AgendaStore::save(const AgendaList& lines) {
+    const AgendaFileLock lock(file_, kLockPrefix, kSaveLockTimeoutMs);
     write(lines, edit_);
     setMergedCopiesAside();
 }
@@ -165,6 +166,32 @@ AgendaList AgendaStore::rebuilt(const AgendaList& lines, EditInProgress& next,
     return result;
 }
 
+bool AgendaStore::writeLocked(AgendaList& lines, EditInProgress next, const LockedWrite& rules,
+                              const std::function<bool(AgendaList&)>& change) {
+    const LockedFile file(file_, rules.lockTimeoutMs);
+    if (!file.bytes && rules.missingFileWaits) return false;
+    // A file that vanished since it was read is written anew from our list.
+    const bool fileAsKnown =
+        !file.bytes || (rules.knownBytesHold && SameBytes(next.digest, *file.bytes));
+    std::optional<AgendaList> merged = takeInChanges(lines, next, file.bytes, fileAsKnown);
+    if (change) {
+        if (!merged) merged = CopyOf(lines);
+        if (!change(*merged)) return false;
+    }
+    const AgendaList& written = merged ? *merged : lines;
+    if (rules.sameBytesStay && file.bytes &&
+        JoinAgendaText(written, next.unreadable) == *file.bytes) {
+        // The other side wrote the same merge first: rewriting it would
+        // only give the engine a change to carry over.
+        next.digest = DigestOf(*file.bytes);
+        next.unsaved.clear();
+    } else {
+        write(written, next);
+    }
+    commit(lines, std::move(merged), std::move(next));
+    return true;
+}
+
 void AgendaStore::saveDayEdit(AgendaList& lines, TDateTime day,
                               const std::vector<std::string>& taken) {
     const bool readDuringEdit = edit_.readDuringEdit;
@@ -175,15 +202,9 @@ void AgendaStore::saveDayEdit(AgendaList& lines, TDateTime day,
     // Until the file is written the list may hold what the file does not: a
     // save after a failed one merges.
     edit_.digest.reset();
-
     try {
-        const LockedFile file(file_, kSaveLockTimeoutMs);
-        // A file that vanished since it was read is written anew from our list.
-        const bool fileAsKnown =
-            !file.bytes || (!readDuringEdit && SameBytes(next.digest, *file.bytes));
-        std::optional<AgendaList> merged = takeInChanges(lines, next, file.bytes, fileAsKnown);
-        write(merged ? *merged : lines, next);
-        commit(lines, std::move(merged), std::move(next));
+        writeLocked(lines, std::move(next),
+                    {.lockTimeoutMs = kSaveLockTimeoutMs, .knownBytesHold = !readDuringEdit});
     } catch (...) {
         edit_.saveFailed = true;
         throw;
@@ -192,26 +213,16 @@ void AgendaStore::saveDayEdit(AgendaList& lines, TDateTime day,
 
 void AgendaStore::retryFailedSave(AgendaList& lines) {
     if (!edit_.saveFailed || edit_.editedDay) return;
-    EditInProgress next = edit_;
-    const LockedFile file(file_, kTickLockTimeoutMs);
     // The digest was dropped at the failure: the file is merged unless gone.
-    const bool fileAsKnown = !file.bytes || SameBytes(next.digest, *file.bytes);
-    std::optional<AgendaList> merged = takeInChanges(lines, next, file.bytes, fileAsKnown);
-    write(merged ? *merged : lines, next);
-    commit(lines, std::move(merged), std::move(next));
+    writeLocked(lines, edit_, {.lockTimeoutMs = kTickLockTimeoutMs});
 }
 
 std::size_t AgendaStore::addRecords(AgendaList& lines, const std::vector<std::string>& records) {
-    EditInProgress next = edit_;
-    const LockedFile file(file_, kSaveLockTimeoutMs);
-    // A file that vanished since it was read is written anew from our list.
-    const bool fileAsKnown = !file.bytes || SameBytes(next.digest, *file.bytes);
-    std::optional<AgendaList> merged = takeInChanges(lines, next, file.bytes, fileAsKnown);
-    if (!merged) merged = CopyOf(lines);
-    const std::size_t added = AddNewRecords(*merged, records);
-    if (added == 0) return 0;
-    write(*merged, next);
-    commit(lines, std::move(merged), std::move(next));
+    std::size_t added = 0;
+    writeLocked(lines, edit_, {.lockTimeoutMs = kSaveLockTimeoutMs}, [&](AgendaList& merged) {
+        added = AddNewRecords(merged, records);
+        return added > 0;
+    });
     return added;
 }
 
@@ -272,20 +283,10 @@ void AgendaStore::writeMergedCopies(AgendaList& lines) {
     // A day open in the editor is not in the list: its save writes the file.
     if (edit_.editedDay) return;
     try {
-        const LockedFile file(file_, kTickLockTimeoutMs);
-        if (!file.bytes) return;  // gone for a moment: the next save writes
-        EditInProgress next = edit_;
-        const bool fileAsKnown = SameBytes(next.digest, *file.bytes);
-        std::optional<AgendaList> merged = takeInChanges(lines, next, file.bytes, fileAsKnown);
-        if (JoinAgendaText(merged ? *merged : lines, next.unreadable) != *file.bytes) {
-            write(merged ? *merged : lines, next);
-        } else {
-            // The other side wrote the same merge first: rewriting it would
-            // only give the engine a change to carry over.
-            next.digest = DigestOf(*file.bytes);
-            next.unsaved.clear();
-        }
-        commit(lines, std::move(merged), std::move(next));
+        // Gone for a moment: the next save writes.
+        writeLocked(
+            lines, edit_,
+            {.lockTimeoutMs = kTickLockTimeoutMs, .missingFileWaits = true, .sameBytesStay = true});
     } catch (const AgendaError&) {
         // The list shows the copies; the next save writes them.
     }

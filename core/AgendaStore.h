@@ -6,6 +6,7 @@
 // sync engine, may write the same file.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -70,10 +71,6 @@ class AgendaStore {
     // What a load read, beside the list it filled: whether the file was
     // there, and what the store is to know of the file and the copies.
     class LoadedState {
-      public:
-        bool fileFound() const { return fileFound_; }
-
-      private:
         friend class AgendaStore;
         bool fileFound_ = false;
         EditInProgress edit_;
@@ -99,8 +96,8 @@ class AgendaStore {
         return JoinAgendaText(lines, edit_.unreadable);
     }
 
-    // Replaces the file's content with the list. Throws on failure; the old
-    // file then stays as it was.
+    // Replaces the file's content with the list, under the lock. Throws on
+    // failure; the old file then stays as it was.
     void save(const AgendaList& lines);
 
     // The day editor took `taken`, the lines of `day`, out of the list and
@@ -180,6 +177,29 @@ class AgendaStore {
     // The records of merged[from..] merged into `lines`.
     static void MergeCopies(AgendaList& lines, const std::vector<MergedCopy>& merged,
                             std::size_t from);
+    // A save waits for another copy's save this long at most; a tick less.
+    static constexpr int kSaveLockTimeoutMs = 10000;
+    static constexpr int kTickLockTimeoutMs = 2000;
+    // How writeLocked treats the file it finds under the lock.
+    struct LockedWrite {
+        int lockTimeoutMs = kSaveLockTimeoutMs;
+        // Bytes equal to the ones last read or written mean the file is as
+        // known; false when it was read again since (a day open in the editor).
+        bool knownBytesHold = true;
+        // A missing file is left for the next save instead of written anew.
+        bool missingFileWaits = false;
+        // A file that already holds the very bytes is not written again.
+        bool sameBytesStay = false;
+    };
+    // Every write over the file that other copies may write too, from the
+    // lock to the commit: the file is read under the lock, what changed
+    // beside `lines` since `next` was taken is taken in (takeInChanges),
+    // `change` makes the write's own change to that list and says whether
+    // there is anything to write; the list is written and takes the place
+    // of `lines`, `next` that of the edit. False when nothing was written;
+    // nothing then changes. Throws before anything changes.
+    bool writeLocked(AgendaList& lines, EditInProgress next, const LockedWrite& rules,
+                     const std::function<bool(AgendaList&)>& change = {});
     // Writes the list under the lock already held and notes in `next` that
     // the file holds it. Throws before `next` changes.
     void write(const AgendaList& lines, EditInProgress& next) const;
@@ -196,9 +216,6 @@ class AgendaStore {
     // What a look at the file worked out takes its place; the day open in
     // the editor stays out of the list, and is merged at its save.
     void adoptFollowed(AgendaList& lines, AgendaList merged, EditInProgress next);
-    // A save waits for another copy's save this long at most; a tick less.
-    static constexpr int kSaveLockTimeoutMs = 10000;
-    static constexpr int kTickLockTimeoutMs = 2000;
     // Moves the merged copies aside, now that the file holds their records.
     void setMergedCopiesAside();
 

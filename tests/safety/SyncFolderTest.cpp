@@ -308,7 +308,6 @@ TEST_F(SyncFolderTest, LoadReadOnAnotherThreadThenAdopted) {
     std::optional<AgendaStore::LoadedState> loaded;
     std::thread([&] { loaded = first.store.readLoad(read); }).join();
     ASSERT_TRUE(loaded);
-    EXPECT_TRUE(loaded->fileFound());
     EXPECT_TRUE(first.store.adoptLoad(std::move(*loaded)));
     first.list = std::move(read);
     EXPECT_EQ(first.lines(), (std::vector<std::string>{a1, b1}));
