@@ -11,11 +11,10 @@
 #include "app/StartMode.h"
 #include "core/AgendaStore.h"
 #include "core/FileSystem.h"
-#include "desktop/AlarmNotice.h"
 #include "desktop/ApplicationService.h"
 #include "desktop/DesktopNotifications.h"
+#include "desktop/DesktopSide.h"
 #include "desktop/TIconForm.h"
-#include "desktop/WindowActivation.h"
 #include "grid/LayoutFont.h"
 #include "ui/AgendaPreload.h"
 #include "ui/CalendarImport.h"
@@ -86,11 +85,6 @@ void ShowFirstWindow(TForm1& window, bool reachable) {
     }
 }
 
-// Out of the notification area or out of minimized.
-void BringForward(TForm1& window, const LauncherTokens& tokens) {
-    BringWindowForward(window, tokens, [&window] { window.TrayIcon->RestoreFromTray(); });
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,8 +115,7 @@ int main(int argc, char** argv) {
     LoadQtTranslations(qtTexts);
     if (decision.mode == StartMode::ImportFile) {
         // Into the file only: a running copy shows the records at its tick.
-        AgendaStore store(decision.agendaFile);
-        return ImportCalendarFile(store, decision.importFile) ? 0 : 1;
+        return ImportCalendarFile(decision.agendaFile, decision.importFile) ? 0 : 1;
     }
 
     // A later start of the same agenda ends here, once the running copy has
@@ -133,21 +126,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     DesktopNotifications notifications;
-    AlarmNotice notice(notifications);
 
     auto window = std::make_unique<TForm1>(
         decision.agendaFile, decision.mode == StartMode::ArgumentMode, std::move(preload));
     // The icon is there from the start, in both modes.
     window->TrayIcon->HideToTray();
-    window->setAlarmNotice(&notice);
-    TForm1& shown = *window;
-    QObject::connect(&service, &ApplicationService::activated, &shown,
-                     [&shown](const LauncherTokens& tokens) { BringForward(shown, tokens); });
-    QObject::connect(&notice, &AlarmNotice::windowRequested, &shown,
-                     [&shown](const LauncherTokens& tokens) { BringForward(shown, tokens); });
-    QObject::connect(&notice, &AlarmNotice::acknowledgeRequested, &shown,
-                     [&shown](const std::string& line) { shown.acknowledgeAlarm(line); });
-    quitSignals.onSignal([&shown] { shown.quitWithoutAsking(); });
+    window->desktop().notifyThrough(notifications);
+    QObject::connect(&service, &ApplicationService::activated, &window->desktop(),
+                     &DesktopSide::bringForward);
+    quitSignals.onSignal([&window] { window->quitWithoutAsking(); });
     ShowFirstWindow(*window, service.ownsName());
 
     QApplication::exec();

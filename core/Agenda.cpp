@@ -1,6 +1,10 @@
 #include "core/Agenda.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/AgendaError.h"
+#include "core/AgendaRecord.h"
 
 Agenda::Agenda(std::filesystem::path file) : store_(std::move(file)) {}
 
@@ -38,12 +42,44 @@ bool Agenda::retryFailedSave() {
 
 bool Agenda::followFile() { return lines_ != nullptr && store_.followFile(*lines_); }
 
-bool Agenda::ScanPendingToday(const std::function<void(const std::string&)>& setTip) {
-    alarmPending_ = ::ScanPendingToday(lines_.get(), setTip);
-    return alarmPending_;
+DayEdit Agenda::beginDayEdit(TDateTime day, std::vector<std::string> taken) {
+    store_.beginDayEdit(day, taken);
+    return {day, std::move(taken)};
 }
 
-void Agenda::alarmTick(AlarmWindowSide& side) {
-    if (!ScanPendingToday([&side](const std::string& tip) { side.setTip(tip); })) return;
-    ShowDueAlarm(lines_.get(), side);
+DayEdit Agenda::takeDay(TDateTime day) {
+    if (lines_ == nullptr) return {day, {}};
+    return beginDayEdit(day, TakeDayRecords(*lines_, day));
 }
+
+void Agenda::putDayBack(const DayEdit& taken, const std::vector<std::string>& records) {
+    if (lines_ == nullptr) return;
+    for (const std::string& record : records) AddAgendaLine(*lines_, record);
+    store_.saveDayEdit(*lines_, taken.day, taken.records);
+}
+
+bool Agenda::acknowledge(const std::string& line, TDateTime day) {
+    if (lines_ == nullptr) return false;
+    const std::string key = DayKey(day);
+    const std::vector<std::string> present = lines_->linesOfDay(key);
+    if (std::find(present.begin(), present.end(), line) == present.end()) return false;
+    const DayEdit taken = beginDayEdit(day, lines_->takeLinesOfDay(key));
+    std::vector<std::string> records;
+    for (const std::string& record : taken.records) {
+        records.push_back(record == line ? WithDoneFlag(record, 'V') : record);
+    }
+    putDayBack(taken, records);
+    return true;
+}
+
+std::size_t Agenda::addRecords(const std::vector<std::string>& records) {
+    return lines_ != nullptr ? store_.addRecords(*lines_, records) : 0;
+}
+
+AlarmCheck Agenda::checkAlarms() {
+    AlarmCheck check = CheckAlarms(lines_.get());
+    alarmPending_ = check.pending;
+    return check;
+}
+
+void Agenda::alarmTick(AlarmWindowSide& side) { side.showAlarm(checkAlarms()); }

@@ -1,16 +1,19 @@
 #pragma once
 // The agenda of one main window: its data file, the record list read from it,
 // and what the latest pending scan found. The window owns one; the grids, the
-// tick, the close query and the day editor reach the list through it.
+// tick, the close query and the day editor reach the list through it, and
+// every change to the agenda goes through its operations, which save it.
 
+#include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/AgendaLines.h"
 #include "core/AgendaStore.h"
 #include "core/Alarm.h"
+#include "core/Calendar.h"
 
 // A load done away from the agenda that keeps it, on another thread: the list
 // and what the read found are its own until they are handed over whole.
@@ -25,11 +28,19 @@ LoadedAgenda ReadAgendaFile(const std::filesystem::path& file);
 // The days that load of `file` would find records on. Throws as the load does.
 DayIndex ReadAgendaDays(const std::filesystem::path& file);
 
+// One day out of the agenda while an editor shows it: what takeDay took,
+// given back whole to putDayBack. Items of other kinds a day may hold
+// (occurrences of a repeated series, events of a calendar kept elsewhere)
+// come as members of their own beside the record lines.
+struct DayEdit {
+    TDateTime day = 0;
+    // The day's record lines, in list order.
+    std::vector<std::string> records;
+};
+
 class Agenda {
   public:
     explicit Agenda(std::filesystem::path file);
-
-    AgendaStore& store() { return store_; }
 
     // The record list: null before open and after close, so nothing reads a
     // list that is gone.
@@ -56,18 +67,38 @@ class Agenda {
     // was waiting). Failures are kept for the next try, never thrown.
     bool retryFailedSave();
 
-    // The store's followFile; true when the list changed.
+    // When the file changed on disk, reads it again with this copy's unsaved
+    // edits and the conflict copies merged; true when the list changed.
     bool followFile();
 
-    // The result of the latest scan; false until the first one.
+    // The day editor's protocol. takeDay takes the day's records out of the
+    // list (none when the layout test fails) until putDayBack puts `records`
+    // in their place and saves the day under the lock, merging what another
+    // copy wrote meanwhile (see AgendaStore::saveDayEdit). Throws when the
+    // save fails; the list then keeps `records` for the next save. Without a
+    // list both do nothing.
+    DayEdit takeDay(TDateTime day);
+    void putDayBack(const DayEdit& taken, const std::vector<std::string>& records);
+    // Sets the "V" of `line`, a record of `day`, and saves the day as the
+    // editor does. False, with nothing changed, when the list no longer holds
+    // the line as it was. Throws as putDayBack.
+    bool acknowledge(const std::string& line, TDateTime day);
+    // Adds the records the list does not hold yet, acknowledged or not, under
+    // the lock over the file as it is then (AgendaStore::addRecords). Returns
+    // how many came; none without a list.
+    std::size_t addRecords(const std::vector<std::string>& records);
+
+    // The result of the latest check; false until the first one.
     bool AlarmPending() const { return alarmPending_; }
-    // Scans today's records (a missing list counts as empty), keeps the
-    // result and returns it.
-    bool ScanPendingToday(const std::function<void(const std::string&)>& setTip);
-    // One tick of the alarm timer: the scan, then the due alarm's message.
+    // Looks at today's records (a missing list counts as empty), keeps
+    // whether something is pending and returns the whole result.
+    AlarmCheck checkAlarms();
+    // One tick of the alarm timer: checkAlarms, handed to `side`.
     void alarmTick(AlarmWindowSide& side);
 
   private:
+    DayEdit beginDayEdit(TDateTime day, std::vector<std::string> taken);
+
     AgendaStore store_;
     std::unique_ptr<AgendaList> lines_;
     bool alarmPending_ = false;

@@ -1,8 +1,6 @@
 #include "core/Alarm.h"
 
-#include <algorithm>
 #include <cmath>
-#include <functional>
 #include <vector>
 
 #include "core/Clock.h"
@@ -10,18 +8,6 @@
 namespace {
 
 constexpr double kMillisecond = 1.0 / 86400000.0;
-
-// Today's lines not acknowledged, in list order; nothing when the list is
-// missing or not in the agenda layout.
-std::vector<std::string> PendingLinesOfToday(const AgendaList* lines) {
-    std::vector<std::string> pending;
-    if (!lines || !CheckAgendaLayout(*lines)) return pending;
-    const std::string today = DayKey(Today());
-    for (std::string& line : lines->linesOfDay(today)) {
-        if (PendingOnDay(line, today)) pending.push_back(std::move(line));
-    }
-    return pending;
-}
 
 // Skips blanks; reads one or more digits (at most a few, enough for any valid field).
 bool ReadNumber(std::string_view text, std::size_t& at, int& value) {
@@ -66,20 +52,31 @@ bool IsDue(std::string_view line) {
 
 }  // namespace
 
-bool ScanPendingToday(const AgendaList* lines,
-                      const std::function<void(const std::string&)>& setTip) {
-    const std::vector<std::string> pending = PendingLinesOfToday(lines);
-    for (const std::string& line : pending) {
-        if (setTip) setTip(std::string(HintText(line)));
+std::vector<std::string> ScanPendingToday(const AgendaList* lines) {
+    std::vector<std::string> pending;
+    if (!lines || !CheckAgendaLayout(*lines)) return pending;
+    const std::string today = DayKey(Today());
+    for (std::string& line : lines->linesOfDay(today)) {
+        if (PendingOnDay(line, today)) pending.push_back(std::move(line));
     }
-    return !pending.empty();
+    return pending;
 }
 
-std::optional<std::string> FindDueAlarm(const AgendaList* lines) {
-    for (std::string& line : PendingLinesOfToday(lines)) {
-        if (IsDue(line)) return std::move(line);
+std::optional<std::string> FindDueAlarm(const std::vector<std::string>& pending) {
+    for (const std::string& line : pending) {
+        if (IsDue(line)) return line;
     }
     return std::nullopt;
+}
+
+AlarmCheck CheckAlarms(const AgendaList* lines) {
+    AlarmCheck check;
+    const std::vector<std::string> pending = ScanPendingToday(lines);
+    if (pending.empty()) return check;
+    check.pending = true;
+    check.tip = std::string(HintText(pending.back()));
+    check.due = FindDueAlarm(pending);
+    return check;
 }
 
 std::optional<TDateTime> ReadTimeOfDay(std::string_view text) {
@@ -115,13 +112,4 @@ TDateTime AlarmLead() {
 
 ScreenPoint AlarmMessagePosition(int screenWidth, int screenHeight, int measuredWidth) {
     return {(screenWidth - 4 * measuredWidth) / 2, screenHeight / 2};
-}
-
-void ShowDueAlarm(const AgendaList* lines, AlarmWindowSide& side) {
-    const std::optional<std::string> due = FindDueAlarm(lines);
-    if (!due) return;
-    const std::string message = AlarmMessage(*due);
-    const ScreenPoint at =
-        AlarmMessagePosition(side.screenWidth(), side.screenHeight(), side.textWidth(message));
-    side.showDesktopMessage(at.x, at.y, message);
 }

@@ -1,35 +1,44 @@
 #pragma once
 // The alarm check: which records of today are pending, which one is due now.
-// Window-side effects (tip, text width, painting) go through AlarmWindowSide.
+// The window system takes the result through AlarmWindowSide.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/AgendaLines.h"
 #include "core/Calendar.h"
 
-// What the tick needs from the window system.
+// What one look at today's records found: worked out once a tick, then
+// handed whole to the window system.
+struct AlarmCheck {
+    // Whether today has a record not acknowledged.
+    bool pending = false;
+    // Characters 10.. (at most 1024) of the last such record, in list order;
+    // empty when nothing is pending.
+    std::string tip;
+    // The first such record whose alarm is due now.
+    std::optional<std::string> due;
+};
+
+// Where the tick's result goes: the tip, the alarm text and the notification.
 class AlarmWindowSide {
   public:
     virtual ~AlarmWindowSide() = default;
-    virtual void setTip(const std::string& tip) = 0;  // Windows-1252 bytes
-    // Width in pixels of the message in the main window's font.
-    virtual int textWidth(const std::string& message) = 0;
-    virtual int screenWidth() = 0;
-    virtual int screenHeight() = 0;
-    virtual void showDesktopMessage(int x, int y, const std::string& message) = 0;
+    // Once a tick, also when nothing is pending.
+    virtual void showAlarm(const AlarmCheck& check) = 0;
 };
 
-// True when today has a line not acknowledged; calls setTip with characters
-// 10.. (at most 1024) of every such line, in list order. A null list, an empty
-// one or one failing the layout test gives false and leaves the tip alone.
-bool ScanPendingToday(const AgendaList* lines,
-                      const std::function<void(const std::string&)>& setTip);
+// Today's lines not acknowledged, in list order. A null list, an empty one or
+// one failing the layout test has none.
+std::vector<std::string> ScanPendingToday(const AgendaList* lines);
 
-// The first of today's unacknowledged lines whose alarm is due now, or nothing.
-std::optional<std::string> FindDueAlarm(const AgendaList* lines);
+// The first of `pending` (ScanPendingToday's lines) whose alarm is due now, or nothing.
+std::optional<std::string> FindDueAlarm(const std::vector<std::string>& pending);
+
+// The scan, the tip of its last line and the due line, from one pass over the list.
+AlarmCheck CheckAlarms(const AgendaList* lines);
 
 // "hh:mm:ss" (blanks allowed before numbers and separators, after the end) as a
 // fraction of a day; nothing when it is no valid time of day.
@@ -50,8 +59,3 @@ struct ScreenPoint {
 };
 // Where the message goes: ((screen width - 4 x measured width) div 2, screen height div 2).
 ScreenPoint AlarmMessagePosition(int screenWidth, int screenHeight, int measuredWidth);
-
-// The tick's second half, once the scan found something pending: paints the
-// message of the first due line, if any. The scan and the pending flag it
-// sets: Agenda::alarmTick.
-void ShowDueAlarm(const AgendaList* lines, AlarmWindowSide& side);

@@ -23,9 +23,6 @@ class AlarmNotice : public QObject {
     // At every tick: the record due now (a line of the file), or none.
     void follow(const std::optional<std::string>& dueLine);
 
-    // The record notified, while its notification is up or being posted.
-    const std::optional<std::string>& notifiedLine() const { return line_; }
-
   signals:
     // "Acquitter" was chosen for this record.
     void acknowledgeRequested(const std::string& line);

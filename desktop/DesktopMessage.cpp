@@ -1,25 +1,17 @@
 #include "desktop/DesktopMessage.h"
 
-#include <QPointer>
-
 #include "desktop/DesktopOverlay.h"
 
-namespace {
-QPointer<DesktopOverlay>& Overlay() {
-    static QPointer<DesktopOverlay> overlay;
-    return overlay;
-}
-}  // namespace
+DesktopMessage::~DesktopMessage() { ClearDesktopMessage(); }
 
-void ShowDesktopMessage(int x, int y, const QString& text) {
-    QPointer<DesktopOverlay>& overlay = Overlay();
+void DesktopMessage::ShowDesktopMessage(int x, int y, const QString& text) {
     if (text.isEmpty()) {
         // Clearing takes the window away, so nothing of it outlives the program.
-        delete overlay.data();
+        delete overlay_.data();
         return;
     }
-    if (overlay.isNull()) overlay = new DesktopOverlay;
-    overlay->showText(x, y, text);
+    if (overlay_.isNull()) overlay_ = new DesktopOverlay;
+    overlay_->showText(x, y, text);
 }
 
-void ClearDesktopMessage() { ShowDesktopMessage(0, 0, QString()); }
+void DesktopMessage::ClearDesktopMessage() { ShowDesktopMessage(0, 0, QString()); }

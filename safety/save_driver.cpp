@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/Agenda.h"
 #include "core/AgendaError.h"
 #include "core/AgendaFile.h"
 #include "core/AgendaLines.h"
@@ -39,18 +40,18 @@ std::string LineOfRound(TDateTime day, int round, const char* who) {
 }
 
 // The day editor's round trip: the day's lines out, all back plus one.
-void EditDay(AgendaList& lines, AgendaStore& store, TDateTime day, const std::string& added) {
-    std::vector<std::string> taken = TakeDayRecords(lines, day);
-    store.beginDayEdit(day, taken);
-    for (const std::string& line : taken) AddAgendaLine(lines, line);
-    if (!added.empty()) AddAgendaLine(lines, added);
-    store.saveDayEdit(lines, day, taken);
+void EditDay(Agenda& agenda, TDateTime day, const std::string& added) {
+    const DayEdit taken = agenda.takeDay(day);
+    std::vector<std::string> back = taken.records;
+    if (!added.empty()) back.push_back(added);
+    agenda.putDayBack(taken, back);
 }
 
 // Whether the load got through; a missing file loads as empty.
-bool Loaded(AgendaList& lines, AgendaStore& store) {
+bool Loaded(Agenda& agenda) {
+    agenda.open();
     try {
-        store.load(lines);
+        agenda.load();
         return true;
     } catch (const AgendaError&) {
         return false;
@@ -58,18 +59,24 @@ bool Loaded(AgendaList& lines, AgendaStore& store) {
 }
 
 int Save(const char* file, int round, bool dryRun, const char* who = "essai") {
-    AgendaList lines;
-    AgendaStore store(file);
-    if (!Loaded(lines, store)) return 2;
     TDateTime day = DayOfRound(round < 0 ? 0 : round);
     std::string added = round < 0 ? std::string() : LineOfRound(day, round, who);
     if (dryRun) {  // taking the day's lines and putting them back changes nothing
+        AgendaList lines;
+        AgendaStore store(file);
+        try {
+            store.load(lines);
+        } catch (const AgendaError&) {
+            return 2;
+        }
         AddAgendaLine(lines, added);
         std::string text = store.fileText(lines);
         return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
     }
+    Agenda agenda(file);
+    if (!Loaded(agenda)) return 2;
     try {
-        EditDay(lines, store, day, added);
+        EditDay(agenda, day, added);
     } catch (const AgendaError&) {
         return 1;
     }
@@ -90,15 +97,15 @@ int Race(const char* file, int rounds, bool sameDay) {
     for (int who = 0; who < 2; ++who) {
         children[who] = fork();
         if (children[who] != 0) continue;
-        AgendaList lines;
-        AgendaStore store(file);
-        store.load(lines);
+        Agenda agenda(file);
+        agenda.open();
+        agenda.load();
         int failures = 0;
         for (int round = 0; round < rounds; ++round) {
             TDateTime day = DayOfRound(sameDay ? round : 2 * round + who);
             pthread_barrier_wait(barrier);
             try {
-                EditDay(lines, store, day, LineOfRound(day, round, names[who]));
+                EditDay(agenda, day, LineOfRound(day, round, names[who]));
             } catch (const AgendaError& error) {
                 std::fprintf(stderr, "%s: %s\n", names[who], error.what());
                 ++failures;
@@ -130,12 +137,11 @@ int Race(const char* file, int rounds, bool sameDay) {
 }
 
 int Follow(const char* file, int milliseconds) {
-    AgendaList lines;
-    AgendaStore store(file);
-    if (!Loaded(lines, store)) return 2;
+    Agenda agenda(file);
+    if (!Loaded(agenda)) return 2;
     for (;;) {
         ::usleep(static_cast<useconds_t>(milliseconds) * 1000);
-        store.followFile(lines);
+        agenda.followFile();
     }
 }
 

@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "core/AgendaLines.h"
-#include "core/AgendaStore.h"
+#include "core/Agenda.h"
 #include "grid/TCalendrier.h"
 #include "ui/DayEditorRecords.h"
 #include "ui/ErrorReport.h"
 #include "ui/TFormJour.h"
 
-void RunDayCommand(TCalendrier& grid, AgendaList& lines, AgendaStore& store, QWidget* parent) {
+void RunDayCommand(TCalendrier& grid, Agenda& agenda, DesktopMessage& alarmText, QWidget* parent) {
     if (grid.selection().left < 0) {
         ShowOkBox(QMessageBox::NoIcon,
                   QStringLiteral("Cliquer d'abord (sélectionner) sur un jour "), nullptr);
@@ -19,16 +18,15 @@ void RunDayCommand(TCalendrier& grid, AgendaList& lines, AgendaStore& store, QWi
     }
     const TDateTime day = grid.calendardate();
 
-    auto editor = std::make_unique<TFormJour>(parent);
+    auto editor = std::make_unique<TFormJour>(parent, &alarmText);
     editor->setScale(grid.scale());
-    const std::vector<std::string> taken = TakeDayRecords(lines, day);
-    store.beginDayEdit(day, taken);
-    const std::vector<std::string> added = FillDayEditor(*editor, day, taken);
+    const DayEdit taken = agenda.takeDay(day);
+    const std::vector<std::string> added = FillDayEditor(*editor, day, taken.records);
     editor->exec();
 
-    WriteDayEditorBack(*editor, day, added, lines);
+    const std::vector<std::string> lines = WriteDayEditorBack(*editor, day, added);
     try {
-        store.saveDayEdit(lines, day, taken);
+        agenda.putDayBack(taken, lines);
     } catch (...) {
         ReportCurrentError();
         return;

@@ -92,13 +92,14 @@ std::vector<std::string> FillDayEditor(TFormJour& editor, TDateTime day,
     return added;
 }
 
-void WriteDayEditorBack(const TFormJour& editor, TDateTime day,
-                        const std::vector<std::string>& addedLines, AgendaList& lines) {
+std::vector<std::string> WriteDayEditorBack(const TFormJour& editor, TDateTime day,
+                                            const std::vector<std::string>& addedLines) {
+    std::vector<std::string> lines;
     for (int row = 1; row <= TFormJour::kHourRows; ++row) {
         const std::string action = editor.cellBytes(TFormJour::kActionCol, row);
         if (!HoldsActionText(action)) continue;
-        AddAgendaLine(lines, ComposeAgendaLine(day, editor.cellBytes(TFormJour::kHourCol, row),
-                                               editor.cellBytes(TFormJour::kFlagCol, row), action));
+        lines.push_back(ComposeAgendaLine(day, editor.cellBytes(TFormJour::kHourCol, row),
+                                          editor.cellBytes(TFormJour::kFlagCol, row), action));
     }
     int row = TFormJour::kHourRows;
     for (const std::string& line : addedLines) {
@@ -110,11 +111,11 @@ void WriteDayEditorBack(const TFormJour& editor, TDateTime day,
             continue;
         }
         if (action == ActionText(line) && flag == FlagOf(line)) {
-            AddAgendaLine(lines, line);
+            lines.push_back(line);
             continue;
         }
-        AddAgendaLine(lines, ComposeAgendaLine(
-                                 day, WholeHourField(editor.cellBytes(TFormJour::kHourCol, row)),
-                                 flag, action));
+        lines.push_back(ComposeAgendaLine(
+            day, WholeHourField(editor.cellBytes(TFormJour::kHourCol, row)), flag, action));
     }
+    return lines;
 }

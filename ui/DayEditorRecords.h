@@ -22,10 +22,10 @@ constexpr int kFirstHour = 7;
 std::vector<std::string> FillDayEditor(TFormJour& editor, TDateTime day,
                                        const std::vector<std::string>& dayLines);
 
-// Adds a line to `lines` for every hour row that holds action text, then one
-// for every added row that was not cleared: its own line when the user left
-// flag and text alone, else a line built from the row. An added row is cleared
-// when its text was emptied, or, for a line that had none, when the user
-// cleared the row (clearRow).
-void WriteDayEditorBack(const TFormJour& editor, TDateTime day,
-                        const std::vector<std::string>& addedLines, AgendaList& lines);
+// The day's lines as the editor leaves them, in row order: one for every hour
+// row that holds action text, then one for every added row that was not
+// cleared: its own line when the user left flag and text alone, else a line
+// built from the row. An added row is cleared when its text was emptied, or,
+// for a line that had none, when the user cleared the row (clearRow).
+std::vector<std::string> WriteDayEditorBack(const TFormJour& editor, TDateTime day,
+                                            const std::vector<std::string>& addedLines);

@@ -23,17 +23,14 @@
 #include "core/AgendaFile.h"
 #include "core/Calendar.h"
 #include "core/Clock.h"
-#include "desktop/AlarmNotice.h"
-#include "desktop/DesktopMessage.h"
+#include "desktop/DesktopSide.h"
 #include "desktop/TIconForm.h"
 #include "grid/LayoutFont.h"
 #include "grid/TCalendrier.h"
 #include "grid/YearView.h"
-#include "ui/AlarmAcknowledgement.h"
 #include "ui/DayCommand.h"
 #include "ui/ErrorReport.h"
 #include "ui/IntegerText.h"
-#include "ui/MainWindowAlarmSide.h"
 #include "ui/WindowScale.h"
 
 namespace {
@@ -55,9 +52,12 @@ TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode,
     : QWidget(parent),
       TrayIcon(std::make_unique<TIconForm>(nullptr)),
       agenda_(std::move(agendaFile)),
+      desktop_(std::make_unique<DesktopSide>(*this, *TrayIcon)),
       argumentMode_(argumentMode),
       preload_(std::move(preload)) {
     buildControls();
+    connect(desktop_.get(), &DesktopSide::acknowledgeRequested, this,
+            [this](const std::string& line) { acknowledgeAlarm(line); });
     // A failure here is reported and the rest of the creation skipped; the
     // window exists all the same.
     RunReportingErrors([this] { FormCreate(this); });
@@ -84,7 +84,7 @@ void TForm1::buildControls() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     MenuInscrireaction = PopupMenu1->addAction(QStringLiteral("Inscrire/supprimer une action"));
-    N1 = PopupMenu1->addSeparator();
+    PopupMenu1->addSeparator();
     MEnuChangerAnnee = PopupMenu1->addAction(QStringLiteral("Changer l'année"));
     buildYearActions();
     MenuExporter = PopupMenu1->addAction(QStringLiteral("Exporter (iCalendar)..."));
@@ -128,7 +128,7 @@ void TForm1::showDayPreview() {
     if (!loadPending_ || months == nullptr || months->DayPreview() != nullptr) return;
     months->setDayPreview(preload_->days());
     if (months->DayPreview() == nullptr) return;
-    for (TCalendrier* grid : months->grids()) grid->update();
+    repaintMonths();
 }
 
 void TForm1::loadAgenda() {
@@ -139,9 +139,7 @@ void TForm1::loadAgenda() {
     const bool previewed = months != nullptr && months->DayPreview() != nullptr;
     if (previewed) months->setDayPreview(nullptr);
     const bool present = preload_ != nullptr ? agenda_.adopt(preload_->take()) : agenda_.load();
-    if ((present || previewed) && months != nullptr) {
-        for (TCalendrier* grid : months->grids()) grid->update();
-    }
+    if (present || previewed) repaintMonths();
     if (!present) return;
     if (normalMode_ && agenda_.unreadableLines() > 0) {
         ShowOkBox(QMessageBox::Warning,
@@ -152,9 +150,9 @@ void TForm1::loadAgenda() {
     // The pending flag is still false here: it has its first scan below in
     // argument mode, at the first tick in normal mode.
     if (!normalMode_) {
-        const bool pending =
-            agenda_.ScanPendingToday([this](const std::string& tip) { TrayIcon->SetTip(tip); });
-        if (!pending) {
+        const AlarmCheck check = agenda_.checkAlarms();
+        desktop_->showTip(check);
+        if (!check.pending) {
             quitPosted_ = true;
             PostQuit(this);
         }
@@ -257,9 +255,8 @@ void FitTitle(QInputDialog& box) {
 void TForm1::MenuInscrireactionClick(QObject*) {
     loadAgenda();
     auto* grid = qobject_cast<TCalendrier*>(focusWidget());
-    AgendaList* lines = agenda_.AgendaLines();
-    if (grid == nullptr || lines == nullptr) return;
-    RunDayCommand(*grid, *lines, agenda_.store(), this);
+    if (grid == nullptr || agenda_.AgendaLines() == nullptr) return;
+    RunDayCommand(*grid, agenda_, desktop_->message(), this);
     showSaveState();
 }
 
@@ -386,16 +383,14 @@ void TForm1::FormClose(QObject*) {
     PostQuit(this);
 }
 
-void TForm1::FormDestroy(QObject*) { ClearDesktopMessage(); }
+void TForm1::FormDestroy(QObject*) { desktop_->ClearDesktopMessage(); }
 
 void TForm1::TimerAlarmeTimer(QObject*) {
     loadAgenda();
     months->followToday();
     // Another copy or a sync engine may have written the file since: the marks,
     // the tip and the alarm are to show its records too.
-    if (agenda_.followFile()) {
-        for (TCalendrier* grid : months->grids()) grid->update();
-    }
+    if (agenda_.followFile()) repaintMonths();
     // A save that failed is tried again until it gets through.
     agenda_.retryFailedSave();
     showSaveState();
@@ -403,14 +398,7 @@ void TForm1::TimerAlarmeTimer(QObject*) {
         const std::string line = *std::exchange(acknowledgementWaiting_, std::nullopt);
         acknowledgeNow(line);
     }
-    MainWindowAlarmSide side(*this, *TrayIcon);
-    agenda_.alarmTick(side);
-    // The day editor holds its day out of the list: that hides no record
-    // from the notification.
-    if (alarmNotice_ != nullptr && QApplication::activeModalWidget() == nullptr) {
-        alarmNotice_->follow(agenda_.AlarmPending() ? FindDueAlarm(agenda_.AgendaLines())
-                                                    : std::nullopt);
-    }
+    agenda_.alarmTick(*desktop_);
 }
 
 void TForm1::acknowledgeAlarm(const std::string& line) {
@@ -426,21 +414,23 @@ void TForm1::acknowledgeAlarm(const std::string& line) {
 
 void TForm1::acknowledgeNow(const std::string& line) {
     loadAgenda();
-    AgendaList* lines = agenda_.AgendaLines();
-    if (lines == nullptr) return;
-    RunReportingErrors([this, lines, &line] {
+    if (agenda_.AgendaLines() == nullptr) return;
+    RunReportingErrors([this, &line] {
         agenda_.followFile();
         // Due today, or yesterday when midnight came since.
         for (const TDateTime day : {Today(), Today() - 1}) {
             if (line.compare(0, 8, DayKey(day)) != 0) continue;
-            if (AcknowledgeRecord(*lines, agenda_.store(), line, day)) {
-                ClearDesktopMessage();
-            }
+            if (agenda_.acknowledge(line, day)) desktop_->ClearDesktopMessage();
             break;
         }
-        for (TCalendrier* grid : months->grids()) grid->update();
+        repaintMonths();
     });
     showSaveState();
+}
+
+void TForm1::repaintMonths() {
+    if (months == nullptr) return;
+    for (TCalendrier* grid : months->grids()) grid->update();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -2,7 +2,6 @@
 // The main window: twelve month grids of one year, their context menu, the
 // alarm timer, and the handlers that run at creation, close and destruction.
 
-#include <QPointer>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
@@ -10,10 +9,10 @@
 #include <string>
 
 #include "core/Agenda.h"
-#include "desktop/AlarmNotice.h"
 #include "ui/AgendaPreload.h"
 #include "ui/ExportCommand.h"
 
+class DesktopSide;
 class QAction;
 class QMenu;
 class QTimer;
@@ -41,7 +40,6 @@ class TForm1 : public QWidget {
     std::unique_ptr<TIconForm> TrayIcon;
     QMenu* PopupMenu1 = nullptr;
     QAction* MenuInscrireaction = nullptr;
-    QAction* N1 = nullptr;
     QAction* MEnuChangerAnnee = nullptr;
     QAction* MenuExporter = nullptr;
     // Beside the year box: one year back or on, or today's year, by menu or key.
@@ -74,24 +72,22 @@ class TForm1 : public QWidget {
     bool ShowAtStart() const { return showAtStart_; }
     // Where the export asks for its file: a save dialog; tests answer instead.
     ExportPathQuestion askExportPath = AskExportPath;
-    // True when the start was not in argument mode (the window is to be shown).
-    bool normalMode() const { return normalMode_; }
     // True when creation posted a quit (argument mode with nothing pending).
     bool quitPosted() const { return quitPosted_; }
 
-    // The desktop notification that follows the due record at every tick.
-    void setAlarmNotice(AlarmNotice* notice) { alarmNotice_ = notice; }
+    // Where the tick's result goes: the tip, the alarm text, the notification.
+    DesktopSide& desktop() { return *desktop_; }
     // Larger (+1) or smaller (-1) by one step, or back to the normal size
     // (0): the system font's, at least the layout's. Ctrl+plus, Ctrl+minus
     // and Ctrl+0 call it; the size is not kept past this run.
     void zoom(int direction);
 
-    // Acknowledges a due record as the day editor's button does; while a box
-    // or the editor is open, at the first tick after it closed.
     // The end without a question (SIGTERM, SIGHUP): the day editor or a box
     // still open is closed first, as the user would close it, and a failed
     // save is tried once more.
     void quitWithoutAsking();
+    // Acknowledges a due record as the day editor's button does; while a box
+    // or the editor is open, at the first tick after it closed.
     void acknowledgeAlarm(const std::string& line);
 
   protected:
@@ -124,8 +120,11 @@ class TForm1 : public QWidget {
     void showSaveState();
     // Asks whether to quit with edits that are not on disk; true to quit.
     bool mayQuitUnsaved();
+    // The twelve grids show the list anew.
+    void repaintMonths();
 
     Agenda agenda_;
+    std::unique_ptr<DesktopSide> desktop_;
     bool showAtStart_ = false;
     bool argumentMode_ = false;
     // Joined before the window goes: its notice is queued to this window.
@@ -137,6 +136,5 @@ class TForm1 : public QWidget {
     bool quitPosted_ = false;
     // Placed again once the window manager's frame was known.
     bool placedInFrame_ = false;
-    QPointer<AlarmNotice> alarmNotice_;
     std::optional<std::string> acknowledgementWaiting_;
 };

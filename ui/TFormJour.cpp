@@ -45,7 +45,8 @@ class NarrowHeaderStyle : public QProxyStyle {
 
 }  // namespace
 
-TFormJour::TFormJour(QWidget* parent) : QDialog(parent) {
+TFormJour::TFormJour(QWidget* parent, DesktopMessage* alarmText)
+    : QDialog(parent), alarmText_(alarmText) {
     buildControls();
     FormCreate(this);
 }
@@ -284,7 +285,7 @@ void TFormJour::ButtonAcquiterClick(QObject*) {
         return;
     }
     setCell(kFlagCol, row, QStringLiteral("V"));
-    ClearDesktopMessage();
+    if (alarmText_ != nullptr) alarmText_->ClearDesktopMessage();
 }
 
 QTableWidgetItem* TFormJour::cellItem(int col, int row) const {

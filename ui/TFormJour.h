@@ -12,6 +12,7 @@
 #include "ui/DayEditorColumns.h"
 
 class DayEditorGrid;
+class DesktopMessage;
 class QBrush;
 class QFrame;
 class QLabel;
@@ -25,7 +26,8 @@ class TFormJour : public QDialog, public DayEditorColumns {
     Q_OBJECT
 
   public:
-    explicit TFormJour(QWidget* parent = nullptr);
+    // The acknowledge button erases `alarmText`, when there is one.
+    explicit TFormJour(QWidget* parent = nullptr, DesktopMessage* alarmText = nullptr);
 
     DayEditorGrid* StringGrid1 = nullptr;
     QFrame* Panel1 = nullptr;
@@ -81,4 +83,6 @@ class TFormJour : public QDialog, public DayEditorColumns {
     void createRowItems(int gridRow);
     // The item behind a cell: the header's for row 0, null outside the grid.
     QTableWidgetItem* cellItem(int col, int row) const;
+
+    DesktopMessage* alarmText_ = nullptr;
 };

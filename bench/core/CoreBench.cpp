@@ -157,12 +157,7 @@ void BM_Tick(benchmark::State& state) {
     FixedClock clock;
     clock.set(kYear, kMonth, kDay, 10, 0, 0);
     SetCurrentClock(&clock);
-    std::string tip;
-    for (auto _ : state) {
-        const bool pending = ScanPendingToday(&list, [&](const std::string& t) { tip = t; });
-        benchmark::DoNotOptimize(pending);
-        benchmark::DoNotOptimize(FindDueAlarm(&list));
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(CheckAlarms(&list));
     SetCurrentClock(nullptr);
 }
 

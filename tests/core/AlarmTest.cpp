@@ -20,25 +20,16 @@ const Lines kToday = {
     "03/03/15 14H  Dentiste",
 };
 
-std::string Due(const AgendaList& list) { return FindDueAlarm(&list).value_or("(none)"); }
+std::optional<std::string> DueIn(const AgendaList* list) {
+    return FindDueAlarm(ScanPendingToday(list));
+}
+std::string Due(const AgendaList& list) { return DueIn(&list).value_or("(none)"); }
 
+// What the window system was handed, tick by tick.
 class FakeSide : public AlarmWindowSide {
   public:
-    void setTip(const std::string& tip) override { tips.push_back(tip); }
-    int textWidth(const std::string& message) override {
-        return static_cast<int>(message.size()) * 5;
-    }
-    int screenWidth() override { return 1024; }
-    int screenHeight() override { return 768; }
-    void showDesktopMessage(int x, int y, const std::string& message) override {
-        shown.push_back({x, y, message});
-    }
-    struct Shown {
-        int x, y;
-        std::string message;
-    };
-    Lines tips;
-    std::vector<Shown> shown;
+    void showAlarm(const AlarmCheck& check) override { checks.push_back(check); }
+    std::vector<AlarmCheck> checks;
 };
 
 }  // namespace
@@ -90,36 +81,40 @@ TEST(TimeOfDay, ComparesFractionsWithinAMillisecond) {
 TEST(PendingScan, TipEndsWithTheLastPendingLineOfToday) {
     TestClock clock(2003, 3, 15, 8);
     const AgendaList list = ListOf(kToday);
-    Lines tips;
-    EXPECT_TRUE(ScanPendingToday(&list, [&](const std::string& tip) { tips.push_back(tip); }));
-    EXPECT_EQ(tips, (Lines{" 9H  R\xE9union", "14H  Dentiste"}));
+    EXPECT_EQ(ScanPendingToday(&list),
+              (Lines{"03/03/15  9H  R\xE9union", "03/03/15 14H  Dentiste"}));
+    const AlarmCheck check = CheckAlarms(&list);
+    EXPECT_TRUE(check.pending);
+    EXPECT_EQ(check.tip, "14H  Dentiste");
 }
 
 TEST(PendingScan, NothingPendingLeavesTheTipAlone) {
     TestClock clock(2003, 3, 15, 8);
-    Lines tips;
-    const auto setTip = [&](const std::string& tip) { tips.push_back(tip); };
-    EXPECT_FALSE(ScanPendingToday(nullptr, setTip));
     const AgendaList empty("fr");
-    EXPECT_FALSE(ScanPendingToday(&empty, setTip));
     const AgendaList otherLayout = ListOf({"01-03-2003 a", "03/03/15  9H  a"});
-    EXPECT_FALSE(ScanPendingToday(&otherLayout, setTip));
     const AgendaList allDone = ListOf({"03/03/15  9HV a", "03/03/16  9H  demain"});
-    EXPECT_FALSE(ScanPendingToday(&allDone, setTip));
-    EXPECT_TRUE(tips.empty());
+    for (const AgendaList* list :
+         {static_cast<const AgendaList*>(nullptr), &empty, &otherLayout, &allDone}) {
+        EXPECT_TRUE(ScanPendingToday(list).empty());
+        const AlarmCheck check = CheckAlarms(list);
+        EXPECT_FALSE(check.pending);
+        EXPECT_EQ(check.tip, "");
+        EXPECT_FALSE(check.due);
+    }
 
     const AgendaList blankFirst = ListOf({"", "   ", "03/03/15  9H  a", "03/03/15 1"});
-    EXPECT_TRUE(ScanPendingToday(&blankFirst, setTip));
-    EXPECT_EQ(tips, (Lines{" 9H  a", "1"}));  // a short line counts as not acknowledged
+    // A short line counts as not acknowledged.
+    EXPECT_EQ(ScanPendingToday(&blankFirst), (Lines{"03/03/15  9H  a", "03/03/15 1"}));
+    EXPECT_EQ(CheckAlarms(&blankFirst).tip, "1");
 }
 
 TEST(PendingScan, TipAndMessageAreCutAt1024Characters) {
     TestClock clock(2003, 3, 15, 10);
     const std::string text(2000, 'x');
     const AgendaList list = ListOf({"03/03/15 10H  " + text});
-    std::string tip;
-    ASSERT_TRUE(ScanPendingToday(&list, [&](const std::string& t) { tip = t; }));
-    EXPECT_EQ(tip, "10H  " + text.substr(0, 1019));
+    const AlarmCheck check = CheckAlarms(&list);
+    ASSERT_TRUE(check.pending);
+    EXPECT_EQ(check.tip, "10H  " + text.substr(0, 1019));
     EXPECT_EQ(AlarmMessage(list[0]), "Alarme calendrier: " + text.substr(0, 1023));
     EXPECT_EQ(AlarmMessage("03/03/15 1"), "Alarme calendrier:");
 }
@@ -159,8 +154,8 @@ TEST(DueAlarm, EveningHoursAndMidnight) {
         clock.set(2003, 3, c.day, c.hour, c.minute, c.second, c.ms);
         SCOPED_TRACE(testing::Message() << c.day << " " << c.hour << ":" << c.minute << ":"
                                         << c.second << "." << c.ms);
-        EXPECT_EQ(FindDueAlarm(&list23).has_value(), c.due23);
-        EXPECT_EQ(FindDueAlarm(&list24).has_value(), c.due24);
+        EXPECT_EQ(DueIn(&list23).has_value(), c.due23);
+        EXPECT_EQ(DueIn(&list24).has_value(), c.due24);
     }
 }
 
@@ -172,7 +167,7 @@ TEST(DueAlarm, LinesWithoutAValidHourNeverAlarmNorStopTheWalk) {
     const AgendaList onlyBad = ListOf({"03/03/15 !!H  a", "03/03/15 x9H  a", "03/03/15 "});
     EXPECT_EQ(Due(onlyBad), "(none)");
     EXPECT_EQ(Due(ListOf({"01-03-2003 a", "03/03/15 10H  a"})), "(none)");
-    EXPECT_FALSE(FindDueAlarm(nullptr));
+    EXPECT_FALSE(DueIn(nullptr));
 }
 
 TEST(DueAlarm, MessagePositionTruncatesTowardZero) {
@@ -182,7 +177,7 @@ TEST(DueAlarm, MessagePositionTruncatesTowardZero) {
     EXPECT_EQ(AlarmMessagePosition(1023, 767, 300).y, 383);
 }
 
-TEST(AlarmTick, ScansThenPaintsTheDueLineOnce) {
+TEST(AlarmTick, OneResultATickWithTheLastTipAndTheFirstDueLine) {
     TestClock clock(2003, 3, 15, 8, 0);
     Agenda agenda("unused.dat");
     ASSERT_TRUE(agenda.open());
@@ -191,20 +186,21 @@ TEST(AlarmTick, ScansThenPaintsTheDueLineOnce) {
     EXPECT_FALSE(agenda.AlarmPending());
     agenda.alarmTick(side);
     EXPECT_TRUE(agenda.AlarmPending());
-    EXPECT_EQ(side.tips.back(), "14H  Dentiste");
-    EXPECT_TRUE(side.shown.empty());
+    ASSERT_EQ(side.checks.size(), 1u);
+    EXPECT_TRUE(side.checks[0].pending);
+    EXPECT_EQ(side.checks[0].tip, "14H  Dentiste");
+    EXPECT_FALSE(side.checks[0].due);
 
     clock.set(2003, 3, 15, 9, 0);
     agenda.alarmTick(side);
     EXPECT_TRUE(agenda.AlarmPending());
-    ASSERT_EQ(side.shown.size(), 1u);
-    const std::string message = "Alarme calendrier: R\xE9union";
-    EXPECT_EQ(side.shown[0].message, message);
-    EXPECT_EQ(side.shown[0].x, (1024 - 4 * static_cast<int>(message.size()) * 5) / 2);
-    EXPECT_EQ(side.shown[0].y, 384);
+    ASSERT_EQ(side.checks.size(), 2u);
+    EXPECT_EQ(side.checks[1].tip, "14H  Dentiste");
+    EXPECT_EQ(side.checks[1].due, "03/03/15  9H  R\xE9union");
+    EXPECT_EQ(AlarmMessage(*side.checks[1].due), "Alarme calendrier: R\xE9union");
 }
 
-TEST(AlarmTick, NothingPendingClearsTheFlagAndKeepsTheTip) {
+TEST(AlarmTick, NothingPendingClearsTheFlagAndSaysSo) {
     TestClock clock(2003, 3, 15, 9, 0);
     Agenda agenda("unused.dat");
     ASSERT_TRUE(agenda.open());
@@ -212,26 +208,24 @@ TEST(AlarmTick, NothingPendingClearsTheFlagAndKeepsTheTip) {
     FakeSide side;
     agenda.alarmTick(side);
     ASSERT_TRUE(agenda.AlarmPending());
-    side.tips.clear();
-    side.shown.clear();
 
     *agenda.AgendaLines() = ListOf({"03/03/15  9HV R\xE9union"});
     agenda.alarmTick(side);
     EXPECT_FALSE(agenda.AlarmPending());
-    EXPECT_TRUE(side.tips.empty());
-    EXPECT_TRUE(side.shown.empty());
+    ASSERT_EQ(side.checks.size(), 2u);
+    EXPECT_FALSE(side.checks[1].pending);
+    EXPECT_FALSE(side.checks[1].due);
 
     // A released list counts as an empty one.
     *agenda.AgendaLines() = ListOf({"03/03/15  9H  R\xE9union"});
     agenda.alarmTick(side);
     ASSERT_TRUE(agenda.AlarmPending());
     agenda.close();
-    side.tips.clear();
-    side.shown.clear();
     agenda.alarmTick(side);
     EXPECT_FALSE(agenda.AlarmPending());
-    EXPECT_TRUE(side.tips.empty());
-    EXPECT_TRUE(side.shown.empty());
+    ASSERT_EQ(side.checks.size(), 4u);
+    EXPECT_FALSE(side.checks[3].pending);
+    EXPECT_FALSE(side.checks[3].due);
 }
 
 // The quick look at the file must never say "nothing pending" when the loaded
@@ -273,7 +267,7 @@ TEST(PendingInFile, AgreesWithTheLoadedList) {
         EXPECT_EQ(AgendaStore(file).mayHavePendingToday(), c.maybe);
         AgendaList list("fr");
         list.addAll(SplitAgendaText(c.text));
-        if (ScanPendingToday(&list, nullptr)) {
+        if (!ScanPendingToday(&list).empty()) {
             EXPECT_TRUE(c.maybe);
         }
     }

@@ -14,11 +14,12 @@ namespace {
 
 TEST(AlarmAnnouncement, ReadsAsAnAlertNamedByItsTextWithoutFocus) {
     QWidget* focused = QApplication::focusWidget();
+    DesktopMessage message;
 
-    ShowDesktopMessage(10, 10, "Alarme calendrier: 9H Dentiste");
-    ShowDesktopMessage(10, 10, "Alarme calendrier: 9H Dentiste");
-    ShowDesktopMessage(20, 10, "Alarme calendrier: 9H Dentiste");
-    ShowDesktopMessage(20, 10, "Alarme calendrier: 15H <b>R\u00e9union</b>");
+    message.ShowDesktopMessage(10, 10, "Alarme calendrier: 9H Dentiste");
+    message.ShowDesktopMessage(10, 10, "Alarme calendrier: 9H Dentiste");
+    message.ShowDesktopMessage(20, 10, "Alarme calendrier: 9H Dentiste");
+    message.ShowDesktopMessage(20, 10, "Alarme calendrier: 15H <b>R\u00e9union</b>");
     DesktopOverlay* overlay = Overlay();
     ASSERT_NE(overlay, nullptr);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(overlay);
@@ -28,7 +29,7 @@ TEST(AlarmAnnouncement, ReadsAsAnAlertNamedByItsTextWithoutFocus) {
               QStringLiteral("Alarme calendrier: 15H <b>R\u00e9union</b>"));
     EXPECT_EQ(QApplication::focusWidget(), focused);
 
-    ClearDesktopMessage();
+    message.ClearDesktopMessage();
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ TEST(AlarmNotice, OnePerDueRecordReplacedThenClosed) {
 
     notice.follow(std::nullopt);  // acknowledged, here or in another copy
     EXPECT_EQ(server.closes, std::vector<quint32>{7});
-    EXPECT_FALSE(notice.notifiedLine());
+    notice.follow(kTen);  // due again (the V taken away): a new notification
+    ASSERT_EQ(server.posts.size(), 3u);
+    EXPECT_EQ(server.posts[2].replacesId, 0u);
 }
 
 TEST(AlarmNotice, ClosedBeforeTheServerAnswered) {

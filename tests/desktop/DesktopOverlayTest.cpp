@@ -16,11 +16,12 @@
 namespace {
 class OverlayTest : public ::testing::Test {
   protected:
-    void TearDown() override { ClearDesktopMessage(); }
+    void TearDown() override { message.ClearDesktopMessage(); }
+    DesktopMessage message;
 };
 
 TEST_F(OverlayTest, ShowsRedTextOnWhiteAtThePoint) {
-    ShowDesktopMessage(100, 200, "Alarme calendrier: Dentiste");
+    message.ShowDesktopMessage(100, 200, "Alarme calendrier: Dentiste");
     DesktopOverlay* overlay = Overlay();
     ASSERT_NE(overlay, nullptr);
     ASSERT_TRUE(overlay->isVisible());
@@ -66,20 +67,20 @@ TEST(OverlayFont, ArialWithA48PixelCell) {
 }
 
 TEST_F(OverlayTest, EmptyTextOrClearTakesItAway) {
-    ShowDesktopMessage(10, 10, "Alarme");
+    message.ShowDesktopMessage(10, 10, "Alarme");
     ASSERT_NE(Overlay(), nullptr);
-    ShowDesktopMessage(0, 0, QString());
+    message.ShowDesktopMessage(0, 0, QString());
     EXPECT_EQ(Overlay(), nullptr);
-    ClearDesktopMessage();  // nothing painted: still fine
-    ShowDesktopMessage(10, 10, "Alarme");
-    ClearDesktopMessage();
+    message.ClearDesktopMessage();  // nothing painted: still fine
+    message.ShowDesktopMessage(10, 10, "Alarme");
+    message.ClearDesktopMessage();
     EXPECT_EQ(Overlay(), nullptr);
 }
 
 TEST_F(OverlayTest, RepaintingMovesTheSameWindow) {
-    ShowDesktopMessage(10, 10, "Un");
+    message.ShowDesktopMessage(10, 10, "Un");
     DesktopOverlay* first = Overlay();
-    ShowDesktopMessage(30, 40, "Deux");
+    message.ShowDesktopMessage(30, 40, "Deux");
     EXPECT_EQ(Overlay(), first);
     EXPECT_EQ(first->geometry().topLeft(), QPoint(30, 40));
     EXPECT_EQ(first->text(), "Deux");
@@ -89,7 +90,7 @@ TEST_F(OverlayTest, RepaintingMovesTheSameWindow) {
 TEST_F(OverlayTest, ALongTextIsShownWrapped) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QString text = "Alarme calendrier: " + QString("Rappeler le cabinet ").repeated(12);
-    ShowDesktopMessage(-500, screen.height() - 20, text);
+    message.ShowDesktopMessage(-500, screen.height() - 20, text);
     DesktopOverlay* overlay = Overlay();
     ASSERT_NE(overlay, nullptr);
     const OverlayLayout layout =
@@ -206,7 +207,7 @@ int RedPixels(const QImage& image) {
 // gone, the text comes back.
 TEST_F(OverlayTest, StepsAsideForAShownDialog) {
     const QString text = QStringLiteral("Alarme calendrier: Dentiste");
-    ShowDesktopMessage(100, 300, text);
+    message.ShowDesktopMessage(100, 300, text);
     DesktopOverlay* overlay = Overlay();
     ASSERT_NE(overlay, nullptr);
     const QRect home = overlay->geometry();

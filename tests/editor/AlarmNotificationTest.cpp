@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "core/Alarm.h"
-#include "desktop/AlarmNotice.h"
+#include "desktop/DesktopSide.h"
 #include "tests/editor/EditorDriver.h"
 #include "tests/support/FakeNotificationServer.h"
 #include "tests/support/MainWindowFixture.h"
@@ -26,9 +26,7 @@ class AlarmNotification : public MainWindowFixture {
         writeAgenda({"26/03/10  9H  Dentiste", "26/03/10 14H  R\xE9union"});
         clock.set(2026, 3, 10, 9, 0, 0);
         openShown();
-        window->setAlarmNotice(&notice);
-        QObject::connect(&notice, &AlarmNotice::acknowledgeRequested, window.get(),
-                         [this](const std::string& line) { window->acknowledgeAlarm(line); });
+        window->desktop().notifyThrough(server);
         Tick();
         ASSERT_EQ(server.posts.size(), 1u);
         EXPECT_EQ(server.posts[0].notice.body, QStringLiteral("Dentiste"));
@@ -39,7 +37,6 @@ class AlarmNotification : public MainWindowFixture {
     void ChooseAcquitter() { emit server.actionInvoked(12, QStringLiteral("acquitter")); }
 
     FakeNotificationServer server;
-    AlarmNotice notice{server};
 };
 
 const Lines kAcknowledged = {"26/03/10  9HV Dentiste", "26/03/10 14H  R\xE9union"};

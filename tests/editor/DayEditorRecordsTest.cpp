@@ -69,7 +69,7 @@ TEST(DayEditorRecords, WriteBackTurnsRowsIntoLinesAndKeepsUntouchedAddedLines) {
 
     AgendaList lines("fr");
     lines.add("26/12/14 15H  la veille");
-    WriteDayEditorBack(editor, kDay, added, lines);
+    for (const std::string& line : WriteDayEditorBack(editor, kDay, added)) lines.add(line);
     EXPECT_EQ(
         Sorted(ListLines(lines)),
         Sorted({"26/12/14 15H  la veille", "26/12/15  8H  gard\xE9", "26/12/15 15HV Caf\xE9 ",

@@ -26,7 +26,7 @@ namespace {
 class EditorWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        editor = std::make_unique<TFormJour>();
+        editor = std::make_unique<TFormJour>(nullptr, &message);
         for (int row = 1; row < editor->rowCount(); ++row) {
             editor->setCell(1, row, QString::asprintf("%2dH", row + 6));
             editor->setCell(0, row, QStringLiteral(" "));
@@ -40,6 +40,7 @@ class EditorWindow : public ::testing::Test {
     int CurrentRow() const { return editor->StringGrid1->currentRow() + 1; }
     int CurrentCol() const { return editor->StringGrid1->currentColumn(); }
 
+    DesktopMessage message;
     std::unique_ptr<TFormJour> editor;
 };
 
@@ -176,7 +177,7 @@ TEST_F(EditorWindow, OnlyActionCellsBecomeCurrentAndTheButtonFollowsTheRowAskedF
 TEST_F(EditorWindow, ButtonTogglesTheCurrentRowAndErasesTheAlarmText) {
     editor->setCell(2, 4, QStringLiteral("Dentiste"));
     Show();
-    ShowDesktopMessage(10, 10, QStringLiteral("Alarme calendrier: Dentiste"));
+    message.ShowDesktopMessage(10, 10, QStringLiteral("Alarme calendrier: Dentiste"));
     ASSERT_EQ(ShownOverlayCount(), 1);
 
     ClickCell(*editor, 2, 4);
@@ -190,7 +191,7 @@ TEST_F(EditorWindow, ButtonTogglesTheCurrentRowAndErasesTheAlarmText) {
     ClickCell(*editor, 2, 6);
     ClickCell(*editor, 1, 4);
     ASSERT_TRUE(editor->ButtonAcquiter->isEnabled());
-    ShowDesktopMessage(10, 10, QStringLiteral("Alarme calendrier: Dentiste"));
+    message.ShowDesktopMessage(10, 10, QStringLiteral("Alarme calendrier: Dentiste"));
     QTest::mouseClick(editor->ButtonAcquiter, Qt::LeftButton);
     EXPECT_EQ(editor->cell(0, 6), QStringLiteral("V"));
     EXPECT_EQ(editor->cell(0, 4), QStringLiteral(" "));

@@ -9,7 +9,6 @@
 #include "app/StartMode.h"
 #include "core/AgendaFile.h"
 #include "core/AgendaLines.h"
-#include "desktop/DesktopMessage.h"
 #include "desktop/TIconForm.h"
 #include "grid/TCalendrier.h"
 #include "grid/YearView.h"
@@ -18,10 +17,8 @@
 
 void MainWindowFixture::SetUp() { ASSERT_TRUE(folder.isValid()); }
 
-void MainWindowFixture::TearDown() {
-    window.reset();
-    ClearDesktopMessage();
-}
+// The window takes its alarm text with it.
+void MainWindowFixture::TearDown() { window.reset(); }
 
 std::filesystem::path MainWindowFixture::agendaPath() const {
     return std::filesystem::path(folder.path().toStdString()) / "calepin.dat";

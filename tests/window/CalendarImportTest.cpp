@@ -2,7 +2,6 @@
 // changes; a file that is no calendar goes to the error box.
 #include <QFile>
 
-#include "core/AgendaStore.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalWatch.h"
 #include "ui/CalendarImport.h"
@@ -28,24 +27,21 @@ class CalendarImport : public MainWindowFixture {
 TEST_F(CalendarImport, ImporterAddsAnnulerAddsNothing) {
     writeAgenda({"26/03/10 10H  Banque"});
     const std::filesystem::path ics = calendar(kInvitation);
-    AgendaStore store(agendaPath());
-
     PressInNextModal("Annuler");
-    EXPECT_TRUE(ImportCalendarFile(store, ics));
+    EXPECT_TRUE(ImportCalendarFile(agendaPath(), ics));
     EXPECT_EQ(readAgenda(), "26/03/10 10H  Banque\r\n");
 
     PressInNextModal("Importer");
-    EXPECT_TRUE(ImportCalendarFile(store, ics));
+    EXPECT_TRUE(ImportCalendarFile(agendaPath(), ics));
     EXPECT_EQ(readAgenda(), "26/03/10 10H  Banque\r\n26/03/12 14H  Dentiste\r\n");
 }
 
 TEST_F(CalendarImport, NoCalendarGoesToTheErrorBoxAndNothingIsWritten) {
     writeAgenda({"26/03/10 10H  Banque"});
     const std::filesystem::path ics = calendar("pas un calendrier\r\n");
-    AgendaStore store(agendaPath());
     MessageBoxSeen box;
     AnswerMessageBox("OK", &box);
-    EXPECT_FALSE(ImportCalendarFile(store, ics));
+    EXPECT_FALSE(ImportCalendarFile(agendaPath(), ics));
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_TRUE(box.text.contains("invitation.ics")) << box.text.toStdString();
     EXPECT_EQ(readAgenda(), "26/03/10 10H  Banque\r\n");

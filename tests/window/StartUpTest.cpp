@@ -51,7 +51,6 @@ TEST_P(StartUp, DecidesModeAndQuit) {
     TForm1& form = open(c.arguments);
     EXPECT_EQ(form.quitPosted(), c.quits);
     EXPECT_EQ(alarmPending(), c.pending);
-    EXPECT_EQ(form.normalMode(), c.normalMode);
     EXPECT_EQ(form.ShowAtStart(), c.normalMode);
     ASSERT_NE(agendaLines(), nullptr);
     for (TCalendrier* grid : form.months->grids()) {
