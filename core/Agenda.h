@@ -42,9 +42,8 @@ class Agenda {
   public:
     explicit Agenda(std::filesystem::path file);
 
-    // The record list: null before open and after close, so nothing reads a
-    // list that is gone.
-    AgendaList* AgendaLines() { return lines_.get(); }
+    // The record list, to read: null before open and after close, so nothing
+    // reads a list that is gone. It changes through the operations below.
     const AgendaList* AgendaLines() const { return lines_.get(); }
     // Creates the empty list; false (and nothing changes) when there is one.
     bool open();

@@ -177,12 +177,23 @@ TEST(DueAlarm, MessagePositionTruncatesTowardZero) {
     EXPECT_EQ(AlarmMessagePosition(1023, 767, 300).y, 383);
 }
 
-TEST(AlarmTick, OneResultATickWithTheLastTipAndTheFirstDueLine) {
-    TestClock clock(2003, 3, 15, 8, 0);
-    Agenda agenda("unused.dat");
-    ASSERT_TRUE(agenda.open());
-    *agenda.AgendaLines() = ListOf(kToday);
+// An agenda on a file of its own in a temporary folder, loaded.
+class AgendaTick : public ::testing::Test {
+  protected:
+    void Load(const Lines& lines) {
+        WriteBytes(file, JoinAgendaText(ListOf(lines)));
+        ASSERT_TRUE(agenda.open());
+        ASSERT_TRUE(agenda.load());
+    }
+    const TempFolder folder;
+    const std::filesystem::path file = folder.path() / "calepin.dat";
+    Agenda agenda{file};
     FakeSide side;
+};
+
+TEST_F(AgendaTick, OneResultATickWithTheLastTipAndTheFirstDueLine) {
+    TestClock clock(2003, 3, 15, 8, 0);
+    Load(kToday);
     EXPECT_FALSE(agenda.AlarmPending());
     agenda.alarmTick(side);
     EXPECT_TRUE(agenda.AlarmPending());
@@ -200,26 +211,31 @@ TEST(AlarmTick, OneResultATickWithTheLastTipAndTheFirstDueLine) {
     EXPECT_EQ(AlarmMessage(*side.checks[1].due), "Alarme calendrier: R\xE9union");
 }
 
-TEST(AlarmTick, NothingPendingClearsTheFlagAndSaysSo) {
+TEST_F(AgendaTick, NothingPendingClearsTheFlagAndSaysSo) {
     TestClock clock(2003, 3, 15, 9, 0);
-    Agenda agenda("unused.dat");
-    ASSERT_TRUE(agenda.open());
-    *agenda.AgendaLines() = ListOf({"03/03/15  9H  R\xE9union"});
-    FakeSide side;
+    const TDateTime today = BuildDate(2003, 3, 15);
+    const std::string nine = "03/03/15  9H  R\xE9union";
+    Load({nine});
     agenda.alarmTick(side);
     ASSERT_TRUE(agenda.AlarmPending());
 
-    *agenda.AgendaLines() = ListOf({"03/03/15  9HV R\xE9union"});
+    EXPECT_FALSE(agenda.acknowledge("03/03/15  9H  autre", today));
+    ASSERT_TRUE(agenda.acknowledge(nine, today));
+    EXPECT_EQ(ReadBytes(file), "03/03/15  9HV R\xE9union\r\n");
     agenda.alarmTick(side);
     EXPECT_FALSE(agenda.AlarmPending());
     ASSERT_EQ(side.checks.size(), 2u);
     EXPECT_FALSE(side.checks[1].pending);
     EXPECT_FALSE(side.checks[1].due);
 
-    // A released list counts as an empty one.
-    *agenda.AgendaLines() = ListOf({"03/03/15  9H  R\xE9union"});
+    // The day editor takes the V away again.
+    const DayEdit taken = agenda.takeDay(today);
+    EXPECT_EQ(taken.records, Lines{"03/03/15  9HV R\xE9union"});
+    agenda.putDayBack(taken, {nine});
+    EXPECT_EQ(ReadBytes(file), nine + "\r\n");
     agenda.alarmTick(side);
     ASSERT_TRUE(agenda.AlarmPending());
+    // A released list counts as an empty one.
     agenda.close();
     agenda.alarmTick(side);
     EXPECT_FALSE(agenda.AlarmPending());

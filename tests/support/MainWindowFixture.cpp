@@ -42,7 +42,7 @@ Lines MainWindowFixture::sortedListLines() const {
     return Sorted(ListLines(*lines));
 }
 
-AgendaList* MainWindowFixture::agendaLines() const {
+const AgendaList* MainWindowFixture::agendaLines() const {
     return window != nullptr ? window->agenda().AgendaLines() : nullptr;
 }
 

@@ -34,7 +34,7 @@ class MainWindowFixture : public ::testing::Test {
     Lines sortedListLines() const;
     // The window's record list (null before creation and after close) and
     // pending flag.
-    AgendaList* agendaLines() const;
+    const AgendaList* agendaLines() const;
     bool alarmPending() const;
 
     // Creates the window with these arguments after the program's name.

@@ -144,11 +144,13 @@ TEST_F(FirstPaintLoad, ACommandBeforeTheListArrivesWaitsForIt) {
     EXPECT_EQ(sortedListLines(), kRecords);
     EXPECT_TRUE(alarmPending());
     // Taken once: the read's own notice later leaves the list alone.
-    agendaLines()->clear();
+    ASSERT_TRUE(form.agenda().acknowledge(kRecords[0], BuildDate(2026, 3, 10)));
+    const Lines acknowledged = {"26/03/10  9HV Dentiste", kRecords[1]};
+    ASSERT_EQ(sortedListLines(), acknowledged);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QCoreApplication::processEvents();
-    EXPECT_EQ(agendaLines()->size(), 0u);
+    EXPECT_EQ(sortedListLines(), acknowledged);
 }
 
 TEST_F(FirstPaintLoad, ArgumentModeDecidesFromTheReadFileAtCreation) {
