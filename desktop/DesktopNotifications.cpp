@@ -16,7 +16,9 @@ constexpr auto kInterface = "org.freedesktop.Notifications";
 constexpr auto kIcon = "calepin";
 
 // Through the bus, which starts a server installed to be started on demand
-// (activation) when none runs yet; without one, the call fails at once.
+// (activation) when none runs yet; without one, the call fails at once. One
+// of another desktop that never comes up fails it at the bus's timeout,
+// with nothing waiting on it.
 QDBusMessage Call(const char* method) {
     return QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
                                           QLatin1String(kInterface), QLatin1String(method));
