@@ -20,6 +20,7 @@ AlarmNotice::AlarmNotice(NotificationServer& server) : server_(server) {
                 if (id != 0 && id == id_) token_ = token;
             });
     connect(&server_, &NotificationServer::closed, this, &AlarmNotice::onClosed);
+    connect(&server_, &NotificationServer::serverAppeared, this, &AlarmNotice::repost);
 }
 
 AlarmNotice::~AlarmNotice() { closeCurrent(); }
@@ -33,8 +34,15 @@ void AlarmNotice::follow(const std::optional<std::string>& dueLine) {
     }
 }
 
+void AlarmNotice::repost() {
+    if (!line_ || dismissed_) return;
+    id_ = 0;
+    post(*line_);
+}
+
 void AlarmNotice::post(const std::string& line) {
     line_ = line;
+    dismissed_ = false;
     const quint64 generation = ++generation_;
     NotificationServer::Notice notice{kSummary,
                                       NoticeBody(line),
@@ -70,5 +78,8 @@ void AlarmNotice::onAction(quint32 id, const QString& action) {
 
 void AlarmNotice::onClosed(quint32 id) {
     // Dismissed: the record stays noted, so the next tick posts it not again.
-    if (id != 0 && id == id_) id_ = 0;
+    if (id != 0 && id == id_) {
+        id_ = 0;
+        dismissed_ = true;
+    }
 }

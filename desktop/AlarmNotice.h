@@ -23,6 +23,10 @@ class AlarmNotice : public QObject {
     // At every tick: the record due now (a line of the file), or none.
     void follow(const std::optional<std::string>& dueLine);
 
+    // A server that appeared (started late, restarted) holds none of ours:
+    // the record notified is posted to it, unless the user dismissed it.
+    void repost();
+
   signals:
     // "Acquitter" was chosen for this record.
     void acknowledgeRequested(const std::string& line);
@@ -38,6 +42,7 @@ class AlarmNotice : public QObject {
     NotificationServer& server_;
     std::optional<std::string> line_;
     quint32 id_ = 0;
+    bool dismissed_ = false;
     // Counts the posts, so that an id arriving for an older one is closed.
     quint64 generation_ = 0;
     QString token_;

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 
 namespace {
 constexpr auto kService = "org.freedesktop.Notifications";
@@ -14,14 +15,13 @@ constexpr auto kInterface = "org.freedesktop.Notifications";
 // The theme icon and launcher the program installs.
 constexpr auto kIcon = "calepin";
 
+// Through the bus, which starts a server installed to be started on demand
+// (activation) when none runs yet; without one, the call fails at once. One
+// of another desktop that never comes up fails it at the bus's timeout,
+// with nothing waiting on it.
 QDBusMessage Call(const char* method) {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
-                                       QLatin1String(kInterface), QLatin1String(method));
-    // Only a server that runs: one started on demand may belong to another
-    // desktop installed beside this one, and may never come up.
-    call.setAutoStartService(false);
-    return call;
+    return QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
+                                          QLatin1String(kInterface), QLatin1String(method));
 }
 
 template <typename Reply>
@@ -30,8 +30,7 @@ void OnReply(const QDBusPendingCall& call, QObject* context, std::function<void(
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [done = std::move(done)](QDBusPendingCallWatcher* finished) {
                          finished->deleteLater();
-                         const Reply reply = *finished;
-                         if (!reply.isError()) done(reply);
+                         done(Reply(*finished));
                      });
 }
 }  // namespace
@@ -40,39 +39,55 @@ QString NotificationBody(const QString& text, const QStringList& capabilities) {
     return capabilities.contains(QLatin1String("body-markup")) ? text.toHtmlEscaped() : text;
 }
 
-DesktopNotifications::DesktopNotifications() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
+DesktopNotifications::DesktopNotifications(const QString& busName) : busName_(busName) {
+    QDBusConnection connection = bus();
+    if (!connection.isConnected()) return;
     const QString service = QLatin1String(kService);
     const QString path = QLatin1String(kPath);
     const QString interface = QLatin1String(kInterface);
-    bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
-                SLOT(onActionInvoked(uint, QString)));
-    bus.connect(service, path, interface, QStringLiteral("ActivationToken"), this,
-                SLOT(onActivationToken(uint, QString)));
-    bus.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
-                SLOT(onClosed(uint, uint)));
+    // Made by name while no server may run: the bus matches the name's owner
+    // of the moment, so a server started later is heard too.
+    connection.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                       SLOT(onActionInvoked(uint, QString)));
+    connection.connect(service, path, interface, QStringLiteral("ActivationToken"), this,
+                       SLOT(onActivationToken(uint, QString)));
+    connection.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
+                       SLOT(onClosed(uint, uint)));
+    auto* watcher = new QDBusServiceWatcher(service, connection,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(
+        watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](const QString&, const QString&, const QString& owner) { onOwnerChanged(owner); });
 }
 
 DesktopNotifications::~DesktopNotifications() {
     // One answered call to the bus: the calls sent before it, a last close
     // among them, have left the program when it ends.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.interface() != nullptr) {
-        bus.interface()->isServiceRegistered(QLatin1String(kService));
+    QDBusConnection connection = bus();
+    if (connection.isConnected() && connection.interface() != nullptr) {
+        connection.interface()->isServiceRegistered(QLatin1String(kService));
     }
+}
+
+QDBusConnection DesktopNotifications::bus() const {
+    return busName_.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(busName_);
 }
 
 void DesktopNotifications::notify(quint32 replacesId, const Notice& notice,
                                   std::function<void(quint32)> posted) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
+    QDBusConnection connection = bus();
+    if (!connection.isConnected()) return;
+    ++inFlight_;
     // Asked at every notice: a server restarted since may read otherwise.
     OnReply<QDBusPendingReply<QStringList>>(
-        bus.asyncCall(Call("GetCapabilities")), this,
+        connection.asyncCall(Call("GetCapabilities")), this,
         [this, replacesId, notice,
          posted = std::move(posted)](const QDBusPendingReply<QStringList>& capabilities) {
-            send(replacesId, notice, capabilities.value(), posted);
+            if (capabilities.isError()) {
+                finished(false);
+            } else {
+                send(replacesId, notice, capabilities.value(), posted);
+            }
         });
 }
 
@@ -89,16 +104,38 @@ void DesktopNotifications::send(quint32 replacesId, const Notice& notice,
          << (capabilities.contains(QLatin1String("actions")) ? notice.actions : QStringList())
          << hints << qint32(-1);
     OnReply<QDBusPendingReply<uint>>(
-        QDBusConnection::sessionBus().asyncCall(call), this,
-        [posted = std::move(posted)](const QDBusPendingReply<uint>& id) {
-            if (posted) posted(id.value());
+        bus().asyncCall(call), this,
+        [this, posted = std::move(posted)](const QDBusPendingReply<uint>& id) {
+            finished(!id.isError());
+            if (!id.isError() && posted) posted(id.value());
         });
+}
+
+void DesktopNotifications::finished(bool delivered) {
+    --inFlight_;
+    if (inFlight_ > 0) return;
+    // A notice lost although a server came up while it was on its way (one
+    // that failed to start, then another): as if it had appeared now.
+    const bool lost = appearedMeanwhile_ && !delivered;
+    appearedMeanwhile_ = false;
+    if (lost) emit serverAppeared();
+}
+
+void DesktopNotifications::onOwnerChanged(const QString& owner) {
+    if (owner.isEmpty()) return;
+    if (inFlight_ > 0) {
+        appearedMeanwhile_ = true;
+    } else {
+        emit serverAppeared();
+    }
 }
 
 void DesktopNotifications::close(quint32 id) {
     QDBusMessage call = Call("CloseNotification");
+    // A server started only to close would show nothing of ours.
+    call.setAutoStartService(false);
     call << id;
-    QDBusConnection::sessionBus().asyncCall(call);
+    bus().asyncCall(call);
 }
 
 void DesktopNotifications::onActionInvoked(uint id, const QString& action) {

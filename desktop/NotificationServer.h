@@ -30,6 +30,9 @@ class NotificationServer : public QObject {
     // Sent before an action: what lets the window take the focus.
     void activationToken(quint32 id, const QString& token);
     void closed(quint32 id);
+    // A server took the name after none, or another one replaced it, and
+    // holds none of ours: the record still due is to be posted again.
+    void serverAppeared();
 };
 
 // The body as the server is to get it: escaped for a server that reads

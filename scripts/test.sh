@@ -19,9 +19,10 @@ bash scripts/packages.sh libgtest-dev libgmock-dev locales \
 # The desktops with StatusNotifierItem hosts, read over D-Bus: Xfce's panel on
 # X, and sway with waybar on Wayland. Without their recommends, which would
 # bring whole desktops (and with waybar, a newer systemd). python3-gi runs the
-# session-bus tests' notification server.
+# session-bus tests' notification server; PulseAudio and its tools, the sound
+# server the alarm's sound is played to and recorded from.
 PACKAGES_NO_RECOMMENDS=1 bash scripts/packages.sh xfce4-panel sway waybar xwayland foot grim \
-     python3-dbus python3-gi
+     python3-dbus python3-gi pulseaudio pulseaudio-utils
 # GNOME Shell with and without Debian's AppIndicator extension, KDE Plasma on X11
 # and LXQt's panel, each run headless by its own desktop group. gjs runs the
 # shell's notification service (a recommend only).

@@ -72,6 +72,28 @@ TEST(AlarmNotice, DismissedIsNotPostedAgain) {
     EXPECT_EQ(server.posts[1].replacesId, 0u);
 }
 
+TEST(AlarmNotice, PostedAgainToAServerThatAppeared) {
+    FakeServer server;
+    AlarmNotice notice(server);
+    emit server.serverAppeared();  // nothing due: nothing to post
+    EXPECT_TRUE(server.posts.empty());
+
+    notice.follow(kNine);  // lost: no server yet, no answer
+    emit server.serverAppeared();
+    ASSERT_EQ(server.posts.size(), 2u);
+    EXPECT_EQ(server.posts[1].notice.body, server.posts[0].notice.body);
+    server.answer(1);
+
+    emit server.serverAppeared();  // restarted: its old id means nothing there
+    ASSERT_EQ(server.posts.size(), 3u);
+    EXPECT_EQ(server.posts[2].replacesId, 0u);
+    server.answer(2);
+
+    emit server.closed(2);  // dismissed by the user stays dismissed
+    emit server.serverAppeared();
+    EXPECT_EQ(server.posts.size(), 3u);
+}
+
 TEST(AlarmNotice, ActionsOfItsOwnNotificationOnly) {
     FakeServer server;
     AlarmNotice notice(server);
