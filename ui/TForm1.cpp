@@ -322,21 +322,32 @@ void TForm1::MenuExporterClick(QObject*) {
         RunExportCommand(*lines, this, askExportPath);
 }
 
+namespace {
+
+// A warning with a button that closes and « Annuler »; true when the first
+// was chosen.
+bool AskBeforeClosing(const QString& text, const QString& closeText,
+                      QMessageBox::ButtonRole closeRole, bool closeByDefault) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Avertissement"), text,
+                    QMessageBox::NoButton, nullptr);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* close = box.addButton(closeText, closeRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    box.setDefaultButton(closeByDefault ? close : cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == close;
+}
+
+}  // namespace
+
 bool TForm1::FormCloseQuery(QObject*) {
     if (!mayQuitUnsaved()) return false;
     if (!agenda_.AlarmPending()) return true;
     const std::string& tip = TrayIcon->TipText;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Avertissement"),
-                    QStringLiteral("Une alarme est programmée\n") + RecordText(tip) +
-                        QStringLiteral("\nFERMER ?"),
-                    QMessageBox::NoButton, nullptr);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* yes = box.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == yes;
+    return AskBeforeClosing(QStringLiteral("Une alarme est programmée\n") + RecordText(tip) +
+                                QStringLiteral("\nFERMER ?"),
+                            QStringLiteral("&Oui"), QMessageBox::YesRole, /*closeByDefault=*/true);
 }
 
 void TForm1::quitWithoutAsking() {
@@ -355,17 +366,10 @@ bool TForm1::mayQuitUnsaved() {
     const bool saved = agenda_.retryFailedSave();
     showSaveState();
     if (saved) return true;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Avertissement"),
-                    QStringLiteral("Des modifications n'ont pas pu être enregistrées. "
-                                   "Quitter quand même ?"),
-                    QMessageBox::NoButton, nullptr);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* quit = box.addButton(QStringLiteral("Quitter"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == quit;
+    return AskBeforeClosing(QStringLiteral("Des modifications n'ont pas pu être enregistrées. "
+                                           "Quitter quand même ?"),
+                            QStringLiteral("Quitter"), QMessageBox::DestructiveRole,
+                            /*closeByDefault=*/false);
 }
 
 void TForm1::showSaveState() {
