@@ -2,6 +2,7 @@
 // file written and the one line that says so; a failure goes to the error box.
 #include <QAction>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -28,7 +29,10 @@ TEST_F(ExportCommand, LastEntryOfTheMonthMenu) {
     EXPECT_EQ(form.PopupMenu1->actions().value(6), form.MenuExporter);
 }
 
-// The real save dialog, answered as the user would: a name, then Return.
+// The real save dialog, answered as the user would: once the name field has
+// the focus, a name typed over the suggested one, then Return. Qt's
+// selectFile() leaves a focused name field alone, and the focus comes a moment
+// after the dialog shows: a name set that way is lost whenever the focus won.
 TEST_F(ExportCommand, WritesTheChosenFileAndSaysHowManyWentThere) {
     writeAgenda(kRecords);
     TForm1& form = open();
@@ -39,9 +43,19 @@ TEST_F(ExportCommand, WritesTheChosenFileAndSaysHowManyWentThere) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         suggested = dialog->selectedFiles().value(0);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (name == nullptr || !QTest::qWaitFor([name] { return name->hasFocus(); })) {
+            ADD_FAILURE() << "the name field never took the focus";
+            dialog->reject();
+            return;
+        }
+        // Not a path: the field's completer would offer folders as it is typed.
+        dialog->setDirectory(folder.path());
+        name->selectAll();
+        QTest::keyClicks(name, "export.ics");
+        EXPECT_EQ(name->text(), "export.ics");
         AnswerMessageBox("OK", &box);
-        dialog->selectFile(path);
-        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+        QTest::keyClick(name, Qt::Key_Return);
     });
     form.MenuExporter->trigger();
 
