@@ -859,7 +859,17 @@ class GnomeDesktop(Desktop):
         self.shell_log = os.path.join(self.folder, "log-%d.txt" % (len(self.processes) - 1))
         self.dbus = dbus
         self.session = dbus.bus.BusConnection(self.bus)
-        WaitFor(self.Answers, 120, "the shell's Eval")
+        try:
+            WaitFor(
+                lambda: self.shell.poll() is not None or self.Answers(), 120, "the shell's Eval"
+            )
+        except AssertionError as timeout:
+            raise AssertionError("%s; the shell's log ends:\n%s" % (timeout, self.ShellLog()))
+        if self.shell.poll() is not None:
+            raise AssertionError(
+                "the shell ended (%d) at start; its log ends:\n%s"
+                % (self.shell.returncode, self.ShellLog())
+            )
         # The overview opens at the end of the start-up animation: hidden
         # before then, it comes back.
         WaitFor(
@@ -875,6 +885,10 @@ class GnomeDesktop(Desktop):
             30,
             "the Xwayland authority file",
         )
+
+    def ShellLog(self):
+        with open(self.shell_log, errors="replace") as text:
+            return "".join(text.readlines()[-30:])
 
     def XDisplay(self):
         import re
