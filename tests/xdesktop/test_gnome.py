@@ -143,6 +143,11 @@ class GnomeWithoutTray(GnomeCase):
         token = self.desktop.LaunchToken()
         extra = {"DESKTOP_STARTUP_ID": token} if token else {}
         self.assertEqual(self.StartAgain(app, extra), 0)
+        if token:
+            # The launch's end comes after Calepin's activation requests: until
+            # the shell has read it, an activation still on its way would undo
+            # the minimize below.
+            WaitFor(lambda: not self.desktop.StartupPending(token), 15, "the launch completed")
         window = WaitFor(lambda: self.MainWindow(app), 15, "the window brought forward")
         self.assertTrue(window["here"], "on the current workspace")
         self.assertTrue(app.Running())

@@ -152,6 +152,11 @@ class Desktop:
         os.close(read)
         self.display = ":" + number.decode().strip()
         self.x11 = _X11(self.display)
+        # The first synthetic key switches the keyboard to the XTEST device,
+        # and the window manager then drops and takes again its key bindings:
+        # a binding pressed meanwhile (alt+F4) reaches the focused window. One
+        # key now, before any window manager, leaves nothing to switch later.
+        self.Run(["xdotool", "key", "shift"], check=True)
         return server
 
     def StartBus(self):
@@ -1025,6 +1030,13 @@ class GnomeDesktop(Desktop):
             )
         except Exception:  # no launch context in this shell
             return None
+
+    def StartupPending(self, token):
+        """Whether the shell still waits for the launch with this startup id."""
+        return self.Eval(
+            "imports.gi.Shell.WindowTracker.get_default().get_startup_sequences()"
+            ".some(s => s.get_id() === %s)" % json_string(token)
+        )
 
     def MinimizeWindow(self, title):
         return self.Eval(
