@@ -815,6 +815,7 @@ class GnomeDesktop(Desktop):
         self.wayland = "wayland-calepin"
         self.xauthority = None
         self.shell = None
+        self.eval_error = None
 
     def Environment(self, extra=None):
         env = super().Environment()
@@ -869,7 +870,10 @@ class GnomeDesktop(Desktop):
                 lambda: self.shell.poll() is not None or self.Answers(), 120, "the shell's Eval"
             )
         except AssertionError as timeout:
-            raise AssertionError("%s; the shell's log ends:\n%s" % (timeout, self.ShellLog()))
+            raise AssertionError(
+                "%s (last: %s); the shell's log ends:\n%s"
+                % (timeout, self.eval_error, self.ShellLog())
+            )
         if self.shell.poll() is not None:
             raise AssertionError(
                 "the shell ended (%d) at start; its log ends:\n%s"
@@ -906,7 +910,8 @@ class GnomeDesktop(Desktop):
         try:
             self.Eval("1")
             return True
-        except Exception:  # the shell not up yet, or Eval still closed
+        except Exception as error:  # the shell not up yet, or Eval still closed
+            self.eval_error = error
             return False
 
     def Eval(self, code):
