@@ -6,9 +6,11 @@
 
 #include "core/AsciiCase.h"
 #include "core/CivilDays.h"
+#include "interchange/EventDates.h"
 #include "interchange/EventExpansion.h"
 #include "interchange/IcsSource.h"
 #include "interchange/OccurrenceLine.h"
+#include "interchange/ZoneNames.h"
 
 namespace {
 
@@ -66,9 +68,12 @@ class ImportPlanner {
             const bool cancelMessage = icalcomponent_get_method(calendar_) == ICAL_METHOD_CANCEL;
             for (const std::string_view text : part.events) {
                 Attached event(calendar_, ParseEvent(text, buffer_));
-                if (event.get() != nullptr) planEvent(event.get(), cancelMessage);
+                if (event.get() == nullptr) continue;
+                zones_.resolve(calendar_, event.get());
+                planEvent(event.get(), cancelMessage);
             }
         }
+        plan_.localTimeZones = zones_.unknown();
     }
 
   private:
@@ -101,6 +106,8 @@ class ImportPlanner {
             skip(Described(text, local), "annulé");
         } else if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start)) {
             skip(text, "sans date de début lisible");
+        } else if (const std::string nonexistent = NonexistentDate(event); !nonexistent.empty()) {
+            skip(text, nonexistent);
         } else if (IsOverride(event)) {
             // A moved occurrence follows the window of its series.
             const std::int64_t day = LocalDays(zone_, start);
@@ -145,6 +152,7 @@ class ImportPlanner {
                 if (!MentionsRecurrenceId(text)) continue;
                 Attached event(part.frame.get(), ParseEvent(text, buffer_));
                 if (event.get() == nullptr) continue;
+                zones_.resolve(part.frame.get(), event.get());
                 icalproperty* id =
                     icalcomponent_get_first_property(event.get(), ICAL_RECURRENCEID_PROPERTY);
                 const char* uid = icalcomponent_get_uid(event.get());
@@ -277,6 +285,7 @@ class ImportPlanner {
     long budget_ = kMaxFileSteps;  // instants the file's rules may still examine
     std::size_t repeated_ = 0;     // occurrences of repeated events planned
     std::set<std::string, CollatedLess> planned_;
+    ZoneNames zones_;
 };
 
 }  // namespace

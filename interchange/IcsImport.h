@@ -31,6 +31,8 @@ struct ImportPlan {
     int lastYear = 0, lastMonth = 0, lastDay = 0;
     bool hasRecurrence = false;      // some event repeats
     bool readAsWindows1252 = false;  // the file was not UTF-8
+    // Zone names (TZID) neither defined in the file nor known: read as local time.
+    std::vector<std::string> localTimeZones;
 };
 
 struct ImportSettings {

@@ -78,6 +78,18 @@ ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, QWid
             QStringLiteral("Le fichier n'est pas en UTF-8 : son texte a été lu en Windows-1252."),
             this));
     }
+    if (!plan.localTimeZones.empty()) {
+        QStringList names;
+        for (const std::string& name : plan.localTimeZones) {
+            names << QStringLiteral("« %1 »").arg(QString::fromStdString(name));
+        }
+        layout->addWidget(PlainLabel(
+            (names.size() == 1
+                 ? QStringLiteral("Fuseau horaire inconnu, lu en heure locale : %1.")
+                 : QStringLiteral("Fuseaux horaires inconnus, lus en heure locale : %1."))
+                .arg(names.join(QStringLiteral(", "))),
+            this));
+    }
     if (added > 0) {
         const int rows = static_cast<int>(std::min<std::size_t>(added, kShownRows));
         auto* table =

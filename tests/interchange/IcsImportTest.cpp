@@ -6,6 +6,7 @@
 #include "InterchangeFixture.h"
 #include "core/AgendaError.h"
 #include "interchange/IcsSource.h"
+#include "interchange/ZoneNames.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -78,6 +79,14 @@ const std::vector<ImportCase> kCases = {
     {"invalid_rules.ics", {"27/01/07 10H  Valide", "27/01/09 10H  Second calendrier"}, 3},
     // Not UTF-8: read as Windows-1252, no letter lost.
     {"latin1.ics", {"27/01/05 10H  R\xe9union \xe0 Sm\xe5land"}, 0},
+    // Only 29 February 2028 exists; the others are listed, not moved on.
+    {"nonexistent_dates.ics", {"28/02/29 10H  29 f\xe9vrier 2028"}, 7},
+    // Windows zone names without VTIMEZONE: Paris, Sydney (UTC+11 in
+    // January, its EXDATE in the same zone); an unknown name as local time.
+    {"windows_zones.ics",
+     {"27/01/05 10H  Paris sous son nom Windows", "27/01/04  8H  Sydney", "27/01/18  8H  Sydney",
+      "27/01/06 10H  Fuseau inconnu", "27/01/07 10H  Fuseau inconnu encore"},
+     0},
 };
 
 TEST(IcsImport, FixturesGiveTheExactLines) {
@@ -115,6 +124,14 @@ TEST(IcsImport, LeftOutEventsSayWhy) {
          {{"Règle inconnue (05/01/2027)", "règle de répétition illisible : FREQ=INVALID"},
           {"Règle échappée (06/01/2027)", "règle de répétition illisible : FREQ=DAILY\\;COUNT=10"},
           {"Égaré", "hors de tout calendrier (VCALENDAR)"}}},
+        {"nonexistent_dates.ics",
+         {{"30 février", "date inexistante : 30/02/2024 10:00 (DTSTART)"},
+          {"32 octobre", "date inexistante : 32/10/2017 00:00 (DTSTART)"},
+          {"29 février 2023", "date inexistante : 29/02/2023 (DTSTART)"},
+          {"Vingt-cinq heures", "date inexistante : 05/01/2027 25:00 (DTSTART)"},
+          {"Fin le 31 février", "date inexistante : 31/02/2027 (DTEND)"},
+          {"Jusqu’au 31 février", "date inexistante : 31/02/2027 00:00 (RRULE UNTIL)"},
+          {"Sauf le 31 avril", "date inexistante : 31/04/2027 09:00 (EXDATE)"}}},
         {"overrides_outside.ics",
          {{"Cours 2014 (déplacé) (13/01/2014)", "hors de la période"},
           {"Bilan 2012 (décalé) (06/02/2012)", "hors de la période"},
@@ -151,6 +168,31 @@ TEST(IcsImport, RulesShareABoundedAmountOfWorkPerFile) {
     EXPECT_EQ(plan.skipped[4].reason, plan.skipped[0].reason);
     EXPECT_EQ(plan.skipped[5].reason,
               "fichier trop long à développer : plus de 1000000 instants examinés");
+}
+
+TEST(IcsImport, ZoneNamesFoundNowhereAreToldOnce) {
+    EXPECT_EQ(PlanImportOfFile(IcsFixture("windows_zones.ics"), AgendaList("fr"), ParisImport())
+                  .localTimeZones,
+              std::vector<std::string>{"Mars/Olympus"});
+    // A zone the file defines, even under a Windows name, is the file's.
+    EXPECT_TRUE(PlanImportOfFile(IcsFixture("dst.ics"), AgendaList("fr"), ParisImport())
+                    .localTimeZones.empty());
+}
+
+TEST(IcsImport, WindowsZoneNamesMapToIanaZones) {
+    const struct {
+        const char* windows;
+        const char* iana;
+    } cases[] = {
+        {"AUS Eastern Standard Time", "Australia/Sydney"},
+        {"Romance Standard Time", "Europe/Paris"},
+        {"W. Europe Standard Time", "Europe/Berlin"},
+        {"Eastern Standard Time", "America/New_York"},
+        {"UTC", "Etc/UTC"},
+        {"Mars/Olympus", ""},
+        {"Europe/Paris", ""},  // an IANA name is none of Windows'
+    };
+    for (const auto& c : cases) EXPECT_EQ(IanaZoneOfWindowsName(c.windows), c.iana) << c.windows;
 }
 
 TEST(IcsImport, TextThatIsNotUtf8IsReadAsWindows1252) {

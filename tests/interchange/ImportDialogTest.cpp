@@ -68,6 +68,18 @@ TEST(ImportDialog, SaysWhenTheFileWasNotUtf8) {
     EXPECT_TRUE(LabelTexts(ImportDialog(plan, QStringLiteral("a.ics"))).contains(note));
 }
 
+TEST(ImportDialog, NamesTheZonesReadAsLocalTime) {
+    ImportPlan plan = PlanOf(1, 0);
+    plan.localTimeZones = {"Mars/Olympus"};
+    EXPECT_TRUE(LabelTexts(ImportDialog(plan, QStringLiteral("a.ics")))
+                    .contains(QStringLiteral(
+                        "Fuseau horaire inconnu, lu en heure locale : « Mars/Olympus ».")));
+    plan.localTimeZones.push_back("Lune");
+    EXPECT_TRUE(LabelTexts(ImportDialog(plan, QStringLiteral("a.ics")))
+                    .contains(QStringLiteral("Fuseaux horaires inconnus, lus en heure locale : "
+                                             "« Mars/Olympus », « Lune ».")));
+}
+
 TEST(ImportDialog, ReturnImportsAndEscapeAddsNothing) {
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         ImportDialog dialog(PlanOf(1, 0), QStringLiteral("a.ics"));

@@ -1,0 +1,56 @@
+#include "interchange/ZoneNames.h"
+
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+
+namespace {
+
+bool Known(icalcomponent* calendar, const char* name) {
+    return icalcomponent_get_timezone(calendar, name) != nullptr ||
+           icaltimezone_get_builtin_timezone_from_tzid(name) != nullptr ||
+           icaltimezone_get_builtin_timezone(name) != nullptr;
+}
+
+}  // namespace
+
+std::string IanaZoneOfWindowsName(const std::string& name) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString iana;
+    icu::TimeZone::getIDForWindowsID(icu::UnicodeString::fromUTF8(name), "001", iana, status);
+    if (U_FAILURE(status) || iana.isEmpty()) return {};
+    std::string result;
+    iana.toUTF8String(result);
+    return result;
+}
+
+const ZoneNames::Reading& ZoneNames::read(icalcomponent* calendar, const char* name) {
+    const auto key = std::make_pair(calendar, std::string(name));
+    const auto found = readings_.find(key);
+    if (found != readings_.end()) return found->second;
+    Reading reading;
+    if (!Known(calendar, name)) {
+        reading.iana = IanaZoneOfWindowsName(name);
+        if (reading.iana.empty() ||
+            icaltimezone_get_builtin_timezone(reading.iana.c_str()) == nullptr) {
+            reading = {{}, false};
+            if (std::find(unknown_.begin(), unknown_.end(), key.second) == unknown_.end()) {
+                unknown_.push_back(key.second);
+            }
+        }
+    }
+    return readings_.emplace(key, std::move(reading)).first->second;
+}
+
+void ZoneNames::resolve(icalcomponent* calendar, icalcomponent* event) {
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_ANY_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(event, ICAL_ANY_PROPERTY)) {
+        icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+        if (tzid == nullptr) continue;
+        const char* name = icalparameter_get_tzid(tzid);
+        if (name == nullptr) continue;
+        const Reading& reading = read(calendar, name);
+        if (!reading.iana.empty()) icalparameter_set_tzid(tzid, reading.iana.c_str());
+    }
+}
