@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "app/DisplayCheck.h"
 #include "app/QuitSignals.h"
@@ -101,6 +102,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<AgendaPreload> preload;
     if (start.decided() && start.decision().mode == StartMode::ArgumentMode)
         preload = StartReading(start.decision());
+    // An import is planned while the toolkit starts: its dialog needs both.
+    std::optional<PreparedImport> import;
+    if (start.decided() && start.decision().mode == StartMode::ImportFile) {
+        import.emplace(start.decision().agendaFile, start.decision().importFile);
+    }
     PreferX11();
     if (!DisplayReachable(start.windowSystem())) return 1;
     // The toolkit takes the startup id out of the environment.
@@ -115,6 +121,7 @@ int main(int argc, char** argv) {
     LoadQtTranslations(qtTexts);
     if (decision.mode == StartMode::ImportFile) {
         // Into the file only: a running copy shows the records at its tick.
+        if (import) return import->run() ? 0 : 1;
         return ImportCalendarFile(decision.agendaFile, decision.importFile) ? 0 : 1;
     }
 

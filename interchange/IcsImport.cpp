@@ -10,6 +10,7 @@
 #include "interchange/EventExpansion.h"
 #include "interchange/IcsSource.h"
 #include "interchange/OccurrenceLine.h"
+#include "interchange/ParsedEvents.h"
 #include "interchange/ZoneNames.h"
 
 namespace {
@@ -20,11 +21,17 @@ namespace {
 constexpr long kMaxFileSteps = 1'000'000;
 constexpr std::size_t kMaxRepeatedRecords = 200'000;
 
-// Equal under the agenda's own collation: what its list takes as one line.
-struct CollatedLess {
+// The lines planned so far, by their place in the plan, ordered under the
+// agenda's own collation: equal ones are what its list takes as one line.
+struct PlannedLess {
+    using is_transparent = void;
     const AgendaList* list;
-    bool operator()(const std::string& a, const std::string& b) const {
-        return list->compare(a, b) < 0;
+    const std::vector<PlannedRecord>* added;
+    std::string_view at(std::size_t index) const { return (*added)[index].line; }
+    static std::string_view at(std::string_view line) { return line; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+        return list->compare(at(a), at(b)) < 0;
     }
 };
 
@@ -47,7 +54,7 @@ class ImportPlanner {
           agenda_(agenda),
           zone_(*settings.zone),
           plan_(plan),
-          planned_(CollatedLess{&agenda}) {
+          planned_(PlannedLess{&agenda, &plan.added}) {
         const DateParts today = SplitDate(settings.today);
         window_.first = DaysFromCivil(today.year - 1, today.month, today.day);
         window_.last = DaysFromCivil(today.year + 2, today.month, today.day);
@@ -66,8 +73,9 @@ class ImportPlanner {
         for (const CalendarPart& part : calendars_.calendars) {
             calendar_ = part.frame.get();
             const bool cancelMessage = icalcomponent_get_method(calendar_) == ICAL_METHOD_CANCEL;
-            for (const std::string_view text : part.events) {
-                Attached event(calendar_, ParseEvent(text, buffer_));
+            ParsedEvents parsed(part.events);
+            for (std::size_t i = 0; i < part.events.size(); ++i) {
+                Attached event(calendar_, parsed.take(i));
                 if (event.get() == nullptr) continue;
                 zones_.resolve(calendar_, event.get());
                 planEvent(event.get(), cancelMessage);
@@ -101,9 +109,10 @@ class ImportPlanner {
         const std::string text = EventText(Safe(icalcomponent_get_summary(event)),
                                            Safe(icalcomponent_get_location(event)));
         const icaltimetype start = icalcomponent_get_dtstart(event);
-        const icaltimetype local = zone_.toLocal(start);
+        // Only what is left out shows its local date.
+        const auto local = [&] { return zone_.toLocal(start); };
         if (cancelMessage || icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
-            skip(Described(text, local), "annulé");
+            skip(Described(text, local()), "annulé");
         } else if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start)) {
             skip(text, "sans date de début lisible");
         } else if (const std::string nonexistent = NonexistentDate(event); !nonexistent.empty()) {
@@ -112,12 +121,12 @@ class ImportPlanner {
             // A moved occurrence follows the window of its series.
             const std::int64_t day = LocalDays(zone_, start);
             if (day < window_.first || day > window_.last) {
-                skip(Described(text, local), "hors de la période");
+                skip(Described(text, local()), "hors de la période");
             } else {
                 planOccurrence(event, start, text);
             }
         } else if (const std::string bad = UnreadableRule(event); !bad.empty()) {
-            skip(Described(text, local), "règle de répétition illisible : " + bad);
+            skip(Described(text, local()), "règle de répétition illisible : " + bad);
         } else if (IsRecurring(event)) {
             planSeries(event, text);
         } else {
@@ -220,7 +229,7 @@ class ImportPlanner {
         if (!start.is_date) {
             const icaltimetype local = zone_.toLocal(start);
             add(TimedSlot(local.year, local.month, local.day, local.hour, local.minute), text,
-                Described(text, local));
+                local);
             return;
         }
         // An all-day event covers its days up to DTEND, which it excludes.
@@ -253,20 +262,23 @@ class ImportPlanner {
             shown.year = static_cast<int>(date.year);
             shown.month = date.month;
             shown.day = date.day;
-            add(AllDaySlot(shown.year, shown.month, shown.day), text, Described(text, shown));
+            add(AllDaySlot(shown.year, shown.month, shown.day), text, shown);
         }
     }
 
-    void add(const RecordSlot& slot, const std::string& text, const std::string& what) {
+    // `shown`: the local time the dialog gives an occurrence left out.
+    void add(const RecordSlot& slot, const std::string& text, const icaltimetype& shown) {
         std::optional<std::string> line = RecordLine(slot, text);
         if (!line) {
-            skip(what, "date hors des années 1 à 9999");
+            skip(Described(text, shown), "date hors des années 1 à 9999");
         } else if (agenda_.contains(*line) || agenda_.contains(WithDoneFlag(*line, 'V'))) {
-            skip(what, "déjà dans l'agenda");
-        } else if (!planned_.insert(*line).second) {
-            skip(what, "en double dans le fichier");
+            skip(Described(text, shown), "déjà dans l'agenda");
+        } else if (const auto at = planned_.lower_bound(std::string_view(*line));
+                   at != planned_.end() && !planned_.key_comp()(std::string_view(*line), *at)) {
+            skip(Described(text, shown), "en double dans le fichier");
         } else {
             plan_.added.push_back({slot.year, slot.month, slot.day, slot.hour, std::move(*line)});
+            planned_.insert(at, plan_.added.size() - 1);
         }
     }
 
@@ -284,7 +296,7 @@ class ImportPlanner {
     std::map<std::string, std::vector<icaltimetype>> overrides_;
     long budget_ = kMaxFileSteps;  // instants the file's rules may still examine
     std::size_t repeated_ = 0;     // occurrences of repeated events planned
-    std::set<std::string, CollatedLess> planned_;
+    std::set<std::size_t, PlannedLess> planned_;
     ZoneNames zones_;
 };
 

@@ -94,6 +94,16 @@ bool Is(std::string_view name, std::string_view wanted) {
     return EqualIgnoringAsciiCase(name, wanted);
 }
 
+// Whether a content line is a property the import reads.
+bool IsRead(std::string_view line) {
+    static constexpr std::string_view kRead[] = {"DTSTART",  "DTEND",  "DURATION",     "SUMMARY",
+                                                 "LOCATION", "STATUS", "UID",          "RRULE",
+                                                 "RDATE",    "EXDATE", "RECURRENCE-ID"};
+    const std::string_view name = line.substr(0, line.find_first_of(";:"));
+    return std::any_of(std::begin(kRead), std::end(kRead),
+                       [&](std::string_view read) { return Is(name, read); });
+}
+
 IcalComponentPtr ParsedFrame(const std::string& frame, const std::string& name) {
     IcalComponentPtr calendar(icalparser_parse_string(frame.c_str()));
     if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) {
@@ -225,17 +235,28 @@ CalendarText SplitCalendar(std::string_view bytes, const std::string& name) {
 }
 
 IcalComponentPtr ParseEvent(std::string_view text, std::string& buffer) {
-    // The event's own lines only: its alarms and other inner components are
-    // not imported, and parsing them is most of the work on an export.
+    // The event's own lines only, and of those only the properties the import
+    // reads: its alarms and other inner components, descriptions and
+    // attachments are not imported, and parsing them is most of the work (and
+    // of the memory) on an export.
     buffer.clear();
     int depth = 0;
+    bool keep = false;  // whether the property a folded line continues is kept
     Lines lines(text);
     std::string_view line;
     std::size_t start = 0;
     while (lines.next(line, start)) {
+        if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            if (keep) {
+                buffer.append(line);
+                buffer += "\r\n";
+            }
+            continue;
+        }
         const bool begins = StartsWithIgnoringAsciiCase(line, "BEGIN:");
         if (begins) ++depth;
-        if (depth <= 1) {
+        keep = depth <= 1 && (begins || StartsWithIgnoringAsciiCase(line, "END:") || IsRead(line));
+        if (keep) {
             buffer.append(line);
             buffer += "\r\n";
         }

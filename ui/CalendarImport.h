@@ -4,8 +4,33 @@
 // shows the records at its next tick. No main window.
 
 #include <filesystem>
+#include <future>
+
+#include "core/Agenda.h"
+#include "interchange/IcsImport.h"
+
+// The agenda loaded and the import planned on a thread of their own, begun
+// before the toolkit starts: the user then waits for the longer of the two
+// only.
+class PreparedImport {
+  public:
+    PreparedImport(const std::filesystem::path& agendaFile,
+                   const std::filesystem::path& calendarFile);
+    ~PreparedImport();
+    PreparedImport(const PreparedImport&) = delete;
+    PreparedImport& operator=(const PreparedImport&) = delete;
+
+    // Waits for the plan, asks, and adds. Failures go to the error report.
+    // False when one did.
+    bool run();
+
+  private:
+    Agenda agenda_;  // the thread's until the plan is taken
+    std::filesystem::path file_;
+    std::future<ImportPlan> planned_;
+};
 
 // Plans the import against the agenda in `agendaFile` as it loads, asks, and
-// adds. Failures go to the error report. False when one did.
+// adds, in one call.
 bool ImportCalendarFile(const std::filesystem::path& agendaFile,
                         const std::filesystem::path& calendarFile);

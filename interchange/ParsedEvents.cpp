@@ -1,0 +1,82 @@
+#include "interchange/ParsedEvents.h"
+
+#include <algorithm>
+#include <string>
+
+#include "interchange/IcsSource.h"
+
+namespace {
+
+// Fewer events are parsed here at once: threads would cost more than they save.
+constexpr std::size_t kWorthThreads = 256;
+
+unsigned WorkerCount() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores <= 1 ? 0 : std::min(cores - 1, 3u);
+}
+
+}  // namespace
+
+ParsedEvents::ParsedEvents(const std::vector<std::string_view>& texts) : texts_(texts) {
+    const unsigned workers = texts.size() < kWorthThreads ? 0 : WorkerCount();
+    if (workers == 0) return;
+    slots_ = std::make_unique<icalcomponent*[]>(kBatches * kBatch);
+    std::fill_n(slots_.get(), kBatches * kBatch, nullptr);
+    ready_ = std::make_unique<std::atomic<std::uint32_t>[]>(kBatches);
+    for (std::uint32_t i = 0; i < kBatches; ++i) ready_[i].store(0, std::memory_order_relaxed);
+    for (unsigned w = 0; w < workers; ++w) {
+        workers_.emplace_back(&ParsedEvents::work, this, w, workers);
+    }
+}
+
+ParsedEvents::~ParsedEvents() {
+    if (workers_.empty()) return;
+    stop_.store(true);
+    taken_.store(static_cast<std::uint32_t>(texts_.size() / kBatch + 1));
+    taken_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    for (std::uint32_t i = 0; i < kBatches * kBatch; ++i) {
+        if (slots_[i] != nullptr) icalcomponent_free(slots_[i]);
+    }
+}
+
+void ParsedEvents::work(std::uint32_t first, std::uint32_t step) {
+    std::string buffer;
+    const auto count = static_cast<std::uint32_t>(texts_.size());
+    for (std::uint32_t batch = first; batch * kBatch < count; batch += step) {
+        for (std::uint32_t taken = taken_.load(std::memory_order_acquire);
+             batch >= taken + kBatches; taken = taken_.load(std::memory_order_acquire)) {
+            taken_.wait(taken);
+        }
+        if (stop_.load()) return;
+        icalcomponent** slots = &slots_[batch % kBatches * kBatch];
+        const std::uint32_t end = std::min(count, (batch + 1) * kBatch);
+        for (std::uint32_t index = batch * kBatch; index < end; ++index) {
+            try {
+                slots[index % kBatch] = ParseEvent(texts_[index], buffer).release();
+            } catch (...) {  // out of memory: the event is not read
+                slots[index % kBatch] = nullptr;
+            }
+        }
+        ready_[batch % kBatches].store(batch + 1, std::memory_order_release);
+        ready_[batch % kBatches].notify_one();
+    }
+}
+
+IcalComponentPtr ParsedEvents::take(std::size_t index) {
+    if (workers_.empty()) return ParseEvent(texts_[index], buffer_);
+    const auto batch = static_cast<std::uint32_t>(index / kBatch);
+    std::atomic<std::uint32_t>& ready = ready_[batch % kBatches];
+    for (std::uint32_t now = ready.load(std::memory_order_acquire); now != batch + 1;
+         now = ready.load(std::memory_order_acquire)) {
+        ready.wait(now);
+    }
+    icalcomponent*& slot = slots_[batch % kBatches * kBatch + index % kBatch];
+    IcalComponentPtr event(slot);
+    slot = nullptr;
+    if ((index + 1) % kBatch == 0) {  // the batch's room is free again
+        taken_.store(batch + 1, std::memory_order_release);
+        taken_.notify_all();
+    }
+    return event;
+}

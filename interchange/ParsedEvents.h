@@ -1,0 +1,40 @@
+#pragma once
+// Events' texts parsed ahead on worker threads while the caller plans the ones
+// before: libical's parsing is most of an import's time. Each worker has its
+// own components and buffers (libical keeps its errors and scratch memory per
+// thread); the caller takes the events in order. They are parsed a batch at a
+// time, so that threads seldom wait on each other, and at most kBatches
+// batches are parsed and not yet taken, so that memory stays bounded.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "interchange/IcalPointers.h"
+
+class ParsedEvents {
+  public:
+    explicit ParsedEvents(const std::vector<std::string_view>& texts);
+    ~ParsedEvents();
+    ParsedEvents(const ParsedEvents&) = delete;
+    ParsedEvents& operator=(const ParsedEvents&) = delete;
+
+    // Event `index` as ParseEvent gives it; indices taken 0, 1, 2... in turn.
+    IcalComponentPtr take(std::size_t index);
+
+  private:
+    static constexpr std::uint32_t kBatch = 256;
+    static constexpr std::uint32_t kBatches = 8;
+    void work(std::uint32_t first, std::uint32_t step);
+
+    const std::vector<std::string_view>& texts_;
+    std::string buffer_;                       // for the events parsed here, without workers
+    std::unique_ptr<icalcomponent*[]> slots_;  // kBatches batches
+    std::unique_ptr<std::atomic<std::uint32_t>[]> ready_;  // batch number + 1 in each
+    std::atomic<std::uint32_t> taken_{0};                  // batches taken whole
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> workers_;
+};
