@@ -115,6 +115,9 @@ class ImportPlanner {
             skip(Described(text, local()), "annulé");
         } else if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start)) {
             skip(text, "sans date de début lisible");
+        } else if (const std::string name = TooLongProperty(event); !name.empty()) {
+            skip(Described(text, local()),
+                 name + " trop long (plus de " + std::to_string(kMaxPropertyBytes) + " octets)");
         } else if (const std::string nonexistent = NonexistentDate(event); !nonexistent.empty()) {
             skip(text, nonexistent);
         } else if (IsOverride(event)) {
@@ -146,6 +149,16 @@ class ImportPlanner {
             if (at != std::string_view::npos) {
                 const std::string_view rule = error.substr(at + kMark.size());
                 return std::string(rule.empty() ? "?" : rule);
+            }
+        }
+        return {};
+    }
+    // The name of the property ParseEvent found too long to read, or nothing.
+    static std::string TooLongProperty(icalcomponent* event) {
+        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_X_PROPERTY);
+             p != nullptr; p = icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
+            if (Safe(icalproperty_get_x_name(p)) == kTooLongProperty) {
+                return Safe(icalproperty_get_x(p));
             }
         }
         return {};

@@ -241,26 +241,33 @@ IcalComponentPtr ParseEvent(std::string_view text, std::string& buffer) {
     // of the memory) on an export.
     buffer.clear();
     int depth = 0;
-    bool keep = false;  // whether the property a folded line continues is kept
+    bool keep = false;         // whether the property a folded line continues is kept
+    std::size_t property = 0;  // where the property kept last starts in `buffer`
     Lines lines(text);
     std::string_view line;
     std::size_t start = 0;
     while (lines.next(line, start)) {
-        if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
-            if (keep) {
-                buffer.append(line);
-                buffer += "\r\n";
-            }
+        const bool folded = !line.empty() && (line.front() == ' ' || line.front() == '\t');
+        if (!folded) {
+            const bool begins = StartsWithIgnoringAsciiCase(line, "BEGIN:");
+            if (begins) ++depth;
+            keep =
+                depth <= 1 && (begins || StartsWithIgnoringAsciiCase(line, "END:") || IsRead(line));
+            if (!begins && StartsWithIgnoringAsciiCase(line, "END:")) --depth;
+            property = buffer.size();
+        }
+        if (!keep) continue;
+        if (buffer.size() - property + line.size() > kMaxPropertyBytes) {
+            // Only its name is kept, for the import to say why it leaves the event out.
+            const std::string_view head = std::string_view(buffer).substr(property);
+            const std::string name(head.substr(0, head.find_first_of(";:")));
+            buffer.resize(property);
+            buffer += std::string(kTooLongProperty) + ":" + name + "\r\n";
+            keep = false;
             continue;
         }
-        const bool begins = StartsWithIgnoringAsciiCase(line, "BEGIN:");
-        if (begins) ++depth;
-        keep = depth <= 1 && (begins || StartsWithIgnoringAsciiCase(line, "END:") || IsRead(line));
-        if (keep) {
-            buffer.append(line);
-            buffer += "\r\n";
-        }
-        if (!begins && StartsWithIgnoringAsciiCase(line, "END:")) --depth;
+        buffer.append(line);
+        buffer += "\r\n";
     }
     IcalComponentPtr event(icalparser_parse_string(buffer.c_str()));
     if (event && icalcomponent_isa(event.get()) != ICAL_VEVENT_COMPONENT) event.reset();

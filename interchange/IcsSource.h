@@ -40,6 +40,13 @@ struct CalendarText {
 // how the messages call the file.
 CalendarText SplitCalendar(std::string_view text, const std::string& name);
 
+// A property the import reads (its summary, its rule...) longer than this is
+// not handed to libical, which would hold it several times over: the event
+// gets kTooLongProperty with the property's name in its place.
+constexpr std::size_t kMaxPropertyBytes = 64 * 1024;
+constexpr std::string_view kTooLongProperty = "X-CALEPIN-TOO-LONG";
+
 // An event's text parsed on its own (`buffer` is reused from one to the
-// next); null when libical finds no VEVENT there.
+// next), without the properties the import does not read; null when
+// libical finds no VEVENT there.
 IcalComponentPtr ParseEvent(std::string_view text, std::string& buffer);

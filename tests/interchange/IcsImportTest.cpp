@@ -1,10 +1,12 @@
 // Each fixture against the exact lines the data file gets (Windows-1252).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "InterchangeFixture.h"
 #include "core/AgendaError.h"
+#include "core/CivilDays.h"
 #include "interchange/IcsSource.h"
 #include "interchange/ZoneNames.h"
 #include "tests/support/TestFiles.h"
@@ -168,6 +170,48 @@ TEST(IcsImport, RulesShareABoundedAmountOfWorkPerFile) {
     EXPECT_EQ(plan.skipped[4].reason, plan.skipped[0].reason);
     EXPECT_EQ(plan.skipped[5].reason,
               "fichier trop long à développer : plus de 1000000 instants examinés");
+}
+
+TEST(IcsImport, OverlongTextLeavesItsEventOutAndUnusedOnesCostNothing) {
+    // A summary past the bound is left out; a description as long is not
+    // read at all, so its event is imported.
+    std::string folded;
+    for (int i = 0; i < 1000; ++i) folded += "\r\n " + std::string(70, 'x');
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Fixture//FR\r\n"
+        "BEGIN:VEVENT\r\nUID:a@test\r\nDTSTART:20270105T090000Z\r\nSUMMARY:Long" +
+        folded +
+        "\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:b@test\r\nDTSTART:20270106T090000Z\r\nSUMMARY:Court\r\n"
+        "DESCRIPTION:Long" +
+        folded + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const ImportPlan plan = PlanImport(text, "long.ics", AgendaList("fr"), ParisImport());
+    EXPECT_EQ(AddedLines(plan), std::vector<std::string>{"27/01/06 10H  Court"});
+    ASSERT_EQ(plan.skipped.size(), 1u);
+    EXPECT_EQ(plan.skipped[0].what, "(sans titre) (05/01/2027)");
+    EXPECT_EQ(plan.skipped[0].reason, "SUMMARY trop long (plus de 65536 octets)");
+}
+
+TEST(IcsImport, ManyEventsAreParsedAheadAndPlannedInTheFilesOrder) {
+    // Enough events for the parse to go to worker threads, a batch at a time;
+    // floating times, read as local.
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Fixture//FR\r\n";
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3000; ++i) {
+        const CivilDate day = CivilFromDays(DaysFromCivil(2026, 1, 1) + i % 900);
+        char start[32], line[64];
+        std::snprintf(start, sizeof start, "%04d%02d%02dT%02d0000", static_cast<int>(day.year),
+                      day.month, day.day, 8 + i / 900);
+        std::snprintf(line, sizeof line, "%02d/%02d/%02d %2dH  E%d",
+                      static_cast<int>(day.year % 100), day.month, day.day, 8 + i / 900, i);
+        text += "BEGIN:VEVENT\r\nUID:" + std::to_string(i) + "@test\r\nDTSTART:" + start +
+                "\r\nSUMMARY:E" + std::to_string(i) + "\r\nEND:VEVENT\r\n";
+        expected.emplace_back(line);
+    }
+    text += "END:VCALENDAR\r\n";
+    const ImportPlan plan = PlanImport(text, "many.ics", AgendaList("fr"), ParisImport());
+    EXPECT_EQ(AddedLines(plan), expected);
+    EXPECT_TRUE(plan.skipped.empty());
 }
 
 TEST(IcsImport, ZoneNamesFoundNowhereAreToldOnce) {
