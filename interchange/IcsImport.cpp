@@ -86,23 +86,23 @@ class ImportPlanner {
 
   private:
     // An event parsed on its own, put in its calendar while it is planned so
-    // that its TZIDs find the calendar's zones, then freed.
+    // that its TZIDs find the calendar's zones, then taken out again.
     class Attached {
       public:
-        Attached(icalcomponent* calendar, IcalComponentPtr event)
-            : calendar_(calendar), event_(std::move(event)) {
-            if (event_) icalcomponent_add_component(calendar_, event_.get());
+        Attached(icalcomponent* calendar, icalcomponent* event)
+            : calendar_(calendar), event_(event) {
+            if (event_ != nullptr) icalcomponent_add_component(calendar_, event_);
         }
         ~Attached() {
-            if (event_) icalcomponent_remove_component(calendar_, event_.get());
+            if (event_ != nullptr) icalcomponent_remove_component(calendar_, event_);
         }
         Attached(const Attached&) = delete;
         Attached& operator=(const Attached&) = delete;
-        icalcomponent* get() const { return event_.get(); }
+        icalcomponent* get() const { return event_; }
 
       private:
         icalcomponent* calendar_;
-        IcalComponentPtr event_;
+        icalcomponent* event_;
     };
 
     void planEvent(icalcomponent* event, bool cancelMessage) {
@@ -172,7 +172,8 @@ class ImportPlanner {
         for (const CalendarPart& part : calendars_.calendars) {
             for (const std::string_view text : part.events) {
                 if (!MentionsRecurrenceId(text)) continue;
-                Attached event(part.frame.get(), ParseEvent(text, buffer_));
+                const IcalComponentPtr parsed = ParseEvent(text, buffer_);
+                Attached event(part.frame.get(), parsed.get());
                 if (event.get() == nullptr) continue;
                 zones_.resolve(part.frame.get(), event.get());
                 icalproperty* id =
@@ -286,13 +287,22 @@ class ImportPlanner {
             skip(Described(text, shown), "date hors des années 1 à 9999");
         } else if (agenda_.contains(*line) || agenda_.contains(WithDoneFlag(*line, 'V'))) {
             skip(Described(text, shown), "déjà dans l'agenda");
-        } else if (const auto at = planned_.lower_bound(std::string_view(*line));
+        } else if (const auto at = PlaceOf(*line);
                    at != planned_.end() && !planned_.key_comp()(std::string_view(*line), *at)) {
             skip(Described(text, shown), "en double dans le fichier");
         } else {
             plan_.added.push_back({slot.year, slot.month, slot.day, slot.hour, std::move(*line)});
             planned_.insert(at, plan_.added.size() - 1);
         }
+    }
+
+    // The first planned line not before `line`. A file in the agenda's
+    // order (as exported) comes after the last one: one comparison.
+    std::set<std::size_t, PlannedLess>::const_iterator PlaceOf(std::string_view line) const {
+        if (planned_.empty() || planned_.key_comp()(*planned_.rbegin(), line)) {
+            return planned_.end();
+        }
+        return planned_.lower_bound(line);
     }
 
     void skip(std::string what, std::string reason) {

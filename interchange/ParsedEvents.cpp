@@ -52,10 +52,12 @@ void ParsedEvents::work(std::uint32_t first, std::uint32_t step) {
         icalcomponent** slots = &slots_[batch % kBatches * kBatch];
         const std::uint32_t end = std::min(count, (batch + 1) * kBatch);
         for (std::uint32_t index = batch * kBatch; index < end; ++index) {
+            icalcomponent*& slot = slots[index % kBatch];
+            if (slot != nullptr) icalcomponent_free(slot);  // the batch before, done with
+            slot = nullptr;
             try {
-                slots[index % kBatch] = ParseEvent(texts_[index], buffer).release();
+                slot = ParseEvent(texts_[index], buffer).release();
             } catch (...) {  // out of memory: the event is not read
-                slots[index % kBatch] = nullptr;
             }
         }
         ready_[batch % kBatches].store(batch + 1, std::memory_order_release);
@@ -63,20 +65,20 @@ void ParsedEvents::work(std::uint32_t first, std::uint32_t step) {
     }
 }
 
-IcalComponentPtr ParsedEvents::take(std::size_t index) {
-    if (workers_.empty()) return ParseEvent(texts_[index], buffer_);
+icalcomponent* ParsedEvents::take(std::size_t index) {
+    if (workers_.empty()) {
+        last_ = ParseEvent(texts_[index], buffer_);
+        return last_.get();
+    }
     const auto batch = static_cast<std::uint32_t>(index / kBatch);
+    if (index % kBatch == 0 && batch > 0) {  // the batch before is done with
+        taken_.store(batch, std::memory_order_release);
+        taken_.notify_all();
+    }
     std::atomic<std::uint32_t>& ready = ready_[batch % kBatches];
     for (std::uint32_t now = ready.load(std::memory_order_acquire); now != batch + 1;
          now = ready.load(std::memory_order_acquire)) {
         ready.wait(now);
     }
-    icalcomponent*& slot = slots_[batch % kBatches * kBatch + index % kBatch];
-    IcalComponentPtr event(slot);
-    slot = nullptr;
-    if ((index + 1) % kBatch == 0) {  // the batch's room is free again
-        taken_.store(batch + 1, std::memory_order_release);
-        taken_.notify_all();
-    }
-    return event;
+    return slots_[batch % kBatches * kBatch + index % kBatch];
 }

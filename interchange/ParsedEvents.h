@@ -22,8 +22,10 @@ class ParsedEvents {
     ParsedEvents(const ParsedEvents&) = delete;
     ParsedEvents& operator=(const ParsedEvents&) = delete;
 
-    // Event `index` as ParseEvent gives it; indices taken 0, 1, 2... in turn.
-    IcalComponentPtr take(std::size_t index);
+    // Event `index` as ParseEvent gives it (null when none), indices taken
+    // 0, 1, 2... in turn. It stays ours, valid until the next take: freed by
+    // the thread that made it, when its room is parsed into again.
+    icalcomponent* take(std::size_t index);
 
   private:
     static constexpr std::uint32_t kBatch = 256;
@@ -32,9 +34,10 @@ class ParsedEvents {
 
     const std::vector<std::string_view>& texts_;
     std::string buffer_;                       // for the events parsed here, without workers
+    IcalComponentPtr last_;                    // the one taken last, without workers
     std::unique_ptr<icalcomponent*[]> slots_;  // kBatches batches
     std::unique_ptr<std::atomic<std::uint32_t>[]> ready_;  // batch number + 1 in each
-    std::atomic<std::uint32_t> taken_{0};                  // batches taken whole
+    std::atomic<std::uint32_t> taken_{0};                  // batches done with
     std::atomic<bool> stop_{false};
     std::vector<std::thread> workers_;
 };

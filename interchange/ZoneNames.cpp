@@ -26,6 +26,14 @@ std::string IanaZoneOfWindowsName(const std::string& name) {
 }
 
 const ZoneNames::Reading& ZoneNames::read(icalcomponent* calendar, const char* name) {
+    if (last_ != nullptr && calendar == lastCalendar_ && lastName_ == name) return *last_;
+    lastCalendar_ = calendar;
+    lastName_ = name;
+    last_ = &readOnce(calendar, name);
+    return *last_;
+}
+
+const ZoneNames::Reading& ZoneNames::readOnce(icalcomponent* calendar, const char* name) {
     const auto key = std::make_pair(calendar, std::string(name));
     const auto found = readings_.find(key);
     if (found != readings_.end()) return found->second;

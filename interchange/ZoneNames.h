@@ -28,8 +28,13 @@ class ZoneNames {
         bool known = true;
     };
     const Reading& read(icalcomponent* calendar, const char* name);
+    const Reading& readOnce(icalcomponent* calendar, const char* name);
 
     std::map<std::pair<icalcomponent*, std::string>, Reading> readings_;
+    // The name read last: a file names the same zone event after event.
+    icalcomponent* lastCalendar_ = nullptr;
+    std::string lastName_;
+    const Reading* last_ = nullptr;
     std::vector<std::string> unknown_;
 };
 

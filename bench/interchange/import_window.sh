@@ -8,7 +8,7 @@
 #   e.g. bench/interchange/import_window.sh build-bench/app/calepin \
 #        build-bench/bench/interchange/ics_import_peak 100000 5
 # The file is the export of an agenda of RECORDS records (ics_import_peak
-# export), imported into an empty agenda. With CALEPIN_BEFORE=/path/to/an/
+# export), or the .ics file given in its place, imported into an empty agenda. With CALEPIN_BEFORE=/path/to/an/
 # older/calepin that build runs too, in turn with the first, in the same
 # session. Needs xvfb, openbox, xdotool, x11-utils, dbus and time.
 set -euo pipefail
@@ -28,8 +28,12 @@ if [ -n "${CALEPIN_BEFORE:-}" ]; then
   cp "$(realpath "$CALEPIN_BEFORE")" "$work/before/calepin"
   programs="before after"
 fi
-"$peak" export "$records" "$work/agenda.ics" > /dev/null
-echo "file: $(stat -c %s "$work/agenda.ics") bytes, $records events"
+if [ -f "$records" ]; then
+  cp "$records" "$work/agenda.ics"
+else
+  "$peak" export "$records" "$work/agenda.ics" > /dev/null
+fi
+echo "file: $(stat -c %s "$work/agenda.ics") bytes"
 # The inner shell expands the quoted script; its arguments come after it.
 # shellcheck disable=SC2016
 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c '
