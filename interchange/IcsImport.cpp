@@ -285,7 +285,8 @@ class ImportPlanner {
         std::optional<std::string> line = RecordLine(slot, text);
         if (!line) {
             skip(Described(text, shown), "date hors des années 1 à 9999");
-        } else if (agenda_.contains(*line) || agenda_.contains(WithDoneFlag(*line, 'V'))) {
+        } else if (!agenda_.empty() &&
+                   (agenda_.contains(*line) || agenda_.contains(WithDoneFlag(*line, 'V')))) {
             skip(Described(text, shown), "déjà dans l'agenda");
         } else if (const auto at = PlaceOf(*line);
                    at != planned_.end() && !planned_.key_comp()(std::string_view(*line), *at)) {

@@ -54,6 +54,16 @@ const ZoneNames::Reading& ZoneNames::readOnce(icalcomponent* calendar, const cha
 void ZoneNames::resolve(icalcomponent* calendar, icalcomponent* event) {
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_ANY_PROPERTY); p != nullptr;
          p = icalcomponent_get_next_property(event, ICAL_ANY_PROPERTY)) {
+        switch (icalproperty_isa(p)) {  // the properties whose times are read
+            case ICAL_DTSTART_PROPERTY:
+            case ICAL_DTEND_PROPERTY:
+            case ICAL_RECURRENCEID_PROPERTY:
+            case ICAL_EXDATE_PROPERTY:
+            case ICAL_RDATE_PROPERTY:
+                break;
+            default:
+                continue;
+        }
         icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
         if (tzid == nullptr) continue;
         const char* name = icalparameter_get_tzid(tzid);
