@@ -4,14 +4,34 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
+
+#include "core/CivilDays.h"
 
 namespace {
 
 icaltimezone* Utc() { return icaltimezone_get_utc_timezone(); }
 
+// As icaltime_from_timet_with_zone(seconds, 0, UTC) gives it, without the C
+// library's gmtime and its lock: this runs several times an event.
+icaltimetype UtcAt(time_t seconds) {
+    const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const std::int64_t inDay = seconds - days * 86400;
+    const CivilDate date = CivilFromDays(days);
+    icaltimetype time = icaltime_null_time();
+    time.year = static_cast<int>(date.year);
+    time.month = date.month;
+    time.day = date.day;
+    time.hour = static_cast<int>(inDay / 3600);
+    time.minute = static_cast<int>(inDay / 60 % 60);
+    time.second = static_cast<int>(inDay % 60);
+    time.zone = Utc();
+    return time;
+}
+
 int OffsetAt(icaltimezone* zone, time_t utcSeconds) {
-    icaltimetype utc = icaltime_from_timet_with_zone(utcSeconds, 0, Utc());
+    icaltimetype utc = UtcAt(utcSeconds);
     int daylight = 0;
     return icaltimezone_get_utc_offset_of_utc_time(zone, &utc, &daylight);
 }
@@ -43,7 +63,7 @@ WallTimeReading ReadWallTime(icaltimetype wall) {
             chosen = earlyHolds ? early : late;
         }
     }
-    reading.utc = icaltime_from_timet_with_zone(chosen, 0, Utc());
+    reading.utc = UtcAt(chosen);
     return reading;
 }
 
