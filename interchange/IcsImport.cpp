@@ -73,12 +73,13 @@ class ImportPlanner {
         for (const CalendarPart& part : calendars_.calendars) {
             calendar_ = part.frame.get();
             const bool cancelMessage = icalcomponent_get_method(calendar_) == ICAL_METHOD_CANCEL;
-            ParsedEvents parsed(part.events);
+            ParsedEvents parsed(part.events, &ReadFacts);
             for (std::size_t i = 0; i < part.events.size(); ++i) {
-                Attached event(calendar_, parsed.take(i));
+                const ParsedEvent& taken = parsed.take(i);
+                Attached event(calendar_, taken.event);
                 if (event.get() == nullptr) continue;
                 zones_.resolve(calendar_, event.get());
-                planEvent(event.get(), cancelMessage);
+                planEvent(event.get(), taken.facts, cancelMessage);
             }
         }
         plan_.localTimeZones = zones_.unknown();
@@ -105,9 +106,16 @@ class ImportPlanner {
         icalcomponent* event_;
     };
 
-    void planEvent(icalcomponent* event, bool cancelMessage) {
-        const std::string text = EventText(Safe(icalcomponent_get_summary(event)),
-                                           Safe(icalcomponent_get_location(event)));
+    // What needs the event alone, read beside its parse.
+    static void ReadFacts(icalcomponent* event, EventFacts& facts) {
+        facts.text = EventText(Safe(icalcomponent_get_summary(event)),
+                               Safe(icalcomponent_get_location(event)));
+        facts.tooLong = TooLongProperty(event);
+        facts.nonexistent = NonexistentDate(event);
+    }
+
+    void planEvent(icalcomponent* event, const EventFacts& facts, bool cancelMessage) {
+        const std::string& text = facts.text;
         const icaltimetype start = icalcomponent_get_dtstart(event);
         // Only what is left out shows its local date.
         const auto local = [&] { return zone_.toLocal(start); };
@@ -115,11 +123,11 @@ class ImportPlanner {
             skip(Described(text, local()), "annulé");
         } else if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start)) {
             skip(text, "sans date de début lisible");
-        } else if (const std::string name = TooLongProperty(event); !name.empty()) {
-            skip(Described(text, local()),
-                 name + " trop long (plus de " + std::to_string(kMaxPropertyBytes) + " octets)");
-        } else if (const std::string nonexistent = NonexistentDate(event); !nonexistent.empty()) {
-            skip(text, nonexistent);
+        } else if (!facts.tooLong.empty()) {
+            skip(Described(text, local()), facts.tooLong + " trop long (plus de " +
+                                               std::to_string(kMaxPropertyBytes) + " octets)");
+        } else if (!facts.nonexistent.empty()) {
+            skip(text, facts.nonexistent);
         } else if (IsOverride(event)) {
             // A moved occurrence follows the window of its series.
             const std::int64_t day = LocalDays(zone_, start);

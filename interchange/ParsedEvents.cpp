@@ -17,11 +17,11 @@ unsigned WorkerCount() {
 
 }  // namespace
 
-ParsedEvents::ParsedEvents(const std::vector<std::string_view>& texts) : texts_(texts) {
+ParsedEvents::ParsedEvents(const std::vector<std::string_view>& texts, FactsReader reader)
+    : texts_(texts), reader_(reader) {
     const unsigned workers = texts.size() < kWorthThreads ? 0 : WorkerCount();
     if (workers == 0) return;
-    slots_ = std::make_unique<icalcomponent*[]>(kBatches * kBatch);
-    std::fill_n(slots_.get(), kBatches * kBatch, nullptr);
+    slots_ = std::make_unique<ParsedEvent[]>(kBatches * kBatch);
     ready_ = std::make_unique<std::atomic<std::uint32_t>[]>(kBatches);
     for (std::uint32_t i = 0; i < kBatches; ++i) ready_[i].store(0, std::memory_order_relaxed);
     for (unsigned w = 0; w < workers; ++w) {
@@ -30,13 +30,26 @@ ParsedEvents::ParsedEvents(const std::vector<std::string_view>& texts) : texts_(
 }
 
 ParsedEvents::~ParsedEvents() {
+    if (last_.event != nullptr) icalcomponent_free(last_.event);
     if (workers_.empty()) return;
     stop_.store(true);
     taken_.store(static_cast<std::uint32_t>(texts_.size() / kBatch + 1));
     taken_.notify_all();
     for (std::thread& worker : workers_) worker.join();
     for (std::uint32_t i = 0; i < kBatches * kBatch; ++i) {
-        if (slots_[i] != nullptr) icalcomponent_free(slots_[i]);
+        if (slots_[i].event != nullptr) icalcomponent_free(slots_[i].event);
+    }
+}
+
+void ParsedEvents::parse(std::size_t index, std::string& buffer, ParsedEvent& into) const {
+    if (into.event != nullptr) icalcomponent_free(into.event);  // done with
+    into.event = nullptr;
+    try {
+        into.event = ParseEvent(texts_[index], buffer).release();
+        if (into.event != nullptr) reader_(into.event, into.facts);
+    } catch (...) {  // out of memory: the event is not read
+        if (into.event != nullptr) icalcomponent_free(into.event);
+        into.event = nullptr;
     }
 }
 
@@ -49,26 +62,20 @@ void ParsedEvents::work(std::uint32_t first, std::uint32_t step) {
             taken_.wait(taken);
         }
         if (stop_.load()) return;
-        icalcomponent** slots = &slots_[batch % kBatches * kBatch];
+        ParsedEvent* slots = &slots_[batch % kBatches * kBatch];
         const std::uint32_t end = std::min(count, (batch + 1) * kBatch);
         for (std::uint32_t index = batch * kBatch; index < end; ++index) {
-            icalcomponent*& slot = slots[index % kBatch];
-            if (slot != nullptr) icalcomponent_free(slot);  // the batch before, done with
-            slot = nullptr;
-            try {
-                slot = ParseEvent(texts_[index], buffer).release();
-            } catch (...) {  // out of memory: the event is not read
-            }
+            parse(index, buffer, slots[index % kBatch]);
         }
         ready_[batch % kBatches].store(batch + 1, std::memory_order_release);
         ready_[batch % kBatches].notify_one();
     }
 }
 
-icalcomponent* ParsedEvents::take(std::size_t index) {
+const ParsedEvent& ParsedEvents::take(std::size_t index) {
     if (workers_.empty()) {
-        last_ = ParseEvent(texts_[index], buffer_);
-        return last_.get();
+        parse(index, buffer_, last_);
+        return last_;
     }
     const auto batch = static_cast<std::uint32_t>(index / kBatch);
     if (index % kBatch == 0 && batch > 0) {  // the batch before is done with

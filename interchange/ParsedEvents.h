@@ -9,15 +9,30 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "interchange/IcalPointers.h"
 
+// What is read of an event beside its parse, on the same thread: what needs
+// the event alone, not its calendar.
+struct EventFacts {
+    std::string text;         // its record text
+    std::string tooLong;      // the property too long to read, if any
+    std::string nonexistent;  // why a date of it does not exist, if one does not
+};
+using FactsReader = void (*)(icalcomponent* event, EventFacts& facts);
+
+struct ParsedEvent {
+    icalcomponent* event = nullptr;
+    EventFacts facts;
+};
+
 class ParsedEvents {
   public:
-    explicit ParsedEvents(const std::vector<std::string_view>& texts);
+    ParsedEvents(const std::vector<std::string_view>& texts, FactsReader reader);
     ~ParsedEvents();
     ParsedEvents(const ParsedEvents&) = delete;
     ParsedEvents& operator=(const ParsedEvents&) = delete;
@@ -25,17 +40,19 @@ class ParsedEvents {
     // Event `index` as ParseEvent gives it (null when none), indices taken
     // 0, 1, 2... in turn. It stays ours, valid until the next take: freed by
     // the thread that made it, when its room is parsed into again.
-    icalcomponent* take(std::size_t index);
+    const ParsedEvent& take(std::size_t index);
 
   private:
     static constexpr std::uint32_t kBatch = 256;
     static constexpr std::uint32_t kBatches = 8;
     void work(std::uint32_t first, std::uint32_t step);
+    void parse(std::size_t index, std::string& buffer, ParsedEvent& into) const;
 
     const std::vector<std::string_view>& texts_;
-    std::string buffer_;                       // for the events parsed here, without workers
-    IcalComponentPtr last_;                    // the one taken last, without workers
-    std::unique_ptr<icalcomponent*[]> slots_;  // kBatches batches
+    std::string buffer_;  // for the events parsed here, without workers
+    FactsReader reader_;
+    ParsedEvent last_;                                     // the one taken last, without workers
+    std::unique_ptr<ParsedEvent[]> slots_;                 // kBatches batches
     std::unique_ptr<std::atomic<std::uint32_t>[]> ready_;  // batch number + 1 in each
     std::atomic<std::uint32_t> taken_{0};                  // batches done with
     std::atomic<bool> stop_{false};
