@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/AsciiCase.h"
@@ -11,6 +12,7 @@
 #include "interchange/IcsSource.h"
 #include "interchange/OccurrenceLine.h"
 #include "interchange/ParsedEvents.h"
+#include "interchange/SpentText.h"
 #include "interchange/ZoneNames.h"
 
 namespace {
@@ -48,9 +50,11 @@ std::string Described(const std::string& text, const icaltimetype& local) {
 
 class ImportPlanner {
   public:
+    // `spent`, when given, is told how far the file's text has been read.
     ImportPlanner(const CalendarText& calendars, const AgendaList& agenda,
-                  const ImportSettings& settings, ImportPlan& plan)
+                  const ImportSettings& settings, ImportPlan& plan, SpentText* spent)
         : calendars_(calendars),
+          spent_(spent),
           agenda_(agenda),
           zone_(*settings.zone),
           plan_(plan),
@@ -70,12 +74,18 @@ class ImportPlanner {
 
     void run() {
         collectOverrides();
+        // Mostly one record an event: no list grown twice over.
+        std::size_t events = 0;
+        for (const CalendarPart& part : calendars_.calendars) events += part.events.size();
+        plan_.added.reserve(events);
         for (const CalendarPart& part : calendars_.calendars) {
             calendar_ = part.frame.get();
             const bool cancelMessage = icalcomponent_get_method(calendar_) == ICAL_METHOD_CANCEL;
             ParsedEvents parsed(part.events, &ReadFacts);
             for (std::size_t i = 0; i < part.events.size(); ++i) {
                 const ParsedEvent& taken = parsed.take(i);
+                // Once taken, an event's text and all before it are read.
+                if (spent_ != nullptr && i % 4096 == 0) spent_->spentUpTo(part.events[i].data());
                 Attached event(calendar_, taken.event);
                 if (event.get() == nullptr) continue;
                 zones_.resolve(calendar_, event.get());
@@ -296,22 +306,29 @@ class ImportPlanner {
         } else if (!agenda_.empty() &&
                    (agenda_.contains(*line) || agenda_.contains(WithDoneFlag(*line, 'V')))) {
             skip(Described(text, shown), "déjà dans l'agenda");
-        } else if (const auto at = PlaceOf(*line);
-                   at != planned_.end() && !planned_.key_comp()(std::string_view(*line), *at)) {
+        } else if (PlannedAlready(*line)) {
             skip(Described(text, shown), "en double dans le fichier");
         } else {
             plan_.added.push_back({slot.year, slot.month, slot.day, slot.hour, std::move(*line)});
-            planned_.insert(at, plan_.added.size() - 1);
+            if (!ordered_) planned_.insert(place_, plan_.added.size() - 1);
         }
     }
 
-    // The first planned line not before `line`. A file in the agenda's
-    // order (as exported) comes after the last one: one comparison.
-    std::set<std::size_t, PlannedLess>::const_iterator PlaceOf(std::string_view line) const {
-        if (planned_.empty() || planned_.key_comp()(*planned_.rbegin(), line)) {
-            return planned_.end();
+    // Whether `line` is planned already. While the lines come in the agenda's
+    // order (a file as exported) each is compared with the one before only,
+    // and nothing more is kept; from the first out of order on, they are all
+    // kept in order, and `place_` is where `line` would go.
+    bool PlannedAlready(std::string_view line) {
+        const PlannedLess less = planned_.key_comp();
+        if (ordered_) {
+            const std::size_t last = plan_.added.size() - 1;
+            if (plan_.added.empty() || less(last, line)) return false;
+            if (!less(line, last)) return true;
+            ordered_ = false;
+            for (std::size_t i = 0; i < plan_.added.size(); ++i) planned_.insert(planned_.end(), i);
         }
-        return planned_.lower_bound(line);
+        place_ = planned_.lower_bound(line);
+        return place_ != planned_.end() && !less(line, *place_);
     }
 
     void skip(std::string what, std::string reason) {
@@ -319,6 +336,7 @@ class ImportPlanner {
     }
 
     const CalendarText& calendars_;
+    SpentText* spent_;
     icalcomponent* calendar_ = nullptr;  // the calendar of the event planned
     std::string buffer_;
     const AgendaList& agenda_;
@@ -328,28 +346,44 @@ class ImportPlanner {
     std::map<std::string, std::vector<icaltimetype>> overrides_;
     long budget_ = kMaxFileSteps;  // instants the file's rules may still examine
     std::size_t repeated_ = 0;     // occurrences of repeated events planned
+    bool ordered_ = true;          // every line planned so far after the one before
     std::set<std::size_t, PlannedLess> planned_;
+    std::set<std::size_t, PlannedLess>::const_iterator place_;
     ZoneNames zones_;
 };
 
 }  // namespace
 
-ImportPlan PlanImport(std::string_view bytes, const std::string& name, const AgendaList& agenda,
-                      const ImportSettings& settings) {
+namespace {
+
+// `owned`: the bytes are the import's own and read by no one after it.
+ImportPlan PlanText(std::string_view bytes, const std::string& name, const AgendaList& agenda,
+                    const ImportSettings& settings, bool owned) {
     ImportPlan plan;
     std::string converted;
     const std::string_view text = Utf8Text(bytes, name, converted, plan.readAsWindows1252);
+    std::optional<SpentText> spent;
+    if (owned || text.data() != bytes.data()) spent.emplace(text);
+    if (owned && text.data() != bytes.data()) SpentText(bytes).spentAll();
     const CalendarText calendars = SplitCalendar(text, name);
-    ImportPlanner(calendars, agenda, settings, plan).run();
+    ImportPlanner(calendars, agenda, settings, plan, spent ? &*spent : nullptr).run();
     for (const std::string& stray : calendars.strays) {
         plan.skipped.push_back({EventText(stray, {}), "hors de tout calendrier (VCALENDAR)"});
     }
     return plan;
 }
 
+}  // namespace
+
+ImportPlan PlanImport(std::string_view bytes, const std::string& name, const AgendaList& agenda,
+                      const ImportSettings& settings) {
+    return PlanText(bytes, name, agenda, settings, false);
+}
+
 ImportPlan PlanImportOfFile(const std::filesystem::path& file, const AgendaList& agenda,
                             const ImportSettings& settings) {
-    return PlanImport(ReadIcsFile(file), file.filename().string(), agenda, settings);
+    const std::string bytes = ReadIcsFile(file);
+    return PlanText(bytes, file.filename().string(), agenda, settings, true);
 }
 
 std::vector<std::string> PlannedLines(const ImportPlan& plan) {

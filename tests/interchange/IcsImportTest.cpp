@@ -193,11 +193,12 @@ TEST(IcsImport, OverlongTextLeavesItsEventOutAndUnusedOnesCostNothing) {
 }
 
 TEST(IcsImport, ManyEventsAreParsedAheadAndPlannedInTheFilesOrder) {
-    // Enough events for the parse to go to worker threads, a batch at a time;
-    // floating times, read as local.
+    // Enough events for the parse to go to worker threads, a batch at a time,
+    // and, from a file, for its text to be given back as it is read; floating
+    // times, read as local.
     std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Fixture//FR\r\n";
     std::vector<std::string> expected;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 9000; ++i) {
         const CivilDate day = CivilFromDays(DaysFromCivil(2026, 1, 1) + i % 900);
         char start[32], line[64];
         std::snprintf(start, sizeof start, "%04d%02d%02dT%02d0000", static_cast<int>(day.year),
@@ -212,6 +213,11 @@ TEST(IcsImport, ManyEventsAreParsedAheadAndPlannedInTheFilesOrder) {
     const ImportPlan plan = PlanImport(text, "many.ics", AgendaList("fr"), ParisImport());
     EXPECT_EQ(AddedLines(plan), expected);
     EXPECT_TRUE(plan.skipped.empty());
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / "calepin-many-test.ics";
+    std::ofstream(file, std::ios::binary) << text;
+    EXPECT_EQ(AddedLines(PlanImportOfFile(file, AgendaList("fr"), ParisImport())), expected);
+    std::filesystem::remove(file);
 }
 
 TEST(IcsImport, ZoneNamesFoundNowhereAreToldOnce) {
