@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need beyond the program's own packages (Google
-# Benchmark; xcb's Damage extension for paint_probe; Xvfb, openbox, xprop and a
-# session bus for bench/app's scripts), then builds them with the bench preset
+# Benchmark; xcb's Damage extension for paint_probe; Xvfb, openbox, xprop, a
+# session bus, xdotool and time for the scripts that run the program), then
+# builds them with the bench preset
 # (CMakePresets.json: optimised, no tests) in build-bench/.
 # Usage: bench/build.sh [target...]   (default: everything)
 #   BENCH_BUILD_DIR=...               another build folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/packages.sh libbenchmark-dev libxcb-damage0-dev xvfb openbox x11-utils dbus python3
+bash scripts/packages.sh libbenchmark-dev libxcb-damage0-dev xvfb openbox x11-utils dbus python3 xdotool time
 build=${BENCH_BUILD_DIR:-build-bench}
 cmake --preset bench -B "$build"
 if [ $# -gt 0 ]; then
