@@ -81,7 +81,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c '
     (( run % 2 )) || order=$(echo "$2" | tr " " "\n" | tac | tr "\n" " ")
     for name in $order; do measure "$name" "$run"; done
   done
-  kill "$wm"
+  kill "$wm" 2>/dev/null || true  # it may have ended with the session
 ' "$work" "$runs" "$programs" | tee "$work/runs"
 median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
 for name in $programs; do
