@@ -3,6 +3,7 @@ with Debian's AppIndicator extension, the tip on the icon's menu and the way
 back by pointer; without it, no notification area at all, and the alarm text
 above a focused native Wayland window."""
 import html
+import json
 import os
 import subprocess
 import unittest
@@ -72,7 +73,16 @@ class GnomeAppIndicator(GnomeCase):
 
     def Icon(self, app):
         item = WaitFor(lambda: self.host.ItemOf(app.process.pid), 30, "the item registered")
-        return WaitFor(lambda: self.desktop.Indicator(item[0]), 20, "the icon in the top bar")
+        key = WaitFor(lambda: self.desktop.Indicator(item[0]), 20, "the icon in the top bar")
+        # The extension opens nothing on a click until it has read the menu.
+        WaitFor(
+            lambda: self.desktop.Eval(
+                "Main.panel.statusArea[%s].menu.numMenuItems > 0" % json.dumps(key)
+            ),
+            20,
+            "the icon's menu read",
+        )
+        return key
 
     def test_tip_as_the_menus_first_line_and_restore_by_pointer(self):
         app = self.Start()
