@@ -129,6 +129,22 @@ TEST(AgendaBusName, OneNamePerFile) {
     EXPECT_EQ(AgendaObjectPath(name), QStringLiteral("/org/calepin/Calepin/") + name.mid(20));
 }
 
+// Copies of other builds running beside this one must find this one: for a
+// given path the name stays these very bytes, the digits of the lock's name.
+TEST(AgendaBusName, StaysTheSameBytes) {
+    const std::pair<std::filesystem::path, std::string> names[] = {
+        {"/calepin-identity/agenda/calepin.dat", "org.calepin.Calepin.Agenda_1b7dd29aed340578"},
+        {"/calepin-identity/agenda/../agenda/./calepin.dat",
+         "org.calepin.Calepin.Agenda_1b7dd29aed340578"},
+        {"/calepin-identity/Agenda \xC3\xA9t\xC3\xA9/calepin.dat",
+         "org.calepin.Calepin.Agenda_6e32378bd67ad7f4"},
+        {"/calepin-identity/Agenda \xE9t\xE9/calepin.dat",
+         "org.calepin.Calepin.Agenda_dfcbed64a37d542c"},
+    };
+    for (const auto& [path, name] : names)
+        EXPECT_EQ(AgendaBusName(path).toStdString(), name) << path;
+}
+
 TEST(StartupIdTime, TheLaunchTime) {
     EXPECT_EQ(StartupIdTime(QStringLiteral("openbox-123-host-calepin-0_TIME4242")), 4242u);
     EXPECT_EQ(StartupIdTime(QStringLiteral("gnome-shell/Calepin/1-2-host_TIME17")), 17u);

@@ -227,6 +227,28 @@ TEST_F(AtomicFileTest, LockHeldByAnotherCopyTimesOut) {
         ::unsetenv("XDG_RUNTIME_DIR");
 }
 
+// Copies of other builds running beside this one must find the same lock:
+// for a given path its name stays these very bytes. (The bus name is made
+// from the same identity: AgendaBusName's test holds the same digits.)
+TEST_F(AtomicFileTest, LockNamesStayTheSameBytes) {
+    const std::pair<fs::path, std::string> names[] = {
+        {"/calepin-identity/agenda/calepin.dat", "calepin-1b7dd29aed340578.lock"},
+        {"/calepin-identity/agenda/../agenda/./calepin.dat", "calepin-1b7dd29aed340578.lock"},
+        {"/calepin-identity/Agenda \xC3\xA9t\xC3\xA9/calepin.dat", "calepin-6e32378bd67ad7f4.lock"},
+        {"/calepin-identity/Agenda \xE9t\xE9/calepin.dat", "calepin-dfcbed64a37d542c.lock"},
+    };
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+    for (const auto& [path, name] : names) {
+        EXPECT_EQ(LockFileOf(path, kLockPrefix), folder.path() / name) << path;
+    }
+    if (old != nullptr)
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+}
+
 // Without a runtime folder the lock goes to a folder of the user's own in the
 // temporary folder; one that others may write into is never used.
 TEST_F(AtomicFileTest, LockWithoutRuntimeFolderStaysPrivate) {
