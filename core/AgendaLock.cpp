@@ -6,14 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <system_error>
 
 #include "core/AgendaError.h"
-#include "core/StableHash.h"
+#include "core/AgendaIdentity.h"
 
 namespace fs = std::filesystem;
 
@@ -38,17 +36,11 @@ fs::path PrivateTemporaryFolder(const fs::path& file, std::string_view prefix) {
 }  // namespace
 
 fs::path LockFileOf(const fs::path& file, std::string_view prefix) {
-    std::error_code ec;
-    fs::path real = fs::weakly_canonical(fs::absolute(file, ec), ec);
-    if (ec) real = file;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const fs::path folder = runtime != nullptr && runtime[0] == '/'
                                 ? fs::path(runtime)
                                 : PrivateTemporaryFolder(file, prefix);
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx",
-                  static_cast<unsigned long long>(StableHash(real.string())));
-    return folder / (std::string(prefix) + hash + ".lock");
+    return folder / (std::string(prefix) + AgendaIdentity(file) + ".lock");
 }
 
 AgendaFileLock::AgendaFileLock(const fs::path& file, std::string_view prefix, int timeoutMs) {

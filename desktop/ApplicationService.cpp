@@ -6,10 +6,9 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QVariantMap>
-#include <cstdio>
 #include <cstdlib>
 
-#include "core/StableHash.h"
+#include "core/AgendaIdentity.h"
 
 namespace {
 
@@ -50,16 +49,9 @@ LauncherTokens ReadLauncherTokens() {
 }
 
 QString AgendaBusName(const std::filesystem::path& agendaFile) {
-    // The path as the lock names it, so two links to one file share a name.
-    std::error_code error;
-    std::filesystem::path real =
-        std::filesystem::weakly_canonical(std::filesystem::absolute(agendaFile, error), error);
-    if (error) real = agendaFile;
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx",
-                  static_cast<unsigned long long>(StableHash(real.string())));
     // A name element may not start with a digit.
-    return QStringLiteral("org.calepin.Calepin.Agenda_") + QLatin1String(hex);
+    return QStringLiteral("org.calepin.Calepin.Agenda_") +
+           QString::fromStdString(AgendaIdentity(agendaFile));
 }
 
 QString AgendaObjectPath(const QString& busName) {
