@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "desktop/TrayHost.h"
+
 class QAction;
 class QMenu;
 class QSessionManager;
@@ -56,36 +58,22 @@ class TIconForm : public QObject {
     // and a notification area that comes later still takes a minimized main
     // window into it.
     void waitForTray(std::chrono::milliseconds limit, std::function<void()> noTray);
-    bool waitingForTray() const;
-
-    // Null until a notification area is there: Qt picks its way to the
-    // notification area once, when the first icon is made.
-    QSystemTrayIcon* icon() const { return icon_; }
-    // The tip the icon carries, written for the host that shows it.
-    QString shownTip() const { return icon_ != nullptr ? icon_->toolTip() : tip_; }
 
     // The icon image, drawn once.
     static QIcon calepinIcon();
     // The first 63 characters of a Windows-1252 tip, for display.
     static QString cutTip(const std::string& text);
-    // A plain tip as a host shows it: Qt's own tooltip guesses rich text (and
-    // so does LXQt's panel, which puts the title in a widget's tooltip); some
-    // StatusNotifierItem hosts read the title as Pango markup, others as text;
-    // GNOME's AppIndicator extension shows no tooltip at all.
-    enum class TipReader { QtGuess, Markup, Plain, NoTooltip };
-    static QString tipFor(const QString& plain, TipReader reader);
-    // How the StatusNotifierItem host whose process is named `process` reads
-    // the tip; Plain for hosts not known.
-    static TipReader tipReaderOf(const QString& process);
-    // The text of the menu's first, inactive line where the host shows no
-    // tooltip: the menu's mnemonic marks make it read as `plain` there.
-    static QString menuLineFor(const QString& plain);
 
   private:
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void commitData(QSessionManager& manager);
     void showTip(const QString& tip);
-    void watchTray();
+    // What to do when a notification area may have come.
+    void trayChanged();
+    void dbusGraceOver();
+    void trayWaitOver();
+    // Watches while something waits for a notification area, never after.
+    void watchWhileAwaited();
     void makeIcon();
     void takeMinimizedWindow();
 
@@ -99,12 +87,14 @@ class TIconForm : public QObject {
     QPointer<QWidget> mainWindow_;
     std::function<bool()> closeQuery_;
     std::optional<bool> forcedAvailable_;
-    // One poll while the icon waits for a notification area or a start waits
-    // for one with a limit: Qt tells about neither kind arriving.
-    QTimer* trayPoll_ = nullptr;
+    // Only while the icon waits for a notification area or a start waits
+    // for one with a limit.
+    TrayHostWatch* watch_ = nullptr;
+    // A tray seen through XEmbed alone, waiting for its D-Bus side.
+    QTimer* dbusGrace_ = nullptr;
+    // The limit of waitForTray.
+    QTimer* trayWait_ = nullptr;
     // When the icon was last activated, to tell a double click's second half.
     std::optional<std::chrono::steady_clock::time_point> lastTrigger_;
-    std::optional<std::chrono::steady_clock::time_point> xembedSince_;
-    std::optional<std::chrono::steady_clock::time_point> waitUntil_;
     std::function<void()> noTray_;
 };

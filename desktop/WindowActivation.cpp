@@ -1,34 +1,18 @@
 #include "desktop/WindowActivation.h"
 
 #include <xcb/xcb.h>
-#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
+
+#include "desktop/XcbAtom.h"
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-        nullptr);
-    xcb_atom_t atom = XCB_ATOM_NONE;
-    if (reply != nullptr) atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
-
-xcb_window_t RootOf(xcb_connection_t* connection) {
-    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-}
-
 void SendToRoot(xcb_connection_t* connection, xcb_client_message_event_t& message) {
     message.response_type = XCB_CLIENT_MESSAGE;
-    xcb_send_event(connection, 0, RootOf(connection),
+    xcb_send_event(connection, 0, XcbRoot(connection),
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
 }
@@ -40,7 +24,7 @@ void ActivateOnX11(xcb_connection_t* connection, xcb_window_t window, unsigned t
     xcb_client_message_event_t message{};
     message.format = 32;
     message.window = window;
-    message.type = Atom(connection, "_NET_ACTIVE_WINDOW");
+    message.type = XcbAtom(connection, "_NET_ACTIVE_WINDOW");
     message.data.data32[0] = 1;  // from an application
     message.data.data32[1] = time;
     SendToRoot(connection, message);
@@ -55,8 +39,8 @@ void CompleteStartup(xcb_connection_t* connection, xcb_window_t window, const QS
     }
     text += "\"";
     text += '\0';
-    xcb_atom_t begin = Atom(connection, "_NET_STARTUP_INFO_BEGIN");
-    const xcb_atom_t more = Atom(connection, "_NET_STARTUP_INFO");
+    xcb_atom_t begin = XcbAtom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = XcbAtom(connection, "_NET_STARTUP_INFO");
     for (qsizetype at = 0; at < text.size(); at += 20) {
         xcb_client_message_event_t message{};
         message.format = 8;
@@ -91,9 +75,8 @@ void BringWindowForward(QWidget& window, const LauncherTokens& tokens,
     restore();
     window.raise();
     window.activateWindow();
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || window.windowHandle() == nullptr) return;
-    xcb_connection_t* connection = x11->connection();
+    xcb_connection_t* connection = XcbConnection();
+    if (connection == nullptr || window.windowHandle() == nullptr) return;
     const auto id = static_cast<xcb_window_t>(window.winId());
     if (const std::optional<unsigned> time = StartupIdTime(tokens.startupId)) {
         ActivateOnX11(connection, id, *time);

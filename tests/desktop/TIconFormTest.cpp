@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QStyleHints>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "desktop/TIconForm.h"
+#include "desktop/TrayHost.h"
 
 namespace {
 class TrayTest : public ::testing::Test {
@@ -31,6 +33,15 @@ class TrayTest : public ::testing::Test {
         });
     }
     void TearDown() override { delete TrayIcon; }
+    // Null until a notification area is there.
+    static QSystemTrayIcon* IconOf(const TIconForm* tray) {
+        return tray->findChild<QSystemTrayIcon*>("TrayIcon", Qt::FindDirectChildrenOnly);
+    }
+    QSystemTrayIcon* Icon() const { return IconOf(TrayIcon); }
+    // Whether a start's wait for a notification area is still on.
+    bool Waiting() const {
+        return TrayIcon->findChild<QTimer*>("TrayWait", Qt::FindDirectChildrenOnly)->isActive();
+    }
     QAction* Item(const QString& text) {
         for (QAction* a : TrayIcon->PopupMenu->actions())
             if (a->text() == text) return a;
@@ -42,10 +53,13 @@ class TrayTest : public ::testing::Test {
 };
 
 TEST_F(TrayTest, FirstTipIsTheTitleOrTheOwnersCaption) {
-    EXPECT_EQ(TrayIcon->shownTip(), QCoreApplication::applicationName());
+    EXPECT_EQ(Icon()->toolTip(), QCoreApplication::applicationName());
     EXPECT_EQ(TrayIcon->TipText, "");
+    // Kept until a notification area comes.
     TIconForm owned(&window);
-    EXPECT_EQ(owned.shownTip(), "Calepin V1.04 (2026)");
+    ASSERT_EQ(IconOf(&owned), nullptr);
+    owned.forceTrayAvailable(true);
+    EXPECT_EQ(IconOf(&owned)->toolTip(), "Calepin V1.04 (2026)");
 }
 
 TEST_F(TrayTest, TipIsCutTo63CharactersAndTipTextKeptWhole) {
@@ -53,7 +67,7 @@ TEST_F(TrayTest, TipIsCutTo63CharactersAndTipTextKeptWhole) {
     tip += std::string(80 - tip.size(), 'x');
     TrayIcon->SetTip(tip);
     EXPECT_EQ(TrayIcon->TipText, tip);
-    const QString shown = TrayIcon->shownTip();
+    const QString shown = Icon()->toolTip();
     EXPECT_EQ(shown.size(), 63);
     EXPECT_TRUE(shown.startsWith("15H  Réunion x"));
 }
@@ -82,7 +96,7 @@ TEST_F(TrayTest, TipReadsAsWrittenWhateverReadsIt) {
     for (const QString& text : awkward) {
         SCOPED_TRACE(text.toStdString());
         // Qt's tooltip: rich text when Qt guesses so, then read as HTML.
-        const QString qt = TIconForm::tipFor(text, TIconForm::TipReader::QtGuess);
+        const QString qt = TipFor(text, TipReader::QtGuess);
         QTextDocument document;
         if (Qt::mightBeRichText(qt)) {
             document.setHtml(qt);
@@ -91,24 +105,23 @@ TEST_F(TrayTest, TipReadsAsWrittenWhateverReadsIt) {
         }
         EXPECT_EQ(document.toPlainText(), text);
         // A markup host: Pango markup is XML character data.
-        QXmlStreamReader markup("<m>" + TIconForm::tipFor(text, TIconForm::TipReader::Markup) +
-                                "</m>");
+        QXmlStreamReader markup("<m>" + TipFor(text, TipReader::Markup) + "</m>");
         markup.readNextStartElement();
         EXPECT_EQ(markup.readElementText(), text);
         EXPECT_FALSE(markup.hasError());
-        EXPECT_EQ(TIconForm::tipFor(text, TIconForm::TipReader::Plain), text);
+        EXPECT_EQ(TipFor(text, TipReader::Plain), text);
         // No tooltip: the menu's first line carries it.
-        EXPECT_EQ(ShownByGnomeMenu(TIconForm::menuLineFor(text)), text);
+        EXPECT_EQ(ShownByGnomeMenu(MenuLineFor(text)), text);
     }
     TrayIcon->SetTip("15H  <b>gras</b> &amp;");
     QTextDocument shown;
-    shown.setHtml(TrayIcon->shownTip());
+    shown.setHtml(Icon()->toolTip());
     EXPECT_EQ(shown.toPlainText(), "15H  <b>gras</b> &amp;");
 }
 
 // Each host seen, by the process that owns its watcher.
 TEST_F(TrayTest, HostsByTheirProcess) {
-    using Reader = TIconForm::TipReader;
+    using Reader = TipReader;
     const std::pair<QString, Reader> hosts[] = {{"waybar", Reader::Markup},
                                                 {"lxqt-panel", Reader::QtGuess},
                                                 {"gnome-shell", Reader::NoTooltip},
@@ -117,7 +130,7 @@ TEST_F(TrayTest, HostsByTheirProcess) {
                                                 {"unknown-host", Reader::Plain},
                                                 {"", Reader::Plain}};
     for (const auto& [process, reader] : hosts) {
-        EXPECT_EQ(TIconForm::tipReaderOf(process), reader) << process.toStdString();
+        EXPECT_EQ(TipReaderOf(process), reader) << process.toStdString();
     }
 }
 
@@ -131,20 +144,20 @@ TEST_F(TrayTest, HideAndRestore) {
     window.show();
     TrayIcon->HideToTray();
     EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(TrayIcon->icon()->isVisible());
+    EXPECT_TRUE(Icon()->isVisible());
 
     // Queued: the entry may be chosen from inside the icon's own handler.
     Item("Restaurer")->trigger();
     EXPECT_TRUE(QTest::qWaitFor([this] { return window.isVisible(); }, 1000));
     EXPECT_FALSE(window.isMinimized());
-    EXPECT_FALSE(TrayIcon->icon()->isVisible());
+    EXPECT_FALSE(Icon()->isVisible());
 
     window.showMinimized();
     TrayIcon->HideToTray();
-    emit TrayIcon->icon()->activated(QSystemTrayIcon::Trigger);
+    emit Icon()->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(QTest::qWaitFor([this] { return window.isVisible(); }, 1000));
     EXPECT_FALSE(window.isMinimized());
-    EXPECT_FALSE(TrayIcon->icon()->isVisible());
+    EXPECT_FALSE(Icon()->isVisible());
 
     // "Fermer menu" does nothing but close the menu.
     Item("Fermer menu")->trigger();
@@ -160,16 +173,16 @@ TEST_F(TrayTest, ADoubleClickReportedTwiceRestoresOnce) {
     const int interval = hints->mouseDoubleClickInterval();
     hints->setMouseDoubleClickInterval(60000);
     TrayIcon->HideToTray();
-    emit TrayIcon->icon()->activated(QSystemTrayIcon::Trigger);
-    emit TrayIcon->icon()->activated(QSystemTrayIcon::Trigger);
+    emit Icon()->activated(QSystemTrayIcon::Trigger);
+    emit Icon()->activated(QSystemTrayIcon::Trigger);
     // Both queued: once the first is handled, so is the second.
     QCoreApplication::processEvents();
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(TrayIcon->icon()->isVisible());
+    EXPECT_TRUE(Icon()->isVisible());
 
     // A click of its own, later, puts the window back into the tray.
     hints->setMouseDoubleClickInterval(0);
-    emit TrayIcon->icon()->activated(QSystemTrayIcon::Trigger);
+    emit Icon()->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window.isVisible(); }, 1000));
     hints->setMouseDoubleClickInterval(interval);
     qunsetenv("WAYLAND_DISPLAY");
@@ -188,15 +201,15 @@ TEST_F(TrayTest, ALateNotificationAreaIsWaitedFor) {
     int givenUp = 0;
     // One there at start: nothing to wait for.
     TrayIcon->waitForTray(300ms, [&] { ++givenUp; });
-    EXPECT_FALSE(TrayIcon->waitingForTray());
+    EXPECT_FALSE(Waiting());
 
     // One that comes within the wait: the no-tray step never runs.
     TrayIcon->forceTrayAvailable(false);
     TrayIcon->waitForTray(1000ms, [&] { ++givenUp; });
-    EXPECT_TRUE(TrayIcon->waitingForTray());
+    EXPECT_TRUE(Waiting());
     QTest::qWait(300);
     TrayIcon->forceTrayAvailable(true);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !TrayIcon->waitingForTray(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Waiting(); }, 1000));
     QTest::qWait(1000);
     EXPECT_EQ(givenUp, 0);
 
@@ -209,7 +222,30 @@ TEST_F(TrayTest, ALateNotificationAreaIsWaitedFor) {
     EXPECT_GE(clock.elapsed(), 500);
     QTest::qWait(500);
     EXPECT_EQ(givenUp, 1);
-    EXPECT_FALSE(TrayIcon->waitingForTray());
+    EXPECT_FALSE(Waiting());
+}
+
+// Nothing runs while nothing is awaited: no timer once the icon is there, nor
+// while an icon waits for a notification area (the watch is told when one
+// comes); only the limit of a start's wait.
+TEST_F(TrayTest, NoTimerRunsWhileNothingIsAwaited) {
+    using namespace std::chrono_literals;
+    const auto running = [](const TIconForm& tray) {
+        QStringList names;
+        for (const QTimer* timer : tray.findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            if (timer->isActive()) names << timer->objectName();
+        return names;
+    };
+    EXPECT_EQ(running(*TrayIcon), QStringList());
+    const TIconForm waitingIcon;
+    ASSERT_EQ(IconOf(&waitingIcon), nullptr);
+    EXPECT_EQ(running(waitingIcon), QStringList());
+
+    TrayIcon->forceTrayAvailable(false);
+    TrayIcon->waitForTray(60s, [] {});
+    EXPECT_EQ(running(*TrayIcon), QStringList{"TrayWait"});
+    TrayIcon->forceTrayAvailable(true);
+    EXPECT_EQ(running(*TrayIcon), QStringList());
 }
 
 // A notification area that comes after the wait gave up takes the window
@@ -223,7 +259,7 @@ TEST_F(TrayTest, ALateNotificationAreaTakesTheMinimizedWindow) {
     EXPECT_TRUE(window.isMinimized());
     TrayIcon->forceTrayAvailable(true);
     EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(TrayIcon->icon()->isVisible());
+    EXPECT_TRUE(Icon()->isVisible());
     Item("Restaurer")->trigger();
     EXPECT_TRUE(QTest::qWaitFor([this] { return window.isVisible(); }, 1000));
     EXPECT_FALSE(window.isMinimized());
@@ -243,7 +279,7 @@ TEST_F(TrayTest, RightClickOpensTheMenuAtTheCursor) {
         }
     });
     QCursor::setPos(300, 200);
-    emit TrayIcon->icon()->activated(QSystemTrayIcon::Context);
+    emit Icon()->activated(QSystemTrayIcon::Context);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !seenAt.isNull(); }, 1000));
     EXPECT_EQ(seenAt, QCursor::pos());
     EXPECT_EQ(queries, 0);

@@ -70,7 +70,7 @@ TEST_F(MainWindowFixture, MinimizingHidesIntoTheTrayOnlyWhenThereIsOne) {
     form.show();
     form.showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));
-    EXPECT_TRUE(form.TrayIcon->icon()->isVisible());
+    EXPECT_TRUE(form.TrayIcon->findChild<QSystemTrayIcon*>("TrayIcon")->isVisible());
 
     form.TrayIcon->RestoreFromTray();
     EXPECT_TRUE(form.isVisible());
