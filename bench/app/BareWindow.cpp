@@ -1,14 +1,24 @@
 // The reference for first_window.sh: a bare Qt Widgets program that shows
 // what the main window shows at start, twelve month labels over twelve
 // 8x7 table widgets, with no data file, no tray icon and no timer.
+// With --idle, the reference for idle_cpu.sh instead: no window, and a timer
+// every 10 s, as the program's alarm tick.
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
+#include <QTimer>
 #include <QWidget>
+#include <cstring>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--idle") == 0) {
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [] {});
+        tick.start(10000);
+        return QApplication::exec();
+    }
     QWidget window;
     window.setWindowTitle(QStringLiteral("Reference window"));
     constexpr int kWidth = 200, kLabel = 24, kTable = 150;
