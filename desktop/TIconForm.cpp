@@ -64,12 +64,15 @@ TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
     // never asks again. Made before any tray is there, the icon would be bound
     // to XEmbed for good, and a D-Bus host coming later (waybar, Xfce's panel)
     // would never get it. So the icon is made only once a tray of either kind
-    // is there. Watched before it is asked, so that none comes in between.
-    watchWhileAwaited();
-    if (StatusNotifierHostPresent() || XEmbedTrayPresent()) {
-        makeIcon();
+    // is there.
+    const auto present = [] { return StatusNotifierHostPresent() || XEmbedTrayPresent(); };
+    if (!present()) {
+        // Asked again once watched: one that came in between would go unseen.
         watchWhileAwaited();
+        if (!present()) return;
     }
+    makeIcon();
+    watchWhileAwaited();
 }
 
 TIconForm::~TIconForm() {
