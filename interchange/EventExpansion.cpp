@@ -6,6 +6,7 @@
 
 #include "core/CivilDays.h"
 #include "interchange/IcalPointers.h"
+#include "interchange/LocalZone.h"
 #include "interchange/RuleDays.h"
 
 namespace {
@@ -36,20 +37,6 @@ std::int64_t WallDays(const icaltimetype& time) {
 
 std::int64_t WallSeconds(const icaltimetype& time) {
     return WallDays(time) * 86400 + time.hour * 3600 + time.minute * 60 + time.second;
-}
-
-icaltimetype FloatingAt(std::int64_t seconds) {
-    const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    const CivilDate date = CivilFromDays(days);
-    const std::int64_t inDay = seconds - days * 86400;
-    icaltimetype time = icaltime_null_time();
-    time.year = static_cast<int>(date.year);
-    time.month = date.month;
-    time.day = date.day;
-    time.hour = static_cast<int>(inDay / 3600);
-    time.minute = static_cast<int>(inDay / 60 % 60);
-    time.second = static_cast<int>(inDay % 60);
-    return time;
 }
 
 // UNTIL as wall time of DTSTART's zone, for an iterator that runs floating.

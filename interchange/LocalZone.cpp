@@ -13,19 +13,8 @@ namespace {
 
 icaltimezone* Utc() { return icaltimezone_get_utc_timezone(); }
 
-// As icaltime_from_timet_with_zone(seconds, 0, UTC) gives it, without the C
-// library's gmtime and its lock: this runs several times an event.
 icaltimetype UtcAt(time_t seconds) {
-    const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    const std::int64_t inDay = seconds - days * 86400;
-    const CivilDate date = CivilFromDays(days);
-    icaltimetype time = icaltime_null_time();
-    time.year = static_cast<int>(date.year);
-    time.month = date.month;
-    time.day = date.day;
-    time.hour = static_cast<int>(inDay / 3600);
-    time.minute = static_cast<int>(inDay / 60 % 60);
-    time.second = static_cast<int>(inDay % 60);
+    icaltimetype time = FloatingAt(seconds);
     time.zone = Utc();
     return time;
 }
@@ -37,6 +26,20 @@ int OffsetAt(icaltimezone* zone, time_t utcSeconds) {
 }
 
 }  // namespace
+
+icaltimetype FloatingAt(std::int64_t seconds) {
+    const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const CivilDate date = CivilFromDays(days);
+    const std::int64_t inDay = seconds - days * 86400;
+    icaltimetype time = icaltime_null_time();
+    time.year = static_cast<int>(date.year);
+    time.month = date.month;
+    time.day = date.day;
+    time.hour = static_cast<int>(inDay / 3600);
+    time.minute = static_cast<int>(inDay / 60 % 60);
+    time.second = static_cast<int>(inDay % 60);
+    return time;
+}
 
 WallTimeReading ReadWallTime(icaltimetype wall) {
     if (wall.is_date || wall.zone == nullptr || icaltime_is_utc(wall)) return {wall};

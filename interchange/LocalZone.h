@@ -4,7 +4,13 @@
 
 #include <libical/ical.h>
 
+#include <cstdint>
 #include <string>
+
+// Seconds since 1970 as a time without a zone, as icaltime_from_timet_with_zone
+// gives it, without the C library's gmtime and its lock (this runs several
+// times an event).
+icaltimetype FloatingAt(std::int64_t seconds);
 
 // How a wall time reads in its zone: once, not at all (in the hour skipped
 // when clocks go forward) or twice (when they go back).
