@@ -103,8 +103,6 @@ QFont DesktopOverlay::textFont() {
 void DesktopOverlay::showText(int x, int y, const QString& text) {
     const bool changed = text != text_;
     text_ = text;
-    // What a screen reader says of the alarm: its whole text, cut or not.
-    setAccessibleName(text);
     origin_ = QPoint(x, y);
     QScreen* screen = QGuiApplication::primaryScreen();
     OverlayLayout layout = LayOutOverlayText(origin_, text, screen ? screen->geometry() : QRect());

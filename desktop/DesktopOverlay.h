@@ -40,6 +40,8 @@ class DesktopOverlay : public QWidget {
     // them that covers none and stays on `screen`; empty when there is none.
     static QRect ClearOf(const QRect& box, const QList<QRect>& windows, const QRect& screen);
 
+    const QString& text() const { return text_; }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -83,7 +83,7 @@ TEST_F(OverlayTest, RepaintingMovesTheSameWindow) {
     message.ShowDesktopMessage(30, 40, "Deux");
     EXPECT_EQ(Overlay(), first);
     EXPECT_EQ(first->geometry().topLeft(), QPoint(30, 40));
-    EXPECT_EQ(first->accessibleName(), "Deux");
+    EXPECT_EQ(first->text(), "Deux");
 }
 
 // A long text is shown as laid out, each line a band of red letters.

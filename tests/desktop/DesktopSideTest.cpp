@@ -35,7 +35,7 @@ TEST_F(DesktopSideTest, TipMessageAndNotificationFollowOneCheck) {
     DesktopOverlay* overlay = ShownOverlay();
     ASSERT_NE(overlay, nullptr);
     // Its place in the window's font: AlarmTickTest.
-    EXPECT_EQ(overlay->accessibleName(), QStringLiteral("Alarme calendrier: Dentiste"));
+    EXPECT_EQ(overlay->text(), QStringLiteral("Alarme calendrier: Dentiste"));
     ASSERT_EQ(server.posts.size(), 1u);
     EXPECT_EQ(server.posts[0].notice.body, QStringLiteral("Dentiste"));
     server.answer(5);

@@ -40,7 +40,7 @@ TEST_F(AlarmTick, PaintsTheFirstDueAlarmFromFiveMinutesBefore) {
     DesktopOverlay* overlay = ShownOverlay();
     ASSERT_NE(overlay, nullptr);
     const QString message = "Alarme calendrier: Dentiste";
-    EXPECT_EQ(overlay->accessibleName(), message);
+    EXPECT_EQ(overlay->text(), message);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const int measured = QFontMetrics(window->font()).horizontalAdvance(message);
     const QPoint asked((screen.width() - 4 * measured) / 2, screen.height() / 2);
@@ -49,7 +49,7 @@ TEST_F(AlarmTick, PaintsTheFirstDueAlarmFromFiveMinutesBefore) {
 
     // Still the 9H line at 14:30 while it is not acknowledged.
     TickAt(14, 30, 0);
-    EXPECT_EQ(ShownOverlay()->accessibleName(), message);
+    EXPECT_EQ(ShownOverlay()->text(), message);
 }
 
 TEST_F(AlarmTick, NothingPendingLeavesTipAndScreenAlone) {
@@ -77,10 +77,10 @@ TEST_F(AlarmTick, WideMessageIsWrappedOnTheScreen) {
     DesktopOverlay* overlay = ShownOverlay();
     ASSERT_NE(overlay, nullptr);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const int measured = QFontMetrics(window->font()).horizontalAdvance(overlay->accessibleName());
+    const int measured = QFontMetrics(window->font()).horizontalAdvance(overlay->text());
     const QPoint asked((screen.width() - 4 * measured) / 2, screen.height() / 2);
     ASSERT_LT(asked.x(), 0);
-    const OverlayLayout layout = LayOutOverlayText(asked, overlay->accessibleName(), screen);
+    const OverlayLayout layout = LayOutOverlayText(asked, overlay->text(), screen);
     EXPECT_EQ(overlay->geometry(), layout.box);
     EXPECT_EQ(overlay->geometry().left(), 0);
     EXPECT_EQ(layout.lines.size(), 3);
