@@ -161,13 +161,17 @@ std::string JoinAgendaText(const AgendaList& lines, const std::vector<std::strin
     return text;
 }
 
-std::string UnreadableLinesNotice(const std::filesystem::path& file, std::size_t count) {
-    const std::string where = " du fichier \"" + file.string() + "\" ";
+std::string KeptLinesNotice(std::string_view fileKind, const std::filesystem::path& file,
+                            std::size_t count, std::string_view whyOne, std::string_view whyMany) {
+    const std::string where = " du " + std::string(fileKind) + " \"" + file.string() + "\" ";
     if (count == 1)
-        return "1 ligne" + where +
-               "n'a pas pu être lue (elle contient un octet nul). Elle est conservée telle "
-               "quelle à la fin du fichier.";
-    return std::to_string(count) + " lignes" + where +
-           "n'ont pas pu être lues (elles contiennent un octet nul). Elles sont conservées "
-           "telles quelles à la fin du fichier.";
+        return "1 ligne" + where + "n'a pas pu être lue" + std::string(whyOne) +
+               ". Elle est conservée telle quelle à la fin du fichier.";
+    return std::to_string(count) + " lignes" + where + "n'ont pas pu être lues" +
+           std::string(whyMany) + ". Elles sont conservées telles quelles à la fin du fichier.";
+}
+
+std::string UnreadableLinesNotice(const std::filesystem::path& file, std::size_t count) {
+    return KeptLinesNotice("fichier", file, count, " (elle contient un octet nul)",
+                           " (elles contiennent un octet nul)");
 }

@@ -71,5 +71,10 @@ std::string JoinAgendaText(const AgendaList& lines);
 // still finds every record.
 std::string JoinAgendaText(const AgendaList& lines, const std::vector<std::string>& unreadable);
 
-// What a load says of the lines it set aside: how many, and that they stay.
+// What a load says of the lines it set aside: how many, why (`whyOne` and
+// `whyMany` follow "lue" and "lues", blank or with their own blank first),
+// and that they stay at the end of the file.
+std::string KeptLinesNotice(std::string_view fileKind, const std::filesystem::path& file,
+                            std::size_t count, std::string_view whyOne, std::string_view whyMany);
+// The same for the data file, whose set-aside lines hold a NUL.
 std::string UnreadableLinesNotice(const std::filesystem::path& file, std::size_t count);

@@ -150,10 +150,5 @@ std::filesystem::path SeriesFile(const std::filesystem::path& agendaFile) {
 }
 
 std::string UnreadableSeriesNotice(const std::filesystem::path& file, std::size_t count) {
-    const std::string where = " du fichier des répétitions \"" + file.string() + "\" ";
-    if (count == 1)
-        return "1 ligne" + where +
-               "n'a pas pu être lue. Elle est conservée telle quelle à la fin du fichier.";
-    return std::to_string(count) + " lignes" + where +
-           "n'ont pas pu être lues. Elles sont conservées telles quelles à la fin du fichier.";
+    return KeptLinesNotice("fichier des répétitions", file, count, "", "");
 }
