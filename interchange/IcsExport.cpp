@@ -28,11 +28,10 @@ struct PlacedRecord {
 std::string UidOf(std::string_view line, std::set<std::string>& used) {
     std::string key(line.substr(0, 12));
     key += ActionText(line);
-    char text[64];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(StableHash(key)));
-    std::string uid = std::string(text) + "@calepin";
+    const std::string hash = StableHashHex(key);
+    std::string uid = hash + "@calepin";
     for (int n = 2; !used.insert(uid).second; ++n) {
-        uid = std::string(text) + "-" + std::to_string(n) + "@calepin";
+        uid = hash + "-" + std::to_string(n) + "@calepin";
     }
     return uid;
 }
