@@ -2,7 +2,7 @@
 # Installs the checkers (Debian 12, as root) and checks the sources: every C++
 # file formatted as .clang-format says (clang-format 14), every shell script
 # clean under shellcheck, every Python file formatted by black, and the source
-# folders' includes: none upward (core < bridge, interchange < grid, desktop <
+# folders' includes: none upward (core < bridge, interchange < remote, grid, desktop <
 # ui < app, as scripts/include_cycles.py lists them) and no cycle between units.
 # Build folders are skipped.
 set -euo pipefail

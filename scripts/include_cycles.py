@@ -17,15 +17,17 @@ from pathlib import Path
 
 # What each folder may include besides itself: the folders under it, all the
 # way down. core has no Qt; bridge is its one crossing into Qt's strings;
-# interchange (libical) stays without Qt.
+# interchange (libical) stays without Qt; remote (Qt Network: calendars kept
+# on a server) reads what it fetches through interchange.
 BELOW = {
     "core": set(),
     "bridge": {"core"},
     "interchange": {"core"},
     "grid": {"core", "bridge"},
     "desktop": {"core", "bridge"},
-    "ui": {"core", "bridge", "interchange", "grid", "desktop"},
-    "app": {"core", "bridge", "interchange", "grid", "desktop", "ui"},
+    "remote": {"core", "bridge", "interchange"},
+    "ui": {"core", "bridge", "interchange", "remote", "grid", "desktop"},
+    "app": {"core", "bridge", "interchange", "remote", "grid", "desktop", "ui"},
 }
 FOLDERS = list(BELOW)
 # Folders with C++ sources that may include any of the above.
