@@ -26,6 +26,7 @@ constexpr std::size_t kTimeLength = 19;  // "yyyy-mm-dd hh:mm:ss"
 constexpr std::size_t kKeyLength = 12;   // "yy/mm/dd hhH"
 constexpr int kMissedDaysKept = 8;
 constexpr int kLeadDaysPruned = 366;
+constexpr int kTickLockTimeoutMs = 2000;
 
 int Digits(std::string_view text) {
     if (text.empty()) return -1;
@@ -251,6 +252,7 @@ AlarmState AlarmStateStore::readWithCopies(std::vector<fs::path>& copies) const 
 
 void AlarmStateStore::applyPending(AlarmState& state) const {
     for (const auto& change : pending_) change(state);
+    for (const auto& [machine, time] : ticksNoted_) state.lastTicks[machine] = time;
 }
 
 void AlarmStateStore::load() {
@@ -275,11 +277,12 @@ bool AlarmStateStore::follow() {
     return state_ != before;
 }
 
-void AlarmStateStore::update(const std::function<void(AlarmState&)>& change, TDateTime today) {
+void AlarmStateStore::update(const std::function<void(AlarmState&)>& change, TDateTime today,
+                             int lockTimeoutMs) {
     pending_.push_back(change);
     // Shown at once, whether or not the write gets through.
     change(state_);
-    const AgendaFileLock lock(agendaFile_, kLockPrefix);
+    const AgendaFileLock lock(agendaFile_, kLockPrefix, lockTimeoutMs);
     std::vector<fs::path> copies;
     AlarmState state = readWithCopies(copies);
     applyPending(state);
@@ -290,4 +293,19 @@ void AlarmStateStore::update(const std::function<void(AlarmState&)>& change, TDa
     stamp_ = written;
     for (const fs::path& copy : copies) MoveIntoSubfolder(copy, kMergedCopiesFolder);
     folderStamp_ = StampOf(FolderOf(file_));
+}
+
+void AlarmStateStore::noteTick(const std::string& machine, TDateTime now, bool force) {
+    ticksNoted_[machine] = now;
+    state_.lastTicks[machine] = now;
+    const auto written = ticksWritten_.find(machine);
+    const bool due = force || written == ticksWritten_.end() ||
+                     now - written->second >= kTickSaveInterval || now < written->second;
+    if (!due) return;
+    try {
+        update([](AlarmState&) {}, std::trunc(now), kTickLockTimeoutMs);
+        ticksWritten_[machine] = now;
+    } catch (const AgendaError&) {
+        // Kept in the state; the next write takes it.
+    }
 }

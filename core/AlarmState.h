@@ -97,8 +97,17 @@ class AlarmStateStore {
     bool follow();
     // Makes `change` to the state as the file holds it now, under the data
     // file's lock, prunes for `today` and writes it. On failure throws, and
-    // the change is kept: the state shows it, the next update writes it.
-    void update(const std::function<void(AlarmState&)>& change, TDateTime today);
+    // the change is kept: the state shows it, the next update makes it
+    // again (so it holds copies of what it uses) and writes it.
+    void update(const std::function<void(AlarmState&)>& change, TDateTime today,
+                int lockTimeoutMs = 10000);
+    // Keeps `now` as the machine's last tick in the state. Written only when
+    // the one written last is kTickSaveInterval old or later than `now` (the clock went back), or
+    // when `force` (at quit): a write every tick would keep a synchronised
+    // folder busy. A failed write is left for the next one. Waits a tick's
+    // time at most for the lock.
+    void noteTick(const std::string& machine, TDateTime now, bool force = false);
+    static constexpr TDateTime kTickSaveInterval = 5.0 / (24 * 60);
 
   private:
     AlarmState readWithCopies(std::vector<std::filesystem::path>& copies) const;
@@ -110,4 +119,6 @@ class AlarmStateStore {
     std::optional<FileStamp> stamp_, folderStamp_;
     // Changes not written yet (a failed update), made again on every read.
     std::vector<std::function<void(AlarmState&)>> pending_;
+    // Ticks noted, and the ones last written: the state shows the former.
+    std::map<std::string, TDateTime> ticksNoted_, ticksWritten_;
 };

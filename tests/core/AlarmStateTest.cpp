@@ -225,3 +225,26 @@ TEST_F(AlarmStateStoreTest, AFailedWriteKeepsTheChangeForTheNextOne) {
     EXPECT_EQ(ReadBytes(stateFile),
               "SON non\r\nRAPPEL 2026-12-15 15:10:00 26/12/15 15H R\xE9union budget\r\n");
 }
+
+TEST_F(AlarmStateStoreTest, TheLastTickIsWrittenEveryFewMinutesOrWhenTheClockGoesBack) {
+    AlarmStateStore store(agenda);
+    store.load();
+    struct Step {
+        TDateTime now;
+        bool force;
+        const char* written;  // the tick the file holds after it
+    };
+    const Step steps[] = {
+        {At(10, 0), false, "10:00:00"}, {At(10, 1), false, "10:00:00"},
+        {At(10, 4), false, "10:00:00"}, {At(10, 5), false, "10:05:00"},
+        {At(9, 0), false, "09:00:00"},  {At(9, 0) + 1.0 / 86400, true, "09:00:01"},
+        {At(9, 2), false, "09:00:01"},
+    };
+    for (const Step& step : steps) {
+        store.noteTick("portable", step.now, step.force);
+        EXPECT_EQ(ReadBytes(stateFile),
+                  std::string("SON oui\r\nTIC 2026-12-15 ") + step.written + " portable\r\n")
+            << step.written;
+        EXPECT_NEAR(store.state().lastTicks.at("portable"), step.now, 1e-9);
+    }
+}
