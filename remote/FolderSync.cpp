@@ -1,0 +1,160 @@
+#include "remote/FolderSync.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <system_error>
+
+#include "core/Agenda.h"
+#include "core/AgendaError.h"
+#include "core/AtomicFile.h"
+#include "core/Calendar.h"
+#include "interchange/RecordPlacement.h"
+
+namespace fs = std::filesystem;
+
+FolderSync::FolderSync(fs::path folder, fs::path indexFile, const LocalZone& zone)
+    : folder_(std::move(folder)), indexFile_(std::move(indexFile)), zone_(zone) {}
+
+void FolderSync::loadIndex() {
+    FileStamp stamp;
+    const std::optional<std::string> text = ReadFileIfPresent(indexFile_, &stamp);
+    if (indexStamp_ && *indexStamp_ == stamp) return;
+    index_.clear();
+    if (text) {
+        if (std::optional<std::vector<SyncEntry>> read = ReadSyncIndex(*text)) {
+            index_ = std::move(*read);
+        }
+    }
+    indexStamp_ = stamp;
+}
+
+std::vector<FolderItem> FolderSync::readFolder() {
+    std::vector<FolderItem> items;
+    std::map<std::string, Seen> seen;
+    for (std::string& name : RegularFilesIn(folder_)) {
+        if (!name.ends_with(".ics") || name.starts_with(".")) continue;
+        const fs::path file = folder_ / name;
+        FileStamp stamp;
+        Seen now;
+        const auto before = seen_.find(name);
+        if (before != seen_.end() && before->second.stamp == StampOf(file)) {
+            now = std::move(before->second);
+        } else {
+            try {
+                const std::optional<std::string> bytes = ReadFileIfPresent(file, &stamp);
+                if (!bytes) continue;
+                now = {stamp, ReadItem(*bytes, zone_)};
+            } catch (const AgendaError&) {
+                continue;  // unreadable for now: left alone, as a missing file is not
+            }
+        }
+        items.push_back({name, now.reading});
+        seen.emplace(std::move(name), std::move(now));
+    }
+    seen_ = std::move(seen);
+    return items;
+}
+
+namespace {
+
+std::optional<fs::file_time_type> FolderTime(const fs::path& folder) {
+    std::error_code error;
+    const fs::file_time_type time = fs::last_write_time(folder, error);
+    if (error) return std::nullopt;
+    return time;
+}
+
+std::int64_t SecondsOf(fs::file_time_type time) {
+    const auto system = std::chrono::file_clock::to_sys(time);
+    return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
+}
+
+}  // namespace
+
+FolderSyncResult FolderSync::step(Agenda& agenda, int thisYear, std::int64_t nowUtc) {
+    FolderSyncResult result;
+    const AgendaList* lines = agenda.AgendaLines();
+    if (lines == nullptr) return result;
+    agenda.followFile();
+    const FileStamp agendaStamp = StampOf(agenda.path());
+    const std::optional<fs::file_time_type> folderTime = FolderTime(folder_);
+    if (!folderTime)
+        throw AgendaError("Le dossier de synchronisation « " + folder_.string() +
+                          " » est introuvable");
+    if (quietAgenda_ && *quietAgenda_ == agendaStamp && quietFolder_ == folderTime) return result;
+
+    loadIndex();
+    const std::vector<FolderItem> items = readFolder();
+    const std::vector<std::string> records(lines->begin(), lines->end());
+    std::error_code error;
+    const fs::file_time_type agendaTime = fs::last_write_time(agenda.path(), error);
+    ReconcileInput input;
+    input.records = &records;
+    input.index = &index_;
+    input.folder = &items;
+    input.zone = &zone_;
+    input.thisYear = thisYear;
+    input.nowUtc = nowUtc;
+    input.localChanged = error ? 0 : SecondsOf(agendaTime);
+    const ReconcilePlan plan = Reconcile(input);
+    result.refusedEmptyFolder = plan.refusedEmptyFolder;
+    result.conflicts = plan.conflicts;
+    result.sent = plan.writes.size() + plan.removes.size();
+    result.received = plan.recordsRemoved.size() + plan.recordsAdded.size();
+    apply(agenda, plan, thisYear);
+    if (!plan.changesFolder() && !plan.changesRecords() && !plan.refusedEmptyFolder) {
+        quietAgenda_ = StampOf(agenda.path());
+        quietFolder_ = FolderTime(folder_);
+    } else {
+        quietAgenda_.reset();
+        quietFolder_.reset();
+    }
+    return result;
+}
+
+void FolderSync::apply(Agenda& agenda, const ReconcilePlan& plan, int thisYear) {
+    for (const auto& [name, text] : plan.writes) ReplaceFileContents(folder_ / name, text);
+    for (const std::string& name : plan.removes) {
+        std::error_code error;
+        fs::remove(folder_ / name, error);
+        if (error) {
+            throw AgendaError("Impossible de supprimer le fichier « " + (folder_ / name).string() +
+                              " » : " + error.message());
+        }
+    }
+    // Records changed or removed: as the day editor writes its day back.
+    std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> days;
+    for (const std::string& line : plan.recordsRemoved)
+        days[line.substr(0, 8)].first.push_back(line);
+    std::vector<std::string> added;
+    for (const std::string& line : plan.recordsAdded) {
+        const auto day = days.find(line.substr(0, 8));
+        if (day != days.end()) {
+            day->second.second.push_back(line);
+        } else {
+            added.push_back(line);
+        }
+    }
+    for (auto& [key, change] : days) {
+        const std::optional<RecordPlace> place = PlaceOfRecord(change.first.front(), thisYear);
+        if (!place) continue;
+        const TDateTime day = BuildDate(static_cast<std::uint16_t>(place->year),
+                                        static_cast<std::uint16_t>(place->month),
+                                        static_cast<std::uint16_t>(place->day));
+        const DayEdit taken = agenda.takeDay(day);
+        std::vector<std::string> records;
+        for (const std::string& line : taken.records) {
+            if (std::find(change.first.begin(), change.first.end(), line) == change.first.end()) {
+                records.push_back(line);
+            }
+        }
+        for (std::string& line : change.second) records.push_back(std::move(line));
+        agenda.putDayBack(taken, records);
+    }
+    if (!added.empty()) agenda.addRecords(added);
+    if (plan.index != index_) {
+        indexStamp_ = ReplaceFileContents(indexFile_, WriteSyncIndex(plan.index));
+        index_ = plan.index;
+    }
+}

@@ -1,0 +1,87 @@
+// The step carried out on a real data file and folder: records changed there
+// are written as a day edit writes them, the index survives a restart, and a
+// step with nothing to do reads nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/Agenda.h"
+#include "core/AgendaError.h"
+#include "core/AgendaStore.h"
+#include "interchange/LocalZone.h"
+#include "remote/FolderSync.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestLists.h"
+
+namespace {
+
+constexpr std::int64_t kNow = 1797325200;  // 2026-12-15 08:00 UTC
+
+class FolderSyncTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directory(vdir);
+        WriteBytes(file, "26/12/15 14HV Dentiste\r\n26/12/16 10H  Garage\r\n");
+        ASSERT_TRUE(agenda.open());
+        ASSERT_TRUE(agenda.load());
+    }
+    Lines fileLines() {
+        AgendaList lines;
+        LoadAgendaFile(lines, file);
+        return Sorted(ListLines(lines));
+    }
+    const TempFolder folder;
+    const std::filesystem::path file = folder.path() / "calepin.dat";
+    const std::filesystem::path vdir = folder.path() / "vdir";
+    const std::filesystem::path index = folder.path() / "index";
+    const LocalZone zone{"Europe/Paris"};
+    Agenda agenda{file};
+};
+
+TEST_F(FolderSyncTest, ChangesThereReachTheDataFileAndTheIndexOutlivesTheProgram) {
+    {
+        FolderSync sync(vdir, index, zone);
+        EXPECT_EQ(sync.step(agenda, 2026, kNow).sent, 2u);
+        EXPECT_EQ(sync.step(agenda, 2026, kNow).sent, 0u);
+    }
+    std::string item = ReadBytes(vdir / "261216-10.ics");
+    item.replace(item.find("SUMMARY:Garage"), 14, "SUMMARY:Garage Renault");
+    WriteBytes(vdir / "261216-10.ics", item);
+    std::filesystem::remove(vdir / "261215-14.ics");
+    FolderSync restarted(vdir, index, zone);
+    const FolderSyncResult result = restarted.step(agenda, 2026, kNow);
+    EXPECT_EQ(result.sent, 0u);
+    EXPECT_EQ(fileLines(), Lines{"26/12/16 10H  Garage Renault"});
+    EXPECT_EQ(Sorted(ListLines(*agenda.AgendaLines())), Lines{"26/12/16 10H  Garage Renault"});
+}
+
+TEST_F(FolderSyncTest, AQuietStepReadsNothingUntilASideChanges) {
+    FolderSync sync(vdir, index, zone);
+    sync.step(agenda, 2026, kNow);
+    sync.step(agenda, 2026, kNow);  // nothing to do: remembered as quiet
+    // An item cut short (a killed write) is left alone, and so are its record
+    // and the other changes of the step.
+    WriteBytes(vdir / "261216-10.ics", "BEGIN:VCALENDAR\r\n");
+    EXPECT_EQ(sync.step(agenda, 2026, kNow).received, 0u);
+    const DayEdit taken = agenda.takeDay(BuildDate(2026, 12, 17));
+    agenda.putDayBack(taken, {"26/12/17 11H  Banque"});
+    const FolderSyncResult result = sync.step(agenda, 2026, kNow);
+    EXPECT_EQ(result.sent, 1u);
+    EXPECT_EQ(result.received, 0u);
+    EXPECT_EQ(fileLines(),
+              (Lines{"26/12/15 14HV Dentiste", "26/12/16 10H  Garage", "26/12/17 11H  Banque"}));
+}
+
+TEST_F(FolderSyncTest, AFullDiskChangesNoRecordAndTheNextStepCatchesUp) {
+    FolderSync sync(vdir, index, zone);
+    {
+        const FileSizeLimit full(64);
+        EXPECT_THROW(sync.step(agenda, 2026, kNow), AgendaError);
+    }
+    EXPECT_FALSE(std::filesystem::exists(index));
+    EXPECT_EQ(fileLines().size(), 2u);
+    EXPECT_EQ(sync.step(agenda, 2026, kNow).sent, 2u);
+    EXPECT_EQ(sync.step(agenda, 2026, kNow).sent, 0u);
+}
+
+}  // namespace
