@@ -1,12 +1,14 @@
 #include "core/Agenda.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/AgendaError.h"
 #include "core/AgendaRecord.h"
+#include "core/Clock.h"
 
-Agenda::Agenda(std::filesystem::path file) : store_(std::move(file)) {}
+Agenda::Agenda(std::filesystem::path file) : store_(file), series_(file) {}
 
 bool Agenda::open() {
     if (lines_ != nullptr) return false;
@@ -14,12 +16,19 @@ bool Agenda::open() {
     return true;
 }
 
-bool Agenda::load() { return lines_ != nullptr && store_.load(*lines_); }
+bool Agenda::load() {
+    if (lines_ == nullptr) return false;
+    const bool present = store_.load(*lines_);
+    loadSeries();
+    return present;
+}
 
 bool Agenda::adopt(LoadedAgenda loaded) {
     if (lines_ == nullptr) return false;
     *lines_ = std::move(loaded.lines);
-    return store_.adoptLoad(std::move(loaded.state));
+    const bool present = store_.adoptLoad(std::move(loaded.state));
+    loadSeries();
+    return present;
 }
 
 LoadedAgenda ReadAgendaFile(const std::filesystem::path& file) {
@@ -31,25 +40,37 @@ LoadedAgenda ReadAgendaFile(const std::filesystem::path& file) {
 DayIndex ReadAgendaDays(const std::filesystem::path& file) { return AgendaStore(file).readDays(); }
 
 bool Agenda::retryFailedSave() {
-    if (lines_ == nullptr || !store_.hasUnsavedEdits()) return true;
+    if (lines_ == nullptr || !hasUnsavedEdits()) return true;
     try {
         store_.retryFailedSave(*lines_);
     } catch (const AgendaError&) {
-        return false;
     }
-    return !store_.hasUnsavedEdits();
+    try {
+        series_.retryFailedSave();
+    } catch (const AgendaError&) {
+    }
+    return !hasUnsavedEdits();
 }
 
-bool Agenda::followFile() { return lines_ != nullptr && store_.followFile(*lines_); }
+bool Agenda::followFile() {
+    if (lines_ == nullptr) return false;
+    const bool records = store_.followFile(*lines_);
+    const bool series = series_.followFile();
+    if (series) prepareSeries();
+    return records || series;
+}
 
 DayEdit Agenda::beginDayEdit(TDateTime day, std::vector<std::string> taken) {
     store_.beginDayEdit(day, taken);
-    return {day, std::move(taken)};
+    return {day, std::move(taken), {}};
 }
 
 DayEdit Agenda::takeDay(TDateTime day) {
-    if (lines_ == nullptr) return {day, {}};
-    return beginDayEdit(day, TakeDayRecords(*lines_, day));
+    if (lines_ == nullptr) return {day, {}, {}};
+    std::vector<Occurrence> occurrences = occurrencesOn(day);
+    DayEdit taken = beginDayEdit(day, TakeDayRecords(*lines_, day));
+    taken.occurrences = std::move(occurrences);
+    return taken;
 }
 
 void Agenda::putDayBack(const DayEdit& taken, const std::vector<std::string>& records) {
@@ -62,12 +83,20 @@ bool Agenda::acknowledge(const std::string& line, TDateTime day) {
     if (lines_ == nullptr) return false;
     const std::string key = DayKey(day);
     const std::vector<std::string> present = lines_->linesOfDay(key);
-    if (std::find(present.begin(), present.end(), line) == present.end()) return false;
+    const bool isRecord = std::find(present.begin(), present.end(), line) != present.end();
+    if (!isRecord) {
+        const std::vector<Occurrence> occurrences = occurrencesAmong(day, present);
+        if (std::none_of(occurrences.begin(), occurrences.end(),
+                         [&](const Occurrence& occurrence) { return occurrence.line == line; }))
+            return false;
+    }
     const DayEdit taken = beginDayEdit(day, lines_->takeLinesOfDay(key));
     std::vector<std::string> records;
     for (const std::string& record : taken.records) {
         records.push_back(record == line ? WithDoneFlag(record, 'V') : record);
     }
+    // An ordinary record of that day and hour stands in for the occurrence.
+    if (!isRecord) records.push_back(WithDoneFlag(line, 'V'));
     putDayBack(taken, records);
     return true;
 }
@@ -77,9 +106,175 @@ std::size_t Agenda::addRecords(const std::vector<std::string>& records) {
 }
 
 AlarmCheck Agenda::checkAlarms() {
-    AlarmCheck check = CheckAlarms(lines_.get());
+    AlarmCheck check = CheckAlarms(lines_.get(), pendingOccurrencesToday());
     alarmPending_ = check.pending;
     return check;
 }
 
 void Agenda::alarmTick(AlarmWindowSide& side) { side.showAlarm(checkAlarms()); }
+
+void Agenda::loadSeries() {
+    seriesReadError_.reset();
+    try {
+        series_.load();
+    } catch (const AgendaError& error) {
+        // The records are there all the same; the next save merges the file.
+        seriesReadError_ = error.what();
+    }
+    prepareSeries();
+}
+
+void Agenda::setSeriesCalendar(std::shared_ptr<const SeriesCalendar> calendar) {
+    calendar_ = std::move(calendar);
+    prepareSeries();
+}
+
+void Agenda::prepareSeries() {
+    years_.clear();
+    // Walks of series that did not change are kept: making one may cost a
+    // walk to its COUNT.
+    std::vector<PreparedSeries> prepared;
+    prepared.reserve(series_.series().size());
+    for (const Series& series : series_.series()) {
+        const auto same = std::find_if(prepared_.begin(), prepared_.end(),
+                                       [&](const PreparedSeries& p) { return p.series == series; });
+        if (same != prepared_.end() && (same->walk != nullptr || !same->problem.empty())) {
+            prepared.push_back(std::move(*same));
+            prepared_.erase(same);
+            continue;
+        }
+        PreparedSeries one{series, nullptr, {}};
+        if (calendar_ != nullptr) {
+            auto walk = calendar_->walk(series);
+            if (auto* made = std::get_if<std::unique_ptr<const SeriesWalk>>(&walk)) {
+                one.walk = std::move(*made);
+            } else {
+                one.problem = std::get<std::string>(walk);
+            }
+        }
+        prepared.push_back(std::move(one));
+    }
+    prepared_ = std::move(prepared);
+}
+
+std::vector<std::pair<Series, std::string>> Agenda::seriesProblems() const {
+    std::vector<std::pair<Series, std::string>> problems;
+    for (const PreparedSeries& one : prepared_)
+        if (!one.problem.empty()) problems.emplace_back(one.series, one.problem);
+    return problems;
+}
+
+void Agenda::addSeries(const Series& series) {
+    if (lines_ == nullptr) return;
+    // The walks follow the change even when its save fails: it stays.
+    try {
+        series_.add(series);
+    } catch (...) {
+        prepareSeries();
+        throw;
+    }
+    prepareSeries();
+}
+
+bool Agenda::replaceSeries(const Series& was, const Series& now) {
+    if (lines_ == nullptr) return false;
+    bool replaced = false;
+    try {
+        replaced = series_.replace(was, now);
+    } catch (...) {
+        prepareSeries();
+        throw;
+    }
+    prepareSeries();
+    return replaced;
+}
+
+bool Agenda::removeSeries(const Series& was) {
+    if (lines_ == nullptr) return false;
+    bool removed = false;
+    try {
+        removed = series_.remove(was);
+    } catch (...) {
+        prepareSeries();
+        throw;
+    }
+    prepareSeries();
+    return removed;
+}
+
+const Agenda::YearDays& Agenda::yearDays(int year) const {
+    if (const auto known = years_.find(year); known != years_.end()) return known->second;
+    // The one shown, today's, and the one left: no more to keep.
+    if (years_.size() >= 3) years_.clear();
+    const TDateTime first = BuildDate(static_cast<std::uint16_t>(year), 1, 1);
+    const TDateTime last = BuildDate(static_cast<std::uint16_t>(year), 12, 31);
+    YearDays days(static_cast<std::size_t>(last - first) + 1);
+    for (std::size_t i = 0; i < prepared_.size(); ++i) {
+        if (prepared_[i].walk == nullptr) continue;
+        for (const TDateTime day : prepared_[i].walk->daysIn(first, last)) {
+            const auto at = static_cast<std::ptrdiff_t>(day - first);
+            if (at >= 0 && static_cast<std::size_t>(at) < days.size()) days[at].push_back(i);
+        }
+    }
+    return years_.emplace(year, std::move(days)).first->second;
+}
+
+namespace {
+
+// The day's index in its year, and the year.
+std::pair<int, std::size_t> YearPlace(TDateTime day) {
+    const DateParts parts = SplitDate(day);
+    const TDateTime first = BuildDate(parts.year, 1, 1);
+    return {parts.year, static_cast<std::size_t>(std::trunc(day) - first)};
+}
+
+}  // namespace
+
+bool Agenda::hasOccurrences(TDateTime day) const {
+    if (lines_ == nullptr || prepared_.empty()) return false;
+    try {
+        const auto [year, at] = YearPlace(day);
+        const YearDays& days = yearDays(year);
+        return at < days.size() && !days[at].empty();
+    } catch (const DateConversionError&) {
+        return false;
+    }
+}
+
+std::vector<Occurrence> Agenda::occurrencesAmong(TDateTime day,
+                                                 const std::vector<std::string>& dayLines) const {
+    std::vector<Occurrence> found;
+    if (prepared_.empty()) return found;
+    std::pair<int, std::size_t> place;
+    try {
+        place = YearPlace(day);
+    } catch (const DateConversionError&) {
+        return found;
+    }
+    const YearDays& days = yearDays(place.first);
+    if (place.second >= days.size()) return found;
+    for (const std::size_t i : days[place.second]) {
+        const PreparedSeries& one = prepared_[i];
+        // A record at that day and hour is the occurrence, changed or acknowledged.
+        const bool stoodIn = std::any_of(dayLines.begin(), dayLines.end(), [&](const auto& line) {
+            return HourField(line) == one.series.hourField;
+        });
+        if (stoodIn) continue;
+        found.push_back({one.series,
+                         ComposeAgendaLine(day, one.series.hourField, " ", one.series.text),
+                         one.walk->description()});
+    }
+    return found;
+}
+
+std::vector<Occurrence> Agenda::occurrencesOn(TDateTime day) const {
+    if (lines_ == nullptr) return {};
+    return occurrencesAmong(day, lines_->linesOfDay(DayKey(day)));
+}
+
+std::vector<std::string> Agenda::pendingOccurrencesToday() const {
+    std::vector<std::string> pending;
+    for (Occurrence& occurrence : occurrencesOn(Today()))
+        pending.push_back(std::move(occurrence.line));
+    return pending;
+}

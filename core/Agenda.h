@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "core/AgendaStore.h"
 #include "core/Alarm.h"
 #include "core/Calendar.h"
+#include "core/SeriesCalendar.h"
+#include "core/SeriesStore.h"
 
 // A load done away from the agenda that keeps it, on another thread: the list
 // and what the read found are its own until they are handed over whole.
@@ -36,6 +40,8 @@ struct DayEdit {
     TDateTime day = 0;
     // The day's record lines, in list order.
     std::vector<std::string> records;
+    // The day's occurrences no record stands in for, as occurrencesOn gave them.
+    std::vector<Occurrence> occurrences;
 };
 
 class Agenda {
@@ -49,7 +55,8 @@ class Agenda {
     bool open();
     void close() { lines_.reset(); }
 
-    // The store's load into the list; false when there is no list or no file.
+    // The store's load into the list, and the side file's series; false when
+    // there is no list or no data file.
     bool load();
     // Takes over what ReadAgendaFile read of this agenda's file: the list
     // becomes its records (keeping its place) and the store knows the file as
@@ -60,14 +67,15 @@ class Agenda {
     std::size_t unreadableLines() const { return store_.unreadableLines(); }
     const std::filesystem::path& path() const { return store_.path(); }
 
-    // A day edit's save failed and nothing got through since.
-    bool hasUnsavedEdits() const { return store_.hasUnsavedEdits(); }
+    // A day edit's (or a series') save failed and nothing got through since.
+    bool hasUnsavedEdits() const { return store_.hasUnsavedEdits() || series_.hasUnsavedEdits(); }
     // Tries that save again; true when the edits are on disk now (or none
     // was waiting). Failures are kept for the next try, never thrown.
     bool retryFailedSave();
 
     // When the file changed on disk, reads it again with this copy's unsaved
-    // edits and the conflict copies merged; true when the list changed.
+    // edits and the conflict copies merged; the side file too. True when the
+    // list or the series changed.
     bool followFile();
 
     // The day editor's protocol. takeDay takes the day's records out of the
@@ -79,13 +87,45 @@ class Agenda {
     DayEdit takeDay(TDateTime day);
     void putDayBack(const DayEdit& taken, const std::vector<std::string>& records);
     // Sets the "V" of `line`, a record of `day`, and saves the day as the
-    // editor does. False, with nothing changed, when the list no longer holds
-    // the line as it was. Throws as putDayBack.
+    // editor does. `line` may be an occurrence's: its record line with the
+    // "V" is added to the day, and stands in for it from then on. False, with
+    // nothing changed, when the list no longer holds the line as it was (or
+    // the day no such occurrence). Throws as putDayBack.
     bool acknowledge(const std::string& line, TDateTime day);
     // Adds the records the list does not hold yet, acknowledged or not, under
     // the lock over the file as it is then (AgendaStore::addRecords). Returns
     // how many came; none without a list.
     std::size_t addRecords(const std::vector<std::string>& records);
+
+    // The series of the side file (SeriesFile), to read. Each change below is
+    // saved at once under the data file's lock, merged with what another copy
+    // wrote meanwhile; it throws when the save fails, and the change stays
+    // for the next save or retryFailedSave. Without a list they do nothing.
+    const std::vector<Series>& series() const { return series_.series(); }
+    void addSeries(const Series& series);
+    // False, with nothing changed, when `was` is no longer there.
+    bool replaceSeries(const Series& was, const Series& now);
+    bool removeSeries(const Series& was);
+    const std::filesystem::path& seriesPath() const { return series_.path(); }
+    // Lines of the side file that are no series: kept and written back.
+    std::size_t unreadableSeriesLines() const { return series_.unreadableLines(); }
+    // What stopped the side file's last read, in French; none when it was read.
+    const std::optional<std::string>& seriesReadError() const { return seriesReadError_; }
+
+    // Where the series' days come from; none (no occurrences) until given.
+    void setSeriesCalendar(std::shared_ptr<const SeriesCalendar> calendar);
+    // The series whose rule has no days, with the French reason.
+    std::vector<std::pair<Series, std::string>> seriesProblems() const;
+
+    // The occurrences of `day` that no record of the list at the same day
+    // and hour stands in for, in series order. None without a list.
+    std::vector<Occurrence> occurrencesOn(TDateTime day) const;
+    // Whether some series falls on `day`, stood in for or not: the mark of a
+    // day with something on it. Worked out a year at a time, once until the
+    // series change.
+    bool hasOccurrences(TDateTime day) const;
+    // The record lines of today's occurrencesOn: pending, as no record stands in.
+    std::vector<std::string> pendingOccurrencesToday() const;
 
     // The result of the latest check; false until the first one.
     bool AlarmPending() const { return alarmPending_; }
@@ -97,8 +137,29 @@ class Agenda {
 
   private:
     DayEdit beginDayEdit(TDateTime day, std::vector<std::string> taken);
+    void loadSeries();
+    // The walks of the series, made again when they change.
+    void prepareSeries();
+    // The series falling on each day of `year` (indices into prepared_).
+    using YearDays = std::vector<std::vector<std::size_t>>;
+    const YearDays& yearDays(int year) const;
+    // occurrencesOn with the day's lines given.
+    std::vector<Occurrence> occurrencesAmong(TDateTime day,
+                                             const std::vector<std::string>& dayLines) const;
+
+    struct PreparedSeries {
+        Series series;
+        std::unique_ptr<const SeriesWalk> walk;  // none when its rule has no days
+        std::string problem;
+    };
 
     AgendaStore store_;
+    SeriesStore series_;
+    std::optional<std::string> seriesReadError_;
+    std::shared_ptr<const SeriesCalendar> calendar_;
+    std::vector<PreparedSeries> prepared_;
+    // A few years at most: the one shown and today's.
+    mutable std::map<int, YearDays> years_;
     std::unique_ptr<AgendaList> lines_;
     bool alarmPending_ = false;
 };

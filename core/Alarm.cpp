@@ -1,5 +1,6 @@
 #include "core/Alarm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -69,9 +70,18 @@ std::optional<std::string> FindDueAlarm(const std::vector<std::string>& pending)
     return std::nullopt;
 }
 
-AlarmCheck CheckAlarms(const AgendaList* lines) {
+AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& occurrences) {
     AlarmCheck check;
-    const std::vector<std::string> pending = ScanPendingToday(lines);
+    std::vector<std::string> pending = ScanPendingToday(lines);
+    if (lines != nullptr) {
+        for (const std::string& line : occurrences) {
+            const auto at = std::upper_bound(pending.begin(), pending.end(), line,
+                                             [lines](const std::string& a, const std::string& b) {
+                                                 return lines->compare(a, b) < 0;
+                                             });
+            pending.insert(at, line);
+        }
+    }
     if (pending.empty()) return check;
     check.pending = true;
     check.tip = std::string(HintText(pending.back()));

@@ -37,8 +37,10 @@ std::vector<std::string> ScanPendingToday(const AgendaList* lines);
 // The first of `pending` (ScanPendingToday's lines) whose alarm is due now, or nothing.
 std::optional<std::string> FindDueAlarm(const std::vector<std::string>& pending);
 
-// The scan, the tip of its last line and the due line, from one pass over the list.
-AlarmCheck CheckAlarms(const AgendaList* lines);
+// The scan, the tip of its last line and the due line, from one pass over the
+// list. `occurrences` are today's pending occurrence lines of repeated
+// records: pending as the list's are, placed among them in list order.
+AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& occurrences = {});
 
 // "hh:mm:ss" (blanks allowed before numbers and separators, after the end) as a
 // fraction of a day; nothing when it is no valid time of day.

@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "bridge/RecordText.h"
@@ -28,6 +29,7 @@
 #include "grid/LayoutFont.h"
 #include "grid/TCalendrier.h"
 #include "grid/YearView.h"
+#include "interchange/RuleSeriesCalendar.h"
 #include "ui/DayCommand.h"
 #include "ui/ErrorReport.h"
 #include "ui/IntegerText.h"
@@ -55,6 +57,7 @@ TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode,
       desktop_(std::make_unique<DesktopSide>(*this, *TrayIcon)),
       argumentMode_(argumentMode),
       preload_(std::move(preload)) {
+    agenda_.setSeriesCalendar(std::make_shared<RuleSeriesCalendar>());
     buildControls();
     connect(desktop_.get(), &DesktopSide::acknowledgeRequested, this,
             [this](const std::string& line) { acknowledgeAlarm(line); });
@@ -139,9 +142,11 @@ void TForm1::loadAgenda() {
     const bool previewed = months != nullptr && months->DayPreview() != nullptr;
     if (previewed) months->setDayPreview(nullptr);
     const bool present = preload_ != nullptr ? agenda_.adopt(preload_->take()) : agenda_.load();
-    if (present || previewed) repaintMonths();
-    if (!present) return;
-    if (normalMode_ && agenda_.unreadableLines() > 0) {
+    const bool anySeries = !agenda_.series().empty();
+    if (present || previewed || anySeries) repaintMonths();
+    if (normalMode_) showSeriesNotices();
+    if (!present && !anySeries) return;
+    if (present && normalMode_ && agenda_.unreadableLines() > 0) {
         ShowOkBox(QMessageBox::Warning,
                   QString::fromStdString(
                       UnreadableLinesNotice(agenda_.path(), agenda_.unreadableLines())),
@@ -156,6 +161,17 @@ void TForm1::loadAgenda() {
             quitPosted_ = true;
             PostQuit(this);
         }
+    }
+}
+
+void TForm1::showSeriesNotices() {
+    if (const auto& error = agenda_.seriesReadError()) {
+        ShowOkBox(QMessageBox::Warning, QString::fromStdString(*error), this);
+    } else if (agenda_.unreadableSeriesLines() > 0) {
+        ShowOkBox(QMessageBox::Warning,
+                  QString::fromStdString(UnreadableSeriesNotice(agenda_.seriesPath(),
+                                                                agenda_.unreadableSeriesLines())),
+                  this);
     }
 }
 

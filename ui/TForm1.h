@@ -113,6 +113,8 @@ class TForm1 : public QWidget {
     // once; every command that reads or writes the list calls it first, so
     // none runs on a list not yet read. Repaints the grids.
     void loadAgenda();
+    // Once at the load: a side file that could not be read, or lines of it kept.
+    void showSeriesNotices();
     // The days read ahead of the list, in the grids until the list is there.
     void showDayPreview();
     void acknowledgeNow(const std::string& line);

@@ -1,0 +1,40 @@
+#pragma once
+// What the agenda asks of a series' rule: its days in a window, and its words.
+// The rule's arithmetic is libical's, above core: the main window hands the
+// agenda an implementation (interchange/RuleSeriesCalendar).
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/Calendar.h"
+#include "core/SeriesFile.h"
+
+// One series, checked once, then asked for its days as often as needed.
+class SeriesWalk {
+  public:
+    virtual ~SeriesWalk() = default;
+    // The whole days from `first` to `last` (inclusive) it falls on, ascending.
+    virtual std::vector<TDateTime> daysIn(TDateTime first, TDateTime last) const = 0;
+    // The series in French words (UTF-8), for hints and tooltips: « ↻ ... ».
+    virtual const std::string& description() const = 0;
+};
+
+class SeriesCalendar {
+  public:
+    virtual ~SeriesCalendar() = default;
+    // The series ready to walk, or a French message (UTF-8) saying why it has
+    // no days.
+    virtual std::variant<std::unique_ptr<const SeriesWalk>, std::string> walk(
+        const Series& series) const = 0;
+};
+
+// One day of a series, shown and alarmed as a record of that day would be.
+struct Occurrence {
+    Series series;
+    // "yy/mm/dd HHH   text": the record line it stands for, not acknowledged.
+    std::string line;
+    // The series in words (SeriesWalk::description).
+    std::string description;
+};

@@ -1,0 +1,33 @@
+#include "interchange/RuleSeriesCalendar.h"
+
+#include <utility>
+
+#include "core/Clock.h"
+#include "interchange/SeriesDescription.h"
+#include "interchange/SeriesRule.h"
+
+namespace {
+
+class RuleWalk : public SeriesWalk {
+  public:
+    explicit RuleWalk(SeriesRule rule) : rule_(std::move(rule)), words_(DescribeSeries(rule_)) {}
+    std::vector<TDateTime> daysIn(TDateTime first, TDateTime last) const override {
+        // A window that needed too many steps gives the days found: the
+        // rest are only missing, never wrong.
+        return rule_.daysIn(first, last).days;
+    }
+    const std::string& description() const override { return words_; }
+
+  private:
+    SeriesRule rule_;
+    std::string words_;
+};
+
+}  // namespace
+
+std::variant<std::unique_ptr<const SeriesWalk>, std::string> RuleSeriesCalendar::walk(
+    const Series& series) const {
+    std::variant<SeriesRule, std::string> made = SeriesRule::Make(series, SplitDate(Today()).year);
+    if (auto* problem = std::get_if<std::string>(&made)) return std::move(*problem);
+    return std::make_unique<const RuleWalk>(std::move(std::get<SeriesRule>(made)));
+}

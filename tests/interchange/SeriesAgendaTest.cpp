@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Agenda.h"
+#include "core/AgendaFile.h"
+#include "core/ConflictCopies.h"
+#include "interchange/RuleSeriesCalendar.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+TDateTime Day(int year, int month, int day) {
+    return BuildDate(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
+                     static_cast<std::uint16_t>(day));
+}
+
+const Series kMondays{"26/01/05", " 9H", "FREQ=WEEKLY;BYDAY=MO", false, {}, "R\xE9union"};
+const Series kDaily{"26/01/01", "18H", "FREQ=DAILY", false, {}, "Sport"};
+const Series kMonthly{"26/01/31", "12H", "FREQ=MONTHLY", false, {}, "Loyer"};
+
+// The side file's text of some series.
+std::string Text(const std::vector<Series>& series) { return JoinSeriesText(series, {}); }
+
+class SeriesAgenda : public ::testing::Test {
+  protected:
+    // An agenda over `file` with the series calendar, loaded.
+    std::unique_ptr<Agenda> Open() {
+        auto agenda = std::make_unique<Agenda>(file);
+        agenda->setSeriesCalendar(std::make_shared<RuleSeriesCalendar>());
+        EXPECT_TRUE(agenda->open());
+        agenda->load();
+        return agenda;
+    }
+    const TempFolder folder;
+    const std::filesystem::path file = folder.path() / "calepin.dat";
+    const std::filesystem::path side = folder.path() / "calepin.rep";
+};
+
+class Side : public AlarmWindowSide {
+  public:
+    void showAlarm(const AlarmCheck& check) override { last = check; }
+    AlarmCheck last;
+};
+
+}  // namespace
+
+TEST_F(SeriesAgenda, AnOccurrenceAlarmsUntilAcknowledgedAndARecordStandsInForIt) {
+    TestClock clock(2026, 1, 12, 8, 56);  // a Monday
+    WriteBytes(file, "26/01/19  9H  Chang\xE9\r\n");
+    WriteBytes(side, ComposeSeriesLine(kMondays) + "\r\n");
+    const auto agenda = Open();
+    const TDateTime monday = Day(2026, 1, 12);
+
+    const std::vector<Occurrence> today = agenda->occurrencesOn(monday);
+    ASSERT_EQ(today.size(), 1u);
+    EXPECT_EQ(today[0].line, "26/01/12  9H  R\xE9union");
+    EXPECT_EQ(Text({today[0].series}), Text({kMondays}));
+    EXPECT_EQ(today[0].description.rfind("\u21bb ", 0), 0u) << today[0].description;
+    EXPECT_TRUE(agenda->hasOccurrences(monday));
+    EXPECT_FALSE(agenda->hasOccurrences(monday + 1));
+
+    Side tick;
+    agenda->alarmTick(tick);
+    EXPECT_TRUE(tick.last.pending);
+    EXPECT_EQ(tick.last.tip, " 9H  R\xE9union");
+    EXPECT_EQ(tick.last.due, "26/01/12  9H  R\xE9union");
+
+    // Acknowledged: an ordinary V line in the data file, which stands in.
+    EXPECT_FALSE(agenda->acknowledge("26/01/12 10H  R\xE9union", monday));
+    ASSERT_TRUE(agenda->acknowledge(*tick.last.due, monday));
+    EXPECT_EQ(ReadBytes(file), "26/01/12  9HV R\xE9union\r\n26/01/19  9H  Chang\xE9\r\n");
+    EXPECT_TRUE(agenda->occurrencesOn(monday).empty());
+    EXPECT_TRUE(agenda->hasOccurrences(monday));
+    agenda->alarmTick(tick);
+    EXPECT_FALSE(tick.last.pending);
+    EXPECT_FALSE(tick.last.due);
+
+    // A changed occurrence is an ordinary line at its day and hour.
+    EXPECT_TRUE(agenda->occurrencesOn(Day(2026, 1, 19)).empty());
+    clock.set(2026, 1, 19, 9, 0);
+    agenda->alarmTick(tick);
+    EXPECT_EQ(tick.last.due, "26/01/19  9H  Chang\xE9");
+    EXPECT_EQ(agenda->occurrencesOn(Day(2026, 1, 26)).size(), 1u);
+
+    // The day editor gets what is not stood in for beside the records.
+    const DayEdit edit = agenda->takeDay(Day(2026, 1, 26));
+    ASSERT_EQ(edit.occurrences.size(), 1u);
+    EXPECT_EQ(edit.occurrences[0].line, "26/01/26  9H  R\xE9union");
+    agenda->putDayBack(edit, edit.records);
+}
+
+TEST_F(SeriesAgenda, OccurrencesAmongTodaysRecordsInListOrder) {
+    TestClock clock(2026, 1, 12, 20, 0);
+    WriteBytes(file, "26/01/12 10H  Dentiste\r\n26/01/12 20H  Cin\xE9ma\r\n");
+    WriteBytes(side, ComposeSeriesLine(kMondays) + "\r\n" + ComposeSeriesLine(kDaily) + "\r\n");
+    const auto agenda = Open();
+    Side tick;
+    agenda->alarmTick(tick);
+    // The first due is the 9H occurrence, before the 10H record; the last is 20H.
+    EXPECT_EQ(tick.last.due, "26/01/12  9H  R\xE9union");
+    EXPECT_EQ(tick.last.tip, "20H  Cin\xE9ma");
+}
+
+TEST_F(SeriesAgenda, SavedBesideTheDataFileAndSeenByAnotherCopyAtItsNextFollow) {
+    TestClock clock(2026, 1, 12, 8, 0);
+    const auto first = Open();
+    const auto second = Open();
+    first->addSeries(kMondays);
+    EXPECT_EQ(ReadBytes(side), ComposeSeriesLine(kMondays) + "\r\n");
+    struct stat info {};
+    ASSERT_EQ(stat(side.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(file));  // the data file is left as it is
+
+    EXPECT_TRUE(second->followFile());
+    EXPECT_EQ(Text(second->series()), Text({kMondays}));
+    EXPECT_EQ(second->occurrencesOn(Day(2026, 1, 12)).size(), 1u);
+    EXPECT_FALSE(second->followFile());
+
+    // Each save merges: what the other added stays, what it removed stays removed.
+    second->addSeries(kDaily);
+    first->addSeries(kMonthly);  // without having followed
+    EXPECT_TRUE(first->removeSeries(kMondays));
+    EXPECT_EQ(ReadBytes(side), Text({kDaily, kMonthly}));
+    EXPECT_TRUE(second->followFile());
+    EXPECT_EQ(Text(second->series()), Text({kDaily, kMonthly}));
+    EXPECT_FALSE(second->removeSeries(kMondays));
+    Series later = kDaily;
+    later.text = "Course";
+    EXPECT_TRUE(second->replaceSeries(kDaily, later));
+    first->followFile();
+    EXPECT_EQ(Text(first->series()), Text({later, kMonthly}));
+}
+
+TEST_F(SeriesAgenda, ConflictCopiesMergeLineByLineAndUnreadableLinesStay) {
+    TestClock clock(2026, 1, 12, 8, 0);
+    const std::string kept = "26/13/45 9H pas une r\xE9p\xE9tition";
+    WriteBytes(side, ComposeSeriesLine(kMondays) + "\r\n" + kept + "\r\n");
+    const std::filesystem::path one = folder.path() / "calepin.sync-conflict-20260110-1-AB.rep",
+                                two = folder.path() / "calepin (conflicted copy 2026-01-11).rep";
+    WriteBytes(one, ComposeSeriesLine(kDaily) + "\r\n" + ComposeSeriesLine(kMondays) + "\r\n");
+    WriteBytes(two, ComposeSeriesLine(kMonthly) + "\r\n");
+    const auto agenda = Open();
+    // The copies in name order: "calepin (" before "calepin.".
+    EXPECT_EQ(Text(agenda->series()), Text({kMondays, kMonthly, kDaily}));
+    EXPECT_EQ(agenda->unreadableSeriesLines(), 1u);
+
+    Series fourth = kDaily;
+    fourth.hourField = "20H";
+    agenda->addSeries(fourth);
+    EXPECT_EQ(ReadBytes(side), Text({kMondays, kMonthly, kDaily, fourth}) + kept + "\r\n");
+    EXPECT_FALSE(std::filesystem::exists(one));
+    EXPECT_FALSE(std::filesystem::exists(two));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / kMergedCopiesFolder / one.filename()));
+
+    // A copy arriving later is merged at the next follow, written, set aside.
+    Series fifth = kMonthly;
+    fifth.rule = "FREQ=YEARLY";
+    WriteBytes(one, ComposeSeriesLine(fifth) + "\r\n26/02/01 7H x\r\n");
+    EXPECT_TRUE(agenda->followFile());
+    EXPECT_EQ(Text(agenda->series()), Text({kMondays, kMonthly, kDaily, fourth, fifth}));
+    EXPECT_EQ(agenda->unreadableSeriesLines(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(one));
+    EXPECT_EQ(Text(Open()->series()), Text(agenda->series()));
+}
