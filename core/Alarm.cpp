@@ -41,14 +41,25 @@ std::optional<TDateTime> HourOfDay(std::string_view digits) {
     return hour * 3600000.0 / 86400000.0;
 }
 
-bool IsDue(std::string_view line) {
+int LeadOf(std::string_view line, const AlarmLeads& leads) {
+    if (!leads) return kDefaultLeadMinutes;
+    return std::clamp(leads(line), 0, kMaxLeadMinutes);
+}
+
+TDateTime Minutes(int minutes) { return minutes / 1440.0; }
+
+bool IsDue(std::string_view line, int leadMinutes) {
     const std::string_view hour = HourDigits(line);
     const TDateTime now = TimeOfDayNow();
-    // 24H has no time of day of its own: due for the last five minutes of the day.
-    if (hour == "24") return CompareTimeOfDay(now, 1.0 - AlarmLead()) >= 0;
+    const TDateTime lead = Minutes(leadMinutes);
+    // 24H has no time of day of its own: due for the last five minutes of the
+    // day, or from earlier when its lead says so.
+    if (hour == "24") return CompareTimeOfDay(now, 1.0 - std::max(lead, AlarmLead())) >= 0;
     const std::optional<TDateTime> recordTime = HourOfDay(hour);
     if (!recordTime) return false;  // no valid hour: never alarms
-    return CompareTimeOfDay(now + AlarmLead(), *recordTime) >= 0;
+    // From 23:55 the five-minute lead passes midnight: the last minutes are 24H's.
+    if (now + AlarmLead() >= 1.0) return false;
+    return now + lead - *recordTime > -kMillisecond;
 }
 
 }  // namespace
@@ -63,14 +74,46 @@ std::vector<std::string> ScanPendingToday(const AgendaList* lines) {
     return pending;
 }
 
-std::optional<std::string> FindDueAlarm(const std::vector<std::string>& pending) {
+std::string_view LeadKey(std::string_view line) { return LinePart(line, 1, 12); }
+
+std::optional<std::string> FindDueAlarm(const std::vector<std::string>& pending,
+                                        const AlarmLeads& leads) {
     for (const std::string& line : pending) {
-        if (IsDue(line)) return line;
+        if (IsDue(line, LeadOf(line, leads))) return line;
     }
     return std::nullopt;
 }
 
-AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& occurrences) {
+std::optional<TDateTime> AlarmStart(std::string_view line, TDateTime day, int leadMinutes) {
+    const std::string_view hour = HourDigits(line);
+    const TDateTime lead = Minutes(std::clamp(leadMinutes, 0, kMaxLeadMinutes));
+    if (hour == "24") return day + 1.0 - std::max(lead, AlarmLead());
+    const std::optional<TDateTime> recordTime = HourOfDay(hour);
+    if (!recordTime) return std::nullopt;
+    return day + std::max(0.0, *recordTime - lead);
+}
+
+std::vector<MissedAlarm> FindMissedAlarms(const AgendaList* lines, TDateTime from, TDateTime to,
+                                          const AlarmLeads& leads) {
+    std::vector<MissedAlarm> missed;
+    if (!lines || !(to > from) || !CheckAgendaLayout(*lines)) return missed;
+    const TDateTime since = std::max(from, to - kMissedDaysBack);
+    for (TDateTime day = std::trunc(since); day <= std::trunc(to); day += 1) {
+        const std::string key = DayKey(day);
+        for (std::string& line : lines->linesOfDay(key)) {
+            if (!PendingOnDay(line, key)) continue;
+            const std::optional<TDateTime> due = AlarmStart(line, day, LeadOf(line, leads));
+            if (!due || *due <= since || *due > to) continue;
+            missed.push_back({day, *due, std::move(line)});
+        }
+    }
+    std::stable_sort(missed.begin(), missed.end(),
+                     [](const MissedAlarm& a, const MissedAlarm& b) { return a.due < b.due; });
+    return missed;
+}
+
+AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& occurrences,
+                       const AlarmLeads& leads) {
     AlarmCheck check;
     std::vector<std::string> pending = ScanPendingToday(lines);
     if (lines != nullptr) {
@@ -85,7 +128,7 @@ AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& 
     if (pending.empty()) return check;
     check.pending = true;
     check.tip = std::string(HintText(pending.back()));
-    check.due = FindDueAlarm(pending);
+    check.due = FindDueAlarm(pending, leads);
     return check;
 }
 

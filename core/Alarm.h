@@ -2,6 +2,7 @@
 // The alarm check: which records of today are pending, which one is due now.
 // The window system takes the result through AlarmWindowSide.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,17 +31,49 @@ class AlarmWindowSide {
     virtual void showAlarm(const AlarmCheck& check) = 0;
 };
 
+// The minutes before a record's hour from which it is due, asked of each
+// record line; an empty one gives every record kDefaultLeadMinutes.
+using AlarmLeads = std::function<int(std::string_view line)>;
+inline constexpr int kDefaultLeadMinutes = 5;
+inline constexpr int kMaxLeadMinutes = 1440;
+// What a lead is kept under: the record's day and hour ("yy/mm/dd hhH").
+std::string_view LeadKey(std::string_view line);
+
 // Today's lines not acknowledged, in list order. A null list, an empty one or
 // one failing the layout test has none.
 std::vector<std::string> ScanPendingToday(const AgendaList* lines);
 
 // The first of `pending` (ScanPendingToday's lines) whose alarm is due now, or nothing.
-std::optional<std::string> FindDueAlarm(const std::vector<std::string>& pending);
+// A record is due from its hour less its lead (not before 00:00) until 23:55;
+// a 24H record from 24:00 less its lead, and always for the day's last five
+// minutes, which belong to 24H alone.
+std::optional<std::string> FindDueAlarm(const std::vector<std::string>& pending,
+                                        const AlarmLeads& leads = {});
 
 // The scan, the tip of its last line and the due line, from one pass over the
 // list. `occurrences` are today's pending occurrence lines of repeated
 // records: pending as the list's are, placed among them in list order.
-AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& occurrences = {});
+AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& occurrences = {},
+                       const AlarmLeads& leads = {});
+
+// When a record of `day` first comes due under its lead; nothing for a line
+// with no valid hour.
+std::optional<TDateTime> AlarmStart(std::string_view line, TDateTime day, int leadMinutes);
+
+// A record whose alarm came due while no tick ran.
+struct MissedAlarm {
+    TDateTime day = 0;
+    // When it came due.
+    TDateTime due = 0;
+    std::string line;
+};
+// How far back a gap is looked into, in days.
+inline constexpr int kMissedDaysBack = 7;
+// The records not acknowledged whose alarm came due after `from` and at or
+// before `to`, at most kMissedDaysBack days before `to`, in the order they
+// came due. Nothing when the clock went back (`to` not after `from`).
+std::vector<MissedAlarm> FindMissedAlarms(const AgendaList* lines, TDateTime from, TDateTime to,
+                                          const AlarmLeads& leads = {});
 
 // "hh:mm:ss" (blanks allowed before numbers and separators, after the end) as a
 // fraction of a day; nothing when it is no valid time of day.

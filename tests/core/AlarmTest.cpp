@@ -290,3 +290,131 @@ TEST(PendingInFile, AgreesWithTheLoadedList) {
     std::filesystem::remove(file);
     EXPECT_TRUE(AgendaStore(file).mayHavePendingToday()) << "a missing file is left to the load";
 }
+
+TEST(AlarmLeads, LeadsAtTheDaysEdges) {
+    const AgendaList list =
+        ListOf({"03/03/15  7H  matin", "03/03/15 23H  tard", "03/03/15 24H  minuit"});
+    const AgendaList tomorrow = ListOf({"03/03/16  7H  demain"});
+    const struct {
+        int lead;
+        int hour, minute, second;
+        bool due7, due23, due24;
+    } cases[] = {
+        {0, 0, 0, 0, false, false, false},    {0, 6, 59, 59, false, false, false},
+        {0, 7, 0, 0, true, false, false},     {0, 22, 59, 59, true, false, false},
+        {0, 23, 0, 0, true, true, false},     {0, 23, 55, 0, false, false, true},
+        {5, 6, 54, 59, false, false, false},  {5, 6, 55, 0, true, false, false},
+        {5, 22, 55, 0, true, true, false},    {5, 23, 54, 59, true, true, false},
+        {5, 23, 55, 0, false, false, true},   {5, 23, 59, 59, false, false, true},
+        {15, 6, 44, 59, false, false, false}, {15, 6, 45, 0, true, false, false},
+        {15, 22, 45, 0, true, true, false},   {15, 23, 44, 59, true, true, false},
+        {15, 23, 45, 0, true, true, true},    {15, 23, 55, 0, false, false, true},
+        {1440, 0, 0, 0, true, true, true},    {1440, 12, 0, 0, true, true, true},
+        {1440, 23, 54, 59, true, true, true}, {1440, 23, 55, 0, false, false, true},
+        {-3, 6, 59, 59, false, false, false}, {-3, 7, 0, 0, true, false, false},  // as 0
+        {9999, 0, 0, 0, true, true, true},                                        // as 1440
+    };
+    TestClock clock(2003, 3, 15);
+    for (const auto& c : cases) {
+        clock.set(2003, 3, 15, c.hour, c.minute, c.second);
+        SCOPED_TRACE(testing::Message() << "lead " << c.lead << " at " << c.hour << ":" << c.minute
+                                        << ":" << c.second);
+        const AlarmLeads leads = [&c](std::string_view) { return c.lead; };
+        for (const auto& [line, due] : {std::pair{list[0], c.due7}, std::pair{list[1], c.due23},
+                                        std::pair{list[2], c.due24}}) {
+            EXPECT_EQ(FindDueAlarm({line}, leads).has_value(), due) << line;
+        }
+        // Tomorrow's record is not today's, whatever its lead.
+        EXPECT_FALSE(CheckAlarms(&tomorrow, {}, leads).due);
+    }
+}
+
+TEST(AlarmLeads, EachRecordHasItsOwnAndTheDefaultIsFive) {
+    TestClock clock(2003, 3, 15, 8, 50);
+    const AgendaList list = ListOf({"03/03/15  9H  R\xE9union", "03/03/15 10H  Dentiste"});
+    // No leads at all, and a lead of five, are one and the same.
+    EXPECT_FALSE(CheckAlarms(&list).due);
+    EXPECT_FALSE(CheckAlarms(&list, {}, [](std::string_view) { return 5; }).due);
+    const AlarmLeads leads = [](std::string_view line) {
+        return LeadKey(line) == "03/03/15 10H" ? 90 : kDefaultLeadMinutes;
+    };
+    EXPECT_EQ(CheckAlarms(&list, {}, leads).due, "03/03/15 10H  Dentiste");
+    clock.set(2003, 3, 15, 8, 55);
+    EXPECT_EQ(CheckAlarms(&list, {}, leads).due, "03/03/15  9H  R\xE9union");
+}
+
+TEST(MissedAlarms, WhatCameDueInTheGap) {
+    const AgendaList list = ListOf({
+        "03/03/01 10H  trop ancien",
+        "03/03/08  9H  hors des sept jours",
+        "03/03/08 11H  dans les sept jours",
+        "03/03/14 21H  soir\xE9"
+        "e",
+        "03/03/14 22HV d\xE9j\xE0 acquitt\xE9",
+        "03/03/14 24H  minuit",
+        "03/03/15  7H  matin",
+        "03/03/15 14H  avant",
+        "03/03/15 15H  pendant",
+        "03/03/15 17H  apr\xE8s",
+        "03/03/15 !!H  sans heure",
+        "03/03/16  9H  demain",
+    });
+    const auto at = [](int day, int hour, int minute = 0) {
+        return LocalDateTime(2003, 3, day, hour, minute, 0, 0);
+    };
+    const struct {
+        const char* name;
+        TDateTime from, to;
+        Lines missed;
+    } cases[] = {
+        {"within the day", at(15, 14), at(15, 16), {"03/03/15 15H  pendant"}},
+        {"at the very instant it came due",
+         at(15, 14, 54),
+         at(15, 14, 55),
+         {"03/03/15 15H  pendant"}},
+        {"due at the last tick", at(15, 14, 55), at(15, 16), {}},
+        {"one night",
+         at(14, 20),
+         at(15, 8),
+         {"03/03/14 21H  soir\xE9"
+          "e",
+          "03/03/14 24H  minuit", "03/03/15  7H  matin"}},
+        {"more than seven days",
+         at(1, 8),
+         at(15, 10),
+         {"03/03/08 11H  dans les sept jours",
+          "03/03/14 21H  soir\xE9"
+          "e",
+          "03/03/14 24H  minuit", "03/03/15  7H  matin"}},
+        {"clock set back", at(15, 16), at(15, 14), {}},
+        {"no time passed", at(15, 16), at(15, 16), {}},
+    };
+    for (const auto& c : cases) {
+        Lines missed;
+        for (const MissedAlarm& m : FindMissedAlarms(&list, c.from, c.to)) {
+            missed.push_back(m.line);
+            EXPECT_EQ(m.line.substr(0, 8), DayKey(m.day)) << c.name;
+        }
+        EXPECT_EQ(missed, c.missed) << c.name;
+    }
+    EXPECT_TRUE(FindMissedAlarms(nullptr, at(14, 0), at(15, 0)).empty());
+    const AgendaList otherLayout = ListOf({"01-03-2003 a", "03/03/15  9H  a"});
+    EXPECT_TRUE(FindMissedAlarms(&otherLayout, at(14, 0), at(15, 12)).empty());
+}
+
+TEST(MissedAlarms, LeadsMoveWhenARecordCameDue) {
+    const AgendaList list = ListOf({"03/03/15  9H  t\xF4t", "03/03/15 24H  minuit"});
+    const AlarmLeads leads = [](std::string_view line) {
+        return LeadKey(line) == "03/03/15  9H" ? 120 : kMaxLeadMinutes;
+    };
+    const TDateTime from = LocalDateTime(2003, 3, 15, 6, 0, 0, 0);
+    const std::vector<MissedAlarm> missed =
+        FindMissedAlarms(&list, from, LocalDateTime(2003, 3, 15, 7, 0, 0, 0), leads);
+    ASSERT_EQ(missed.size(), 1u);
+    EXPECT_EQ(missed[0].line, "03/03/15  9H  t\xF4t");
+    EXPECT_EQ(missed[0].due, LocalDateTime(2003, 3, 15, 7, 0, 0, 0));
+    // 24H with a whole day's lead came due at midnight.
+    EXPECT_EQ(*AlarmStart(list[1], BuildDate(2003, 3, 15), kMaxLeadMinutes),
+              BuildDate(2003, 3, 15));
+    EXPECT_EQ(FindMissedAlarms(&list, from - 1, from, leads).size(), 1u);
+}
