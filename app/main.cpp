@@ -1,4 +1,5 @@
 // Calepin: start-up, the event loop and the end of the program.
+#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -120,6 +121,11 @@ int main(int argc, char** argv) {
     QTranslator qtTexts;
     LoadQtTranslations(qtTexts);
     if (decision.mode == StartMode::ImportFile) {
+        // A copy running this agenda shows the dialog itself, kept clear of
+        // its alarm text as its other boxes are.
+        if (ApplicationService(decision.agendaFile).handOverImport(decision.importFile, launcher)) {
+            return 0;
+        }
         // Into the file only: a running copy shows the records at its tick.
         if (import) return import->run() ? 0 : 1;
         return ImportCalendarFile(decision.agendaFile, decision.importFile) ? 0 : 1;
@@ -141,6 +147,10 @@ int main(int argc, char** argv) {
     window->desktop().notifyThrough(notifications);
     QObject::connect(&service, &ApplicationService::activated, &window->desktop(),
                      &DesktopSide::bringForward);
+    QObject::connect(&service, &ApplicationService::importRequested, window.get(),
+                     [&window](const QString& file, const LauncherTokens& tokens) {
+                         window->importCalendarFile(QFile::encodeName(file).toStdString(), tokens);
+                     });
     quitSignals.onSignal([&window] { window->quitWithoutAsking(); });
     ShowFirstWindow(*window, service.ownsName());
 

@@ -5,6 +5,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QVariantMap>
 #include <cstdlib>
 
@@ -27,15 +30,30 @@ class ApplicationAdaptor : public QDBusAbstractAdaptor {
 
   public slots:
     void Activate(const QVariantMap& platformData) { service_.activate(platformData); }
-    // Files are imported by a start of their own, as before.
-    void Open(const QStringList&, const QVariantMap& platformData) {
-        service_.activate(platformData);
+    void Open(const QStringList& uris, const QVariantMap& platformData) {
+        service_.open(uris, platformData);
     }
     void ActivateAction(const QString&, const QVariantList&, const QVariantMap&) {}
 
   private:
     ApplicationService& service_;
 };
+
+QVariantMap PlatformData(const LauncherTokens& tokens) {
+    QVariantMap platformData;
+    if (!tokens.activationToken.isEmpty()) {
+        platformData.insert(QLatin1String(kActivationToken), tokens.activationToken);
+    }
+    if (!tokens.startupId.isEmpty()) {
+        platformData.insert(QLatin1String(kStartupId), tokens.startupId);
+    }
+    return platformData;
+}
+
+LauncherTokens TokensOf(const QVariantMap& platformData) {
+    return {platformData.value(QLatin1String(kActivationToken)).toString(),
+            platformData.value(QLatin1String(kStartupId)).toString()};
+}
 
 QString Environment(const char* name) {
     const char* value = std::getenv(name);
@@ -82,13 +100,7 @@ ApplicationService::Start ApplicationService::start(bool bringForward,
     bus.unregisterObject(AgendaObjectPath(name_));
     if (!reply.isValid()) return Start::NoBus;
     if (bringForward) {
-        QVariantMap platformData;
-        if (!tokens.activationToken.isEmpty()) {
-            platformData.insert(QLatin1String(kActivationToken), tokens.activationToken);
-        }
-        if (!tokens.startupId.isEmpty()) {
-            platformData.insert(QLatin1String(kStartupId), tokens.startupId);
-        }
+        const QVariantMap platformData = PlatformData(tokens);
         QDBusMessage call = QDBusMessage::createMethodCall(
             name_, AgendaObjectPath(name_), QLatin1String(kInterface), QStringLiteral("Activate"));
         call << platformData;
@@ -99,9 +111,40 @@ ApplicationService::Start ApplicationService::start(bool bringForward,
     return Start::HandedOver;
 }
 
+bool ApplicationService::handOverImport(const std::filesystem::path& calendarFile,
+                                        const LauncherTokens& tokens) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr) return false;
+    const QDBusReply<bool> running = bus.interface()->isServiceRegistered(name_);
+    if (!running.isValid() || !running.value()) return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        name_, AgendaObjectPath(name_), QLatin1String(kInterface), QStringLiteral("Open"));
+    call << QStringList{QUrl::fromLocalFile(QFile::decodeName(calendarFile.c_str())).toString()}
+         << PlatformData(tokens);
+    // The running copy answers at once and shows the dialog afterwards.
+    return bus.call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+}
+
 void ApplicationService::activate(const QVariantMap& platformData) {
-    emit activated({platformData.value(QLatin1String(kActivationToken)).toString(),
-                    platformData.value(QLatin1String(kStartupId)).toString()});
+    emit activated(TokensOf(platformData));
+}
+
+void ApplicationService::open(const QStringList& uris, const QVariantMap& platformData) {
+    bool imported = false;
+    for (const QString& uri : uris) {
+        // Only a file of this machine that a start would import itself: the
+        // bus is the user's, but what it names is read, so it is checked.
+        const QUrl url(uri);
+        if (!url.isLocalFile()) continue;
+        const QFileInfo file(url.toLocalFile());
+        if (!file.isAbsolute() || !file.isFile() || !file.isReadable() ||
+            file.suffix().compare(QLatin1String("ics"), Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        emit importRequested(file.absoluteFilePath(), TokensOf(platformData));
+        imported = true;
+    }
+    if (!imported) emit activated(TokensOf(platformData));
 }
 
 #include "ApplicationService.moc"

@@ -38,15 +38,24 @@ class ApplicationService : public QObject {
     // bring its window forward (when `bringForward`) and says HandedOver.
     Start start(bool bringForward, const LauncherTokens& tokens);
 
+    // Hands a calendar file to import to the copy running this agenda, which
+    // shows the import dialog itself; false when none runs or it did not
+    // answer, and this start imports the file on its own. Takes no name.
+    bool handOverImport(const std::filesystem::path& calendarFile, const LauncherTokens& tokens);
+
     // Whether this copy owns its agenda's name on a connected session bus.
     bool ownsName() const { return owned_; }
 
     // Called through the bus by a later start.
     void activate(const QVariantMap& platformData);
+    // The same with files to open: local .ics files only.
+    void open(const QStringList& uris, const QVariantMap& platformData);
 
   signals:
     // A later start asks for the window.
     void activated(const LauncherTokens& tokens);
+    // A later start hands over a calendar file to import, absolute.
+    void importRequested(const QString& calendarFile, const LauncherTokens& tokens);
 
   private:
     QString name_;

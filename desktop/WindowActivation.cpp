@@ -66,8 +66,9 @@ std::optional<unsigned> StartupIdTime(const QString& startupId) {
 void BringWindowForward(QWidget& window, const LauncherTokens& tokens,
                         const std::function<void()>& restore) {
     // A window shown again is placed on the desktop the user is on; one only
-    // raised would pull the user to the desktop where it was left.
-    if (window.isVisible() && !window.isActiveWindow()) window.hide();
+    // raised would pull the user to the desktop where it was left. A modal
+    // dialog hidden would end its loop: it is only raised.
+    if (window.isVisible() && !window.isActiveWindow() && !window.isModal()) window.hide();
     // Wayland's activation reads the token from the environment.
     if (!tokens.activationToken.isEmpty()) {
         qputenv("XDG_ACTIVATION_TOKEN", tokens.activationToken.toUtf8());

@@ -1,6 +1,7 @@
 #include "ui/CalendarImport.h"
 
 #include <QFile>
+#include <QTimer>
 #include <utility>
 
 #include "core/Clock.h"
@@ -22,23 +23,48 @@ PreparedImport::~PreparedImport() {
     if (planned_.valid()) planned_.wait();
 }
 
+namespace {
+
+// Asks, and on "Importer" adds what the plan adds to `agenda`.
+void AskAndAdd(ImportPlan plan, const std::filesystem::path& file, Agenda& agenda,
+               const std::function<void(QWidget&)>& placeDialog) {
+    bool accepted = false;
+    {
+        ImportDialog dialog(plan, QFile::decodeName(file.filename().c_str()));
+        if (placeDialog) {
+            QTimer::singleShot(0, &dialog, [&dialog, &placeDialog] { placeDialog(dialog); });
+        }
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (!accepted) return;
+    // The lines move out of the plan: a big import is not held twice.
+    std::vector<std::string> records;
+    records.reserve(plan.added.size());
+    for (PlannedRecord& record : plan.added) records.push_back(std::move(record.line));
+    plan = {};
+    agenda.addRecords(records);
+}
+
+}  // namespace
+
 bool PreparedImport::run() {
     bool done = false;
     RunReportingErrors([&] {
-        ImportPlan plan = planned_.get();
-        bool accepted = false;
-        {
-            ImportDialog dialog(plan, QFile::decodeName(file_.filename().c_str()));
-            accepted = dialog.exec() == QDialog::Accepted;
-        }
-        if (accepted) {
-            // The lines move out of the plan: a big import is not held twice.
-            std::vector<std::string> records;
-            records.reserve(plan.added.size());
-            for (PlannedRecord& record : plan.added) records.push_back(std::move(record.line));
-            plan = {};
-            agenda_.addRecords(records);
-        }
+        AskAndAdd(planned_.get(), file_, agenda_, {});
+        done = true;
+    });
+    return done;
+}
+
+bool ImportIntoAgenda(Agenda& agenda, const std::filesystem::path& calendarFile,
+                      const std::function<void(QWidget&)>& placeDialog) {
+    bool done = false;
+    RunReportingErrors([&] {
+        if (agenda.AgendaLines() == nullptr) return;
+        agenda.followFile();
+        AskAndAdd(PlanImportOfFile(calendarFile, *agenda.AgendaLines(),
+                                   {&LocalZone::OfMachine(), Today()}),
+                  calendarFile, agenda, placeDialog);
         done = true;
     });
     return done;

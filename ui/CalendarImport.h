@@ -4,10 +4,13 @@
 // shows the records at its next tick. No main window.
 
 #include <filesystem>
+#include <functional>
 #include <future>
 
 #include "core/Agenda.h"
 #include "interchange/IcsImport.h"
+
+class QWidget;
 
 // The agenda loaded and the import planned on a thread of their own, begun
 // before the toolkit starts: the user then waits for the longer of the two
@@ -29,6 +32,12 @@ class PreparedImport {
     std::filesystem::path file_;
     std::future<ImportPlan> planned_;
 };
+
+// The same into an agenda a window keeps, for a file a later start handed
+// over: planned against the list as it is on disk now. `placeDialog` is
+// called once the dialog is shown. False when a failure was reported.
+bool ImportIntoAgenda(Agenda& agenda, const std::filesystem::path& calendarFile,
+                      const std::function<void(QWidget&)>& placeDialog = {});
 
 // Plans the import against the agenda in `agendaFile` as it loads, asks, and
 // adds, in one call.

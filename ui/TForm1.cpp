@@ -26,10 +26,12 @@
 #include "core/Clock.h"
 #include "desktop/DesktopSide.h"
 #include "desktop/TIconForm.h"
+#include "desktop/WindowActivation.h"
 #include "grid/LayoutFont.h"
 #include "grid/TCalendrier.h"
 #include "grid/YearView.h"
 #include "interchange/RuleSeriesCalendar.h"
+#include "ui/CalendarImport.h"
 #include "ui/DayCommand.h"
 #include "ui/ErrorReport.h"
 #include "ui/IntegerText.h"
@@ -419,6 +421,26 @@ void TForm1::TimerAlarmeTimer(QObject*) {
         acknowledgeNow(line);
     }
     agenda_.alarmTick(*desktop_);
+    runWaitingImports();
+}
+
+void TForm1::importCalendarFile(const std::filesystem::path& file, const LauncherTokens& tokens) {
+    importsWaiting_.emplace_back(file, tokens);
+    // Out of the bus call that brought it: the later start is not kept waiting.
+    QTimer::singleShot(0, this, [this] { runWaitingImports(); });
+}
+
+void TForm1::runWaitingImports() {
+    // The day editor holds its day out of the list; a box runs its own loop.
+    while (!importsWaiting_.empty() && QApplication::activeModalWidget() == nullptr) {
+        const auto [file, tokens] = std::move(importsWaiting_.front());
+        importsWaiting_.pop_front();
+        loadAgenda();
+        ImportIntoAgenda(agenda_, file,
+                         [&tokens](QWidget& dialog) { BringWindowForward(dialog, tokens, [] {}); });
+        repaintMonths();
+        showSaveState();
+    }
 }
 
 void TForm1::acknowledgeAlarm(const std::string& line) {

@@ -3,12 +3,15 @@
 // alarm timer, and the handlers that run at creation, close and destruction.
 
 #include <QWidget>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/Agenda.h"
+#include "desktop/ApplicationService.h"
 #include "ui/AgendaPreload.h"
 #include "ui/ExportCommand.h"
 
@@ -90,6 +93,10 @@ class TForm1 : public QWidget {
     // or the editor is open, at the first tick after it closed.
     void acknowledgeAlarm(const std::string& line);
 
+    // A calendar file a later start handed over: its import dialog shown by
+    // this copy, as every box, once no box or editor is open.
+    void importCalendarFile(const std::filesystem::path& file, const LauncherTokens& tokens);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -139,4 +146,6 @@ class TForm1 : public QWidget {
     // Placed again once the window manager's frame was known.
     bool placedInFrame_ = false;
     std::optional<std::string> acknowledgementWaiting_;
+    std::deque<std::pair<std::filesystem::path, LauncherTokens>> importsWaiting_;
+    void runWaitingImports();
 };
