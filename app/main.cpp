@@ -12,12 +12,14 @@
 #include "app/QuitSignals.h"
 #include "app/StartMode.h"
 #include "core/AgendaStore.h"
+#include "core/Clock.h"
 #include "core/FileSystem.h"
 #include "desktop/ApplicationService.h"
 #include "desktop/DesktopNotifications.h"
 #include "desktop/DesktopSide.h"
 #include "desktop/TIconForm.h"
 #include "grid/LayoutFont.h"
+#include "interchange/RuleSeriesCalendar.h"
 #include "ui/AgendaPreload.h"
 #include "ui/CalendarImport.h"
 #include "ui/CalepinApplication.h"
@@ -31,6 +33,8 @@ bool NothingToDoInArgumentMode(const StartDecision& start) {
     if (start.mode != StartMode::ArgumentMode) return false;
     AgendaStore store(start.agendaFile);
     if (store.mayHavePendingToday()) return false;
+    // A repeated record may fall today without a line in the data file.
+    if (MaySeriesFallOn(start.agendaFile, Today())) return false;
     store.removeStaleTemporaries();
     return true;
 }

@@ -44,7 +44,7 @@ struct DayEdit {
     std::vector<Occurrence> occurrences;
 };
 
-class Agenda {
+class Agenda : public OccurrenceSource {
   public:
     explicit Agenda(std::filesystem::path file);
 
@@ -119,11 +119,11 @@ class Agenda {
 
     // The occurrences of `day` that no record of the list at the same day
     // and hour stands in for, in series order. None without a list.
-    std::vector<Occurrence> occurrencesOn(TDateTime day) const;
+    std::vector<Occurrence> occurrencesOn(TDateTime day) const override;
     // Whether some series falls on `day`, stood in for or not: the mark of a
     // day with something on it. Worked out a year at a time, once until the
     // series change.
-    bool hasOccurrences(TDateTime day) const;
+    bool hasOccurrences(TDateTime day) const override;
     // The record lines of today's occurrencesOn: pending, as no record stands in.
     std::vector<std::string> pendingOccurrencesToday() const;
 

@@ -38,3 +38,14 @@ struct Occurrence {
     // The series in words (SeriesWalk::description).
     std::string description;
 };
+
+// What the grids read of the occurrences (the agenda answers): worked out
+// ahead, so that painting asks nothing costly.
+class OccurrenceSource {
+  public:
+    virtual ~OccurrenceSource() = default;
+    // Whether some series falls on `day`, stood in for by a record or not.
+    virtual bool hasOccurrences(TDateTime day) const = 0;
+    // The day's occurrences no record stands in for.
+    virtual std::vector<Occurrence> occurrencesOn(TDateTime day) const = 0;
+};

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "bridge/RecordText.h"
 #include "core/Clock.h"
@@ -12,15 +14,25 @@
 
 namespace {
 
-// "2 rendez-vous : 9H Dentiste (acquitté) ; 15H Réunion budget"
-QString RecordsPart(const AgendaList& lines, TDateTime date) {
-    const std::vector<std::string> day = lines.linesOfDay(DayKey(date));
+// "2 rendez-vous : 9H Dentiste (acquitté) ; 15H Réunion budget", an
+// occurrence of a repeated record followed by its series in words.
+QString RecordsPart(const AgendaList& lines, const std::vector<Occurrence>& occurrences,
+                    TDateTime date) {
+    std::vector<std::pair<std::string, const Occurrence*>> day;
+    for (std::string& line : lines.linesOfDay(DayKey(date)))
+        day.emplace_back(std::move(line), nullptr);
+    for (const Occurrence& occurrence : occurrences) day.emplace_back(occurrence.line, &occurrence);
+    std::stable_sort(day.begin(), day.end(), [&lines](const auto& a, const auto& b) {
+        return lines.compare(a.first, b.first) < 0;
+    });
     QStringList records;
-    for (const std::string& line : day) {
+    for (const auto& [line, occurrence] : day) {
         QString record = RecordText(HourField(line)).trimmed();
         const QString action = RecordText(ActionText(line)).trimmed();
         if (!action.isEmpty()) record += QLatin1Char(' ') + action;
         if (Acknowledged(line)) record += QStringLiteral(" (acquitté)");
+        if (occurrence != nullptr)
+            record += QLatin1Char(' ') + QString::fromStdString(occurrence->description);
         records << record;
     }
     // A line keyed only by its compact date marks the day without being one of its records.
@@ -49,8 +61,12 @@ QString DayName(const TCalendrier& grid, int day) {
         parts << QStringLiteral("aujourd'hui");
     }
     const AgendaList* lines = grid.AgendaLines();
-    if (lines != nullptr && DayHasRecords(*lines, date)) {
-        parts << RecordsPart(*lines, date);
+    const OccurrenceSource* source = grid.occurrenceSource();
+    const std::vector<Occurrence> occurrences = source != nullptr && lines != nullptr
+                                                    ? source->occurrencesOn(date)
+                                                    : std::vector<Occurrence>{};
+    if (lines != nullptr && (DayHasRecords(*lines, date) || !occurrences.empty())) {
+        parts << RecordsPart(*lines, occurrences, date);
     }
     return parts.join(QStringLiteral(", "));
 }

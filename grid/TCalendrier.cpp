@@ -3,8 +3,11 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QResizeEvent>
+#include <QStringList>
 #include <algorithm>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "bridge/RecordText.h"
 #include "core/Clock.h"
@@ -165,10 +168,35 @@ int TCalendrier::penWidth(int width) const {
 }
 
 bool TCalendrier::HasRecordMark(TDateTime day) const {
+    const OccurrenceSource* occurrences = occurrenceSource();
+    if (occurrences != nullptr && occurrences->hasOccurrences(day)) return true;
     if (const DayIndex* preview = preview_ ? preview_() : nullptr)
         return DayHasRecords(*preview, day);
     const AgendaList* lines = AgendaLines();
     return lines != nullptr && DayHasRecords(*lines, day);
+}
+
+QString DayHintText(const AgendaList& lines, const OccurrenceSource* source, TDateTime day) {
+    const std::vector<Occurrence> occurrences =
+        source != nullptr ? source->occurrencesOn(day) : std::vector<Occurrence>{};
+    if (occurrences.empty()) return RecordText(DayRecordsText(lines, day));
+    // Occurrences among the records in list order, each with what its series repeats.
+    std::vector<std::pair<std::string, const Occurrence*>> rows;
+    for (std::string& line : lines.linesOfDay(DayKey(day)))
+        rows.emplace_back(std::move(line), nullptr);
+    for (const Occurrence& occurrence : occurrences)
+        rows.emplace_back(occurrence.line, &occurrence);
+    std::stable_sort(rows.begin(), rows.end(), [&lines](const auto& a, const auto& b) {
+        return lines.compare(a.first, b.first) < 0;
+    });
+    QStringList hint;
+    for (const auto& [line, occurrence] : rows) {
+        QString row = RecordText(HintText(line));
+        if (occurrence != nullptr)
+            row += QStringLiteral("  ") + QString::fromStdString(occurrence->description);
+        hint << row;
+    }
+    return hint.join(QStringLiteral("\r\n"));
 }
 
 void TCalendrier::UpdateDayHint(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shift*/, int X,
@@ -179,9 +207,10 @@ void TCalendrier::UpdateDayHint(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shi
     const QPoint cell = mouseCoord(X, Y);
     const int n = dayOfCell(cell.x(), cell.y());
     const AgendaList* lines = AgendaLines();
-    if (n > 0 && lines != nullptr && !lines->empty()) {
+    const OccurrenceSource* occurrences = occurrenceSource();
+    if (n > 0 && lines != nullptr && (!lines->empty() || occurrences != nullptr)) {
         try {
-            hint = RecordText(DayRecordsText(*lines, dayOfMonth(n)));
+            hint = DayHintText(*lines, occurrences, dayOfMonth(n));
         } catch (...) {
             // A hint is a convenience: whatever went wrong, show none.
             hint.clear();

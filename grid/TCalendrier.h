@@ -7,7 +7,12 @@
 
 #include "core/AgendaLines.h"
 #include "core/Calendar.h"
+#include "core/SeriesCalendar.h"
 #include "grid/DrawGrid.h"
+
+// The hint of a day: its records' HintText in list order, its occurrences
+// among them, each followed by its series in words.
+QString DayHintText(const AgendaList& lines, const OccurrenceSource* occurrences, TDateTime day);
 
 class TCalendrier : public DrawGrid {
     Q_OBJECT
@@ -24,7 +29,15 @@ class TCalendrier : public DrawGrid {
     // there. YearView::DayPreview.
     using DayPreview = std::function<const DayIndex*()>;
     void setDayPreview(DayPreview preview) { preview_ = std::move(preview); }
-    // Whether the day is circled lime: from the preview while there is one.
+    // Where the occurrences of repeated records come from (YearView's); none
+    // when it gives null.
+    using Occurrences = std::function<const OccurrenceSource*()>;
+    void setOccurrenceSource(Occurrences source) { occurrences_ = std::move(source); }
+    const OccurrenceSource* occurrenceSource() const {
+        return occurrences_ ? occurrences_() : nullptr;
+    }
+    // Whether the day is circled lime: from the preview while there is one,
+    // and for a day a series falls on.
     bool HasRecordMark(TDateTime day) const;
     // Called by NotifyChange with this grid as sender.
     std::function<void(QObject* Sender)> OnChange;
@@ -89,6 +102,7 @@ class TCalendrier : public DrawGrid {
 
     RecordSource records_;
     DayPreview preview_;
+    Occurrences occurrences_;
     TDateTime calendardate_ = 0;
     int firstDayShift_ = 1;
     bool readOnly_ = false;

@@ -47,6 +47,7 @@ YearView::YearView(int year, QWidget* parent) : QWidget(parent), circledDay_(Tod
         grid->setSelection(NoSelection);
         grid->setRecordSource([this] { return AgendaLines(); });
         grid->setDayPreview([this] { return DayPreview(); });
+        grid->setOccurrenceSource([this] { return occurrenceSource(); });
     }
     resize(kDefaultSize);
     layOutMonths();

@@ -10,6 +10,7 @@
 
 #include "core/AgendaLines.h"
 #include "core/Calendar.h"
+#include "core/SeriesCalendar.h"
 
 class QLabel;
 class QMenu;
@@ -45,6 +46,10 @@ class YearView : public QWidget {
     // is there; null (the default) once it is. Not owned; the caller repaints.
     void setDayPreview(const DayIndex* days);
     const DayIndex* DayPreview() const { return preview_; }
+    // The occurrences of repeated records every grid marks and hints; null
+    // (the default) for none. Not owned.
+    void setOccurrenceSource(const OccurrenceSource* source) { occurrences_ = source; }
+    const OccurrenceSource* occurrenceSource() const { return occurrences_; }
     void setPopupMenu(QMenu* menu);
     // Repaints the grids when the day is no longer the one they circled:
     // at midnight nothing else may repaint them.
@@ -71,6 +76,7 @@ class YearView : public QWidget {
     double scale_ = 0.0;
     std::function<const AgendaList*()> records_;
     const DayIndex* preview_ = nullptr;
+    const OccurrenceSource* occurrences_ = nullptr;
     TDateTime circledDay_;
 
     template <typename T>

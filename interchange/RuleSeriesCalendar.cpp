@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "core/AgendaError.h"
 #include "core/Clock.h"
+#include "core/SeriesStore.h"
 #include "interchange/SeriesDescription.h"
 #include "interchange/SeriesRule.h"
 
@@ -24,6 +26,22 @@ class RuleWalk : public SeriesWalk {
 };
 
 }  // namespace
+
+bool MaySeriesFallOn(const std::filesystem::path& agendaFile, TDateTime day) {
+    SeriesStore store(agendaFile);
+    try {
+        store.load();
+    } catch (const AgendaError&) {
+        return true;
+    }
+    const int thisYear = SplitDate(Today()).year;
+    for (const Series& series : store.series()) {
+        const std::variant<SeriesRule, std::string> rule = SeriesRule::Make(series, thisYear);
+        if (const auto* made = std::get_if<SeriesRule>(&rule); made && made->fallsOn(day))
+            return true;
+    }
+    return false;
+}
 
 std::variant<std::unique_ptr<const SeriesWalk>, std::string> RuleSeriesCalendar::walk(
     const Series& series) const {

@@ -76,6 +76,7 @@ TForm1::~TForm1() {
     if (months != nullptr) {
         months->setRecordSource({});
         months->setDayPreview(nullptr);
+        months->setOccurrenceSource(nullptr);
     }
 }
 
@@ -181,6 +182,7 @@ void TForm1::layOutMonths(int year) {
     months = new YearView(year, this);
     // Null until the list is created, and again once it is released.
     months->setRecordSource([this] { return agenda_.AgendaLines(); });
+    months->setOccurrenceSource(&agenda_);
     months->setPopupMenu(PopupMenu1);
     for (TCalendrier* grid : months->grids()) {
         ConnectHandler(grid, &DrawGrid::doubleClicked, this, &TForm1::MenuInscrireactionClick);

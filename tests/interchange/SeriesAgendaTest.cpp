@@ -168,3 +168,14 @@ TEST_F(SeriesAgenda, ConflictCopiesMergeLineByLineAndUnreadableLinesStay) {
     EXPECT_FALSE(std::filesystem::exists(one));
     EXPECT_EQ(Text(Open()->series()), Text(agenda->series()));
 }
+
+TEST_F(SeriesAgenda, TheQuickStartCheckSeesASeriesFallingToday) {
+    TestClock clock(2026, 1, 12, 8, 0);  // a Monday
+    EXPECT_FALSE(MaySeriesFallOn(file, Today()));
+    WriteBytes(side, ComposeSeriesLine(kMondays) + "\r\n");
+    EXPECT_TRUE(MaySeriesFallOn(file, Today()));
+    EXPECT_FALSE(MaySeriesFallOn(file, Today() + 1));
+    // Only in a conflict copy: the load would merge it.
+    std::filesystem::rename(side, folder.path() / "calepin.sync-conflict-1.rep");
+    EXPECT_TRUE(MaySeriesFallOn(file, Today()));
+}
