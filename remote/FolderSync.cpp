@@ -72,7 +72,7 @@ std::int64_t SecondsOf(fs::file_time_type time) {
 
 }  // namespace
 
-FolderSyncResult FolderSync::step(Agenda& agenda, int thisYear, std::int64_t nowUtc) {
+FolderSyncResult FolderSync::step(Agenda& agenda, int thisYear, std::int64_t nowUtc, bool synced) {
     FolderSyncResult result;
     const AgendaList* lines = agenda.AgendaLines();
     if (lines == nullptr) return result;
@@ -97,6 +97,7 @@ FolderSyncResult FolderSync::step(Agenda& agenda, int thisYear, std::int64_t now
     input.thisYear = thisYear;
     input.nowUtc = nowUtc;
     input.localChanged = error ? 0 : SecondsOf(agendaTime);
+    input.synced = synced;
     const ReconcilePlan plan = Reconcile(input);
     result.refusedEmptyFolder = plan.refusedEmptyFolder;
     result.conflicts = plan.conflicts;

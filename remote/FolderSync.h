@@ -33,9 +33,9 @@ class FolderSync {
     FolderSync(std::filesystem::path folder, std::filesystem::path indexFile,
                const LocalZone& zone);
 
-    // One step. Throws AgendaError when a write fails; what was written
-    // before stays and the next step takes it from there.
-    FolderSyncResult step(Agenda& agenda, int thisYear, std::int64_t nowUtc);
+    // One step; `synced` says a sync got through since the last one. Throws AgendaError when a
+    // write fails; what was written before stays and the next step takes it from there.
+    FolderSyncResult step(Agenda& agenda, int thisYear, std::int64_t nowUtc, bool synced = true);
 
     const std::filesystem::path& folder() const { return folder_; }
 

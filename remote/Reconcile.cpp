@@ -125,8 +125,13 @@ class Planner {
         return FormHash(*item->reading->form) == entry.remoteHash ? Side::Unchanged : Side::Changed;
     }
 
-    void settle(const SyncEntry& entry, const LocalMatch& local, const FolderItem* item) {
+    void settle(SyncEntry entry, LocalMatch local, const FolderItem* item) {
         const Side remote = RemoteSide(entry, item);
+        // The sync put the server's change over one of ours: both changed.
+        if (entry.sent && remote == Side::Changed && local.side == Side::Unchanged) {
+            local.side = Side::Changed;
+        }
+        if (in_.synced) entry.sent = false;
         if (remote == Side::Unknown ||
             (local.side == Side::Unchanged && remote == Side::Unchanged)) {
             plan_.index.push_back(entry);
@@ -190,6 +195,7 @@ class Planner {
         if (!text) return;
         const std::optional<ItemReading> back = ReadItem(*text, *in_.zone);
         plan_.writes.emplace_back(entry.file, *text);
+        entry.sent = true;
         keep(std::move(entry), form, back && back->form ? *back->form : form);
     }
 

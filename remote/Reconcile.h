@@ -37,6 +37,8 @@ struct ReconcileInput {
     // When the data file last changed, seconds since 1970: the time of its
     // records' changes in a conflict.
     std::int64_t localChanged = 0;
+    // A sync got through since the last step.
+    bool synced = false;
 };
 
 struct ReconcilePlan {

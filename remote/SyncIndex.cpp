@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::string_view kHeader = "calepin-caldav-index 1";
+constexpr std::string_view kHeader = "calepin-caldav-index 2";
 
 std::optional<std::uint64_t> Hex(std::string_view text) {
     std::uint64_t value = 0;
@@ -39,7 +39,7 @@ std::string WriteSyncIndex(const std::vector<SyncEntry>& entries) {
         text += HexOf(entry.localHash);
         text += '\t';
         text += HexOf(entry.remoteHash);
-        text += '\t';
+        text += entry.sent ? "\tsent\t" : "\t-\t";
         text += entry.key;
         text += '\n';
     }
@@ -56,21 +56,21 @@ std::optional<std::vector<SyncEntry>> ReadSyncIndex(std::string_view text) {
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(at, end - at);
         at = end + 1;
-        std::string_view fields[5];
+        std::string_view fields[6];
         std::size_t count = 0;
-        while (count < 4) {
+        while (count < 5) {
             const std::size_t tab = line.find('\t');
             if (tab == std::string_view::npos) break;
             fields[count++] = line.substr(0, tab);
             line.remove_prefix(tab + 1);
         }
-        if (count != 4) continue;
-        fields[4] = line;
+        if (count != 5) continue;
+        fields[5] = line;
         const std::optional<std::uint64_t> local = Hex(fields[2]);
         const std::optional<std::uint64_t> remote = Hex(fields[3]);
         if (!local || !remote || fields[0].empty() || fields[1].empty()) continue;
-        entries.push_back({std::string(fields[0]), std::string(fields[1]), std::string(fields[4]),
-                           *local, *remote});
+        entries.push_back({std::string(fields[0]), std::string(fields[1]), std::string(fields[5]),
+                           *local, *remote, fields[4] == "sent"});
     }
     return entries;
 }

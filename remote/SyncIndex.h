@@ -16,6 +16,9 @@ struct SyncEntry {
     std::string key;               // "yy/mm/dd HHH": the record's day and hour
     std::uint64_t localHash = 0;   // of the data file's record
     std::uint64_t remoteHash = 0;  // of what the item said
+    // Written into the folder since the last sync that got through: a server
+    // change that sync brings over it is a conflict, not a change there only.
+    bool sent = false;
     bool operator==(const SyncEntry&) const = default;
 };
 

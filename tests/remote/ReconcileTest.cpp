@@ -38,7 +38,7 @@ struct World {
     ReconcilePlan step() {
         std::vector<FolderItem> items;
         for (const auto& [file, text] : folder) items.push_back({file, ReadItem(text, Paris())});
-        ReconcileInput input{&records, &index, &items, &Paris(), 2026, now, localChanged};
+        ReconcileInput input{&records, &index, &items, &Paris(), 2026, now, localChanged, true};
         ReconcilePlan plan = Reconcile(input);
         for (const auto& [file, text] : plan.writes) folder[file] = text;
         for (const std::string& file : plan.removes) folder.erase(file);
@@ -188,6 +188,24 @@ TEST(ReconcileTest, AConflictKeepsBothTheNewerWins) {
         EXPECT_NE(world.itemOf(uid).find(c.serverSays), std::string::npos);
         EXPECT_NE(world.itemOf("(conflit)"), "");
     }
+}
+
+TEST(ReconcileTest, AServerChangeTheSyncPutOverOursIsAConflict) {
+    World world;
+    world.records = {"26/12/15 14H  Dentiste"};
+    world.settle();
+    const std::string uid = world.index.at(0).uid;
+    world.records = {"26/12/15 14H  Dentiste ici"};
+    world.step();
+    // The sync found the item changed on both sides and took the server's.
+    world.folder["261215-14.ics"] =
+        PhoneEvent(uid, "20261215T140000", "Dentiste là-bas", "", "20261215T060000Z");
+    world.localChanged = 1797332400;
+    const ReconcilePlan plan = world.step();
+    EXPECT_EQ(plan.conflicts, 1u);
+    EXPECT_EQ(world.sorted(),
+              (std::vector<std::string>{"26/12/15 14H  (conflit) Dentiste l\xE0-bas",
+                                        "26/12/15 14H  Dentiste ici"}));
 }
 
 TEST(ReconcileTest, DeletedOnOneSideChangedOnTheOtherKeepsTheChange) {

@@ -1,0 +1,83 @@
+#pragma once
+// The sync with a CalDAV server while the program runs: vdirsyncer as a child
+// process (never waited for on the window's thread), then the step between
+// the sync folder and the records, at start, soon after each save and every
+// 15 minutes. A cycle: a discovery when vdirsyncer asks for one, a sync, the
+// step, and when the step wrote items, a sync and a step again.
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "remote/CalDavAccount.h"
+#include "remote/FolderSync.h"
+
+class Agenda;
+class LocalZone;
+
+class CalDavSync : public QObject {
+    Q_OBJECT
+
+  public:
+    static constexpr int kIntervalMinutes = 15;
+
+    CalDavSync(Agenda& agenda, CalDavPlace place, const LocalZone& zone, QObject* parent = nullptr);
+    ~CalDavSync() override;
+
+    // For tests: the program run in vdirsyncer's place, the password
+    // command written in its configuration, the clock.
+    void setProgram(const QString& program) { program_ = program; }
+    void setPasswordCommand(const QStringList& command) { passwordCommand_ = command; }
+    void setClock(std::function<std::int64_t()> nowUtc) { nowUtc_ = std::move(nowUtc); }
+    // Records may not change while this says no (a day open in the editor):
+    // the step then waits for the next cycle.
+    void setMayChangeRecords(std::function<bool()> may) { mayChange_ = std::move(may); }
+
+    // Starts following the saved account, with a cycle now; false when
+    // there is none.
+    bool start();
+    void stop();
+    bool active() const { return account_.has_value(); }
+    // A cycle soon (after a save); one running is followed by another.
+    void requestSync();
+    bool running() const { return stage_ != Stage::Idle; }
+
+    // The state in one French line: last success or what went wrong.
+    const QString& state() const { return state_; }
+
+  signals:
+    // After each cycle; `ok` false with the reason in state().
+    void cycleFinished(bool ok);
+    // The step changed records: views repaint.
+    void recordsChanged();
+
+  private:
+    enum class Stage { Idle, Discover, Sync, Resync };
+    void beginCycle();
+    void run(Stage stage);
+    void processFinished(int exitCode, QProcess::ExitStatus status);
+    // The step after a sync; true when it wrote items for the server.
+    bool step(bool synced);
+    void endCycle(bool ok, const QString& failure);
+
+    Agenda& agenda_;
+    CalDavPlace place_;
+    const LocalZone& zone_;
+    std::optional<CalDavAccount> account_;
+    std::unique_ptr<FolderSync> folder_;
+    QString program_;
+    QStringList passwordCommand_;
+    std::function<std::int64_t()> nowUtc_;
+    std::function<bool()> mayChange_;
+    QProcess* process_ = nullptr;
+    QTimer interval_, soon_, watchdog_;
+    Stage stage_ = Stage::Idle;
+    bool discovered_ = false;
+    bool again_ = false;
+    QString output_;
+    QString state_;
+};

@@ -1,0 +1,49 @@
+#include "remote/SyncMessages.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool Says(const QString& output, const char* pattern) {
+    return output.contains(QRegularExpression(QString::fromLatin1(pattern),
+                                              QRegularExpression::CaseInsensitiveOption));
+}
+
+}  // namespace
+
+bool NeedsDiscovery(const QString& output) {
+    return Says(output, "run `vdirsyncer discover|Detected change in config file");
+}
+
+QString SyncFailure(int exitCode, const QString& output, int retryMinutes) {
+    const QString retry = QStringLiteral(", nouvel essai dans %1 min").arg(retryMinutes);
+    if (Says(output, "\\b401\\b|Unauthorized")) {
+        return QStringLiteral("identifiant ou mot de passe refusé");
+    }
+    if (Says(output, "Failed to execute command|returned non-zero exit status")) {
+        return QStringLiteral("mot de passe introuvable dans le trousseau du bureau");
+    }
+    if (Says(output, "certificate verify failed|SSLError|CERTIFICATE_VERIFY")) {
+        return QStringLiteral("certificat du serveur refusé") + retry;
+    }
+    if (Says(output,
+             "Cannot connect to host|Connect call failed|Name or service not known|"
+             "Temporary failure in name resolution|timed? ?out|Connection reset|"
+             "Server disconnected|\\b50[234]\\b")) {
+        return QStringLiteral("serveur injoignable") + retry;
+    }
+    if (Says(output, "completely emptied")) {
+        return QStringLiteral(
+            "un côté a été vidé entièrement : rien n'a été supprimé, "
+            "vérifiez le calendrier du serveur");
+    }
+    if (Says(output, "\\b404\\b|does not exist|doesn't exist|Not Found")) {
+        return QStringLiteral("calendrier introuvable sur le serveur");
+    }
+    if (Says(output, "\\b403\\b|Forbidden")) {
+        return QStringLiteral("accès au calendrier refusé par le serveur");
+    }
+    if (exitCode < 0) return QStringLiteral("vdirsyncer n'a pas pu être lancé (paquet vdirsyncer)");
+    return QStringLiteral("échec de la synchronisation (vdirsyncer, code %1)").arg(exitCode) +
+           retry;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// What a vdirsyncer run that failed says, in French, for the user.
+
+#include <QString>
+
+// The run's exit code and its merged output: one line saying what went wrong
+// and what happens next. `retryMinutes` is the time to the next try.
+QString SyncFailure(int exitCode, const QString& output, int retryMinutes);
+
+// Whether the output asks for a discovery (a first run, or a configuration
+// changed since the last one).
+bool NeedsDiscovery(const QString& output);

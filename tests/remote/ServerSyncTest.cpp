@@ -1,0 +1,215 @@
+// The whole sync against a real CalDAV server: Radicale on 127.0.0.1 (a free
+// port, a throwaway storage, an htpasswd login) started here and stopped by
+// its recorded pid, vdirsyncer between it and the sync folder, and a CalDAV
+// client on the other side as a phone would be.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+#include "core/Agenda.h"
+#include "core/AgendaStore.h"
+#include "interchange/LocalZone.h"
+#include "remote/CalDavAccount.h"
+#include "remote/CalDavSync.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestLists.h"
+
+namespace {
+
+const char* const kPython = "/usr/bin/python3";
+
+QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+// Runs a program to its end; its output.
+QString RunToEnd(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class Radicale {
+  public:
+    explicit Radicale(const std::filesystem::path& folder) : folder_(folder) {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        port_ = probe.serverPort();
+        probe.close();
+        const QString users = RunToEnd(kPython, {"-c",
+                                                 "import bcrypt; print('marie:' + "
+                                                 "bcrypt.hashpw(b'bon-mot', bcrypt.gensalt())"
+                                                 ".decode())"});
+        WriteBytes(folder_ / "users", users.toStdString());
+        WriteBytes(
+            folder_ / "radicale.conf",
+            "[server]\nhosts = 127.0.0.1:" + std::to_string(port_) +
+                "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " + (folder_ / "users").string() +
+                "\nhtpasswd_encryption = bcrypt\n[storage]\nfilesystem_folder = " +
+                (folder_ / "storage").string() + "\n");
+        start();
+    }
+    ~Radicale() { stop(); }
+    void start() {
+        QProcess::startDetached("/usr/bin/radicale", {"--config", Q(folder_ / "radicale.conf")}, {},
+                                &pid_);
+        ASSERT_GT(pid_, 0);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                QTcpSocket socket;
+                socket.connectToHost(QHostAddress::LocalHost, port_);
+                return socket.waitForConnected(200);
+            },
+            20000));
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(static_cast<pid_t>(pid_), SIGTERM);
+        const qint64 pid = pid_;
+        EXPECT_TRUE(
+            QTest::qWaitFor([pid] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 10000));
+        pid_ = 0;
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port_); }
+
+  private:
+    std::filesystem::path folder_;
+    quint16 port_ = 0;
+    qint64 pid_ = 0;
+};
+
+class ServerSyncTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directory(folder.path() / "server");
+        server = std::make_unique<Radicale>(folder.path() / "server");
+        peer("mkcal");
+        setPassword("bon-mot");
+        WriteBytes(file, "26/12/15 14HV Dentiste\r\n26/12/16 10H  Garage\r\n");
+        ASSERT_TRUE(agenda.open());
+        ASSERT_TRUE(agenda.load());
+        SaveAccount({server->url(), "marie", "agenda"}, place, {});
+        sync.setPasswordCommand({Q(folder.path() / "password.sh")});
+    }
+    void setPassword(const std::string& password) {
+        const std::filesystem::path script = folder.path() / "password.sh";
+        WriteBytes(script, "#!/bin/sh\necho '" + password + "'\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    }
+    QString peer(const QString& command, const QStringList& more = {}) {
+        return RunToEnd(kPython, QStringList{CALEPIN_CALDAV_PEER, server->url(), "marie", "bon-mot",
+                                             command, "agenda"} +
+                                     more);
+    }
+    // The server's events as "start summary" (Paris time, UTF-8), sorted.
+    Lines serverEvents() {
+        Lines events;
+        for (const QString& line : peer("list").split('\n', Qt::SkipEmptyParts)) {
+            const QStringList fields = line.split('\t');
+            events.push_back((fields.value(1).left(16) + " " + fields.value(2)).toStdString());
+        }
+        return Sorted(events);
+    }
+    QString uidOn(const QString& summary) {
+        for (const QString& line : peer("list").split('\n', Qt::SkipEmptyParts)) {
+            if (line.split('\t').value(2) == summary) return line.split('\t').value(0);
+        }
+        return {};
+    }
+    // One cycle, started or asked for; whether it went through.
+    bool cycle() {
+        QSignalSpy finished(&sync, &CalDavSync::cycleFinished);
+        if (!sync.active()) {
+            EXPECT_TRUE(sync.start());
+        } else {
+            sync.requestSync();
+        }
+        EXPECT_TRUE(finished.wait(60000));
+        return !finished.isEmpty() && finished.first().first().toBool();
+    }
+    Lines fileLines() {
+        AgendaList lines;
+        LoadAgendaFile(lines, file);
+        return Sorted(ListLines(lines));
+    }
+    void edit(TDateTime day, const Lines& records) {
+        const DayEdit taken = agenda.takeDay(day);
+        agenda.putDayBack(taken, records);
+    }
+
+    const TempFolder folder;
+    std::unique_ptr<Radicale> server;
+    const std::filesystem::path file = folder.path() / "calepin.dat";
+    const LocalZone zone{"Europe/Paris"};
+    Agenda agenda{file};
+    CalDavPlace place{file, folder.path() / "data-home"};
+    CalDavSync sync{agenda, place, zone};
+};
+
+TEST_F(ServerSyncTest, RecordsAndEventsTravelBothWays) {
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    EXPECT_EQ(serverEvents(), (Lines{"2026-12-15T14:00 Dentiste", "2026-12-16T10:00 Garage"}));
+
+    // There: a new event, a change, a deletion.
+    peer("put", {"phone-1", "20261218T093000", "Coiffeur"});
+    peer("put", {uidOn("Dentiste"), "20261215T150000", "Dentiste Dr Roux"});
+    peer("delete", {uidOn("Garage")});
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    EXPECT_EQ(fileLines(),
+              (Lines{"26/12/15 15HV Dentiste Dr Roux", "26/12/18  9H  9h30 Coiffeur"}));
+
+    // Here: a change and a deletion.
+    edit(BuildDate(2026, 12, 18), {"26/12/18  9H  9h30 Coiffeur et barbe"});
+    edit(BuildDate(2026, 12, 15), {});
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    EXPECT_EQ(serverEvents(), Lines{"2026-12-18T09:30 Coiffeur et barbe"});
+    EXPECT_EQ(uidOn("Coiffeur et barbe"), "phone-1");
+}
+
+TEST_F(ServerSyncTest, AConflictKeepsBothOnBothSides) {
+    ASSERT_TRUE(cycle());
+    peer("put", {uidOn("Garage"), "20261216T100000", "Garage fermé"});
+    edit(BuildDate(2026, 12, 16), {"26/12/16 10H  Garage Renault"});
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    // The data file changed last: its change wins.
+    EXPECT_EQ(fileLines(),
+              (Lines{"26/12/15 14HV Dentiste", "26/12/16 10H  (conflit) Garage ferm\xE9",
+                     "26/12/16 10H  Garage Renault"}));
+    EXPECT_EQ(serverEvents(),
+              (Lines{"2026-12-15T14:00 Dentiste", "2026-12-16T10:00 (conflit) Garage fermé",
+                     "2026-12-16T10:00 Garage Renault"}));
+}
+
+TEST_F(ServerSyncTest, AServerAwayThenBackAndAWrongPassword) {
+    ASSERT_TRUE(cycle());
+    server->stop();
+    edit(BuildDate(2026, 12, 17), {"26/12/17 11H  Banque"});
+    EXPECT_FALSE(cycle());
+    EXPECT_EQ(sync.state().toStdString(), "serveur injoignable, nouvel essai dans 15 min");
+    server->start();
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    const Lines events = serverEvents();
+    EXPECT_NE(std::find(events.begin(), events.end(), "2026-12-17T11:00 Banque"), events.end());
+
+    setPassword("mauvais");
+    peer("put", {"phone-2", "20261219T100000", "Cinéma"});
+    EXPECT_FALSE(cycle());
+    EXPECT_EQ(sync.state().toStdString(), "identifiant ou mot de passe refusé");
+    EXPECT_EQ(fileLines().size(), 3u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
