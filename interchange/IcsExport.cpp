@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -10,8 +12,11 @@
 #include "core/CivilDays.h"
 #include "core/Encoding.h"
 #include "core/StableHash.h"
+#include "interchange/EventParts.h"
 #include "interchange/IcalPointers.h"
 #include "interchange/RecordPlacement.h"
+#include "interchange/SeriesEvent.h"
+#include "interchange/SeriesRule.h"
 
 namespace {
 
@@ -20,7 +25,48 @@ struct PlacedRecord {
     std::string summary;  // UTF-8
     std::string uid;
     bool acknowledged = false;
+    // The series occurrence it stands in for: its start, and the series.
+    std::optional<icaltimetype> standsFor;
+    std::size_t series = 0;
 };
+
+struct ReadySeries {
+    const Series* series;
+    SeriesRule rule;
+};
+
+// Each record at a series' occurrence (day and hour) becomes that
+// occurrence's override: the series' UID and a RECURRENCE-ID. One record per
+// occurrence, the first in the list; a record stands in for one series only.
+void ClaimOccurrences(const std::vector<ReadySeries>& series, std::vector<PlacedRecord>& records,
+                      const std::vector<std::pair<TDateTime, int>>& places) {
+    std::map<std::pair<int, TDateTime>, std::vector<std::size_t>> atPlace;  // hour, day
+    std::map<int, std::set<int>> years;                                     // by hour
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        atPlace[{places[i].second, places[i].first}].push_back(i);
+        years[places[i].second].insert(SplitDate(places[i].first).year);
+    }
+    for (std::size_t s = 0; s < series.size(); ++s) {
+        const int hour = SeriesHour(*series[s].series);
+        const auto withHour = years.find(hour);
+        if (withHour == years.end()) continue;
+        for (const int year : withHour->second) {
+            const auto y = static_cast<std::uint16_t>(year);
+            const SeriesDays days = series[s].rule.daysIn(BuildDate(y, 1, 1), BuildDate(y, 12, 31));
+            for (const TDateTime day : days.days) {
+                const auto found = atPlace.find({hour, day});
+                if (found == atPlace.end()) continue;
+                for (const std::size_t i : found->second) {
+                    if (records[i].standsFor) continue;
+                    records[i].standsFor = OccurrenceStart(*series[s].series, day);
+                    records[i].uid = SeriesUid(*series[s].series);
+                    records[i].series = s;
+                    break;
+                }
+            }
+        }
+    }
+}
 
 // Same day, hour and text give the same UID, acknowledged or not, in every
 // export, so a calendar that imports the file again updates its events; a
@@ -36,35 +82,12 @@ std::string UidOf(std::string_view line, std::set<std::string>& used) {
     return uid;
 }
 
-icaltimetype LocalTime(int year, int month, int day, int hour) {
-    icaltimetype time = icaltime_null_time();
-    time.year = year;
-    time.month = month;
-    time.day = day;
-    time.hour = hour;
-    return icaltime_normalize(time);  // 24H becomes midnight of the next day
-}
-
 icaltimetype StampOfNow(const ExportSettings& settings) {
     const DateParts date = SplitDate(settings.now);
     const double seconds = std::round((settings.now - std::floor(settings.now)) * 86400.0);
     icaltimetype local = LocalTime(date.year, date.month, date.day, 0);
     local.second = static_cast<int>(seconds);
     return settings.zone->toUtc(icaltime_normalize(local));
-}
-
-icalproperty* StartProperty(icaltimetype local, const LocalZone& zone) {
-    if (zone.isUtc()) {
-        local.zone = icaltimezone_get_utc_timezone();
-        return icalproperty_new_dtstart(local);
-    }
-    // A wall time the clocks skip or show twice is written as the instant
-    // the import reads it as, in UTC: readers differ on such local times.
-    const WallTimeReading reading = zone.read(local);
-    if (reading.kind != WallTimeKind::Once) return icalproperty_new_dtstart(reading.utc);
-    icalproperty* start = icalproperty_new_dtstart(local);
-    icalproperty_add_parameter(start, icalparameter_new_tzid(zone.name().c_str()));
-    return start;
 }
 
 // The zone's definition from libical's data, cut to the years the events
@@ -81,32 +104,36 @@ icalcomponent* EventOf(const PlacedRecord& record, const LocalZone& zone, icalti
     icalcomponent* event = icalcomponent_new_vevent();
     icalcomponent_add_property(event, icalproperty_new_uid(record.uid.c_str()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
-    icalcomponent_add_property(event, StartProperty(record.start, zone));
+    icalcomponent_add_property(event, LocalTimeProperty(TimeRole::Start, record.start, zone));
     icalcomponent_add_property(event, icalproperty_new_duration(icaldurationtype_from_int(3600)));
     icalcomponent_add_property(event, icalproperty_new_summary(record.summary.c_str()));
-    if (!record.acknowledged) {
-        icalcomponent* alarm = icalcomponent_new_valarm();
-        icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-        icaltriggertype trigger;
-        trigger.time = icaltime_null_time();
-        trigger.duration = icaldurationtype_from_int(-5 * 60);
-        icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
-        icalcomponent_add_property(alarm, icalproperty_new_description(record.summary.c_str()));
-        icalcomponent_add_component(event, alarm);
+    if (record.standsFor) {
+        icalcomponent_add_property(
+            event, LocalTimeProperty(TimeRole::RecurrenceId, *record.standsFor, zone));
     }
+    if (!record.acknowledged)
+        icalcomponent_add_component(event, DisplayAlarm(record.summary.c_str()));
     return event;
 }
 
 }  // namespace
 
-IcsDocument AgendaToIcs(const AgendaList& lines, const ExportSettings& settings) {
+IcsDocument AgendaToIcs(const AgendaList& lines, const ExportSettings& settings,
+                        const std::vector<Series>& series) {
     const LocalZone& zone = *settings.zone;
     const int thisYear = SplitDate(settings.now).year;
     IcsDocument document;
     std::vector<PlacedRecord> records;
+    std::vector<std::pair<TDateTime, int>> places;  // each record's day and hour
     records.reserve(lines.size());
+    places.reserve(lines.size());
     std::set<std::string> uids;
     icaltimetype earliest = icaltime_null_time();
+    const auto seen = [&earliest](icaltimetype start) {
+        if (icaltime_is_null_time(earliest) || icaltime_compare(start, earliest) < 0) {
+            earliest = start;
+        }
+    };
     for (const std::string& line : lines) {
         const std::optional<RecordPlace> place = PlaceOfRecord(line, thisYear);
         if (!place) {
@@ -120,18 +147,32 @@ IcsDocument AgendaToIcs(const AgendaList& lines, const ExportSettings& settings)
             start.minute = own->minute;
             text.remove_prefix(own->length);
         }
-        PlacedRecord record{start, Cp1252ToUtf8(text), UidOf(line, uids), Acknowledged(line)};
-        if (icaltime_is_null_time(earliest) || icaltime_compare(record.start, earliest) < 0) {
-            earliest = record.start;
-        }
+        PlacedRecord record{start, Cp1252ToUtf8(text), UidOf(line, uids), Acknowledged(line), {},
+                            0};
+        seen(record.start);
         records.push_back(std::move(record));
+        places.emplace_back(BuildDate(static_cast<std::uint16_t>(place->year),
+                                      static_cast<std::uint16_t>(place->month),
+                                      static_cast<std::uint16_t>(place->day)),
+                            place->hour);
     }
+    std::vector<ReadySeries> ready;
+    for (const Series& one : series) {
+        auto made = SeriesRule::Make(one, thisYear);
+        if (auto* rule = std::get_if<SeriesRule>(&made)) {
+            seen(OccurrenceStart(one, rule->firstDay()));
+            ready.push_back({&one, std::move(*rule)});
+        } else {
+            ++document.seriesLeftOut;
+        }
+    }
+    ClaimOccurrences(ready, records, places);
 
     const IcalComponentPtr calendar(icalcomponent_new_vcalendar());
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//Calepin//Calepin//FR"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
-    if (!zone.isUtc() && !records.empty()) {
+    if (!zone.isUtc() && !icaltime_is_null_time(earliest)) {
         icaltimetype from = earliest;
         icaltime_adjust(&from, -1, 0, 0, 0);
         icalcomponent_add_component(calendar.get(), ZoneDefinition(zone, zone.toUtc(from)));
@@ -142,22 +183,35 @@ IcsDocument AgendaToIcs(const AgendaList& lines, const ExportSettings& settings)
     const IcalStringPtr whole(icalcomponent_as_ical_string_r(calendar.get()));
     const std::string_view frame = whole ? whole.get() : "";
     const std::size_t end = frame.rfind("END:VCALENDAR");
-    document.text.reserve(records.size() * 300 + frame.size());
+    document.text.reserve(records.size() * 300 + ready.size() * 1000 + frame.size());
     document.text.append(frame.substr(0, end));
     const icaltimetype stamp = StampOfNow(settings);
-    for (const PlacedRecord& record : records) {
-        const IcalComponentPtr event(EventOf(record, zone, stamp));
+    const auto write = [&document](icalcomponent* made) {
+        const IcalComponentPtr event(made);
         const IcalStringPtr text(icalcomponent_as_ical_string_r(event.get()));
         if (text) document.text.append(text.get());
+    };
+    // Each series, then the records standing in for its occurrences.
+    std::vector<std::vector<const PlacedRecord*>> standIns(ready.size());
+    for (const PlacedRecord& record : records) {
+        if (record.standsFor) standIns[record.series].push_back(&record);
+    }
+    for (std::size_t s = 0; s < ready.size(); ++s) {
+        write(SeriesEvent(*ready[s].series, ready[s].rule, zone, stamp, thisYear));
+        for (const PlacedRecord* record : standIns[s]) write(EventOf(*record, zone, stamp));
+    }
+    for (const PlacedRecord& record : records) {
+        if (!record.standsFor) write(EventOf(record, zone, stamp));
     }
     document.text.append(frame.substr(end));
     document.exported = records.size();
+    document.series = ready.size();
     return document;
 }
 
 std::string ExportAgenda(const AgendaList& lines, const std::filesystem::path& file,
-                         const ExportSettings& settings) {
-    const IcsDocument document = AgendaToIcs(lines, settings);
+                         const ExportSettings& settings, const std::vector<Series>& series) {
+    const IcsDocument document = AgendaToIcs(lines, settings, series);
     ReplaceFileContents(file, document.text);
     return ExportConfirmation(document, file);
 }
@@ -170,7 +224,13 @@ std::string ExportConfirmation(const IcsDocument& document, const std::filesyste
         text += ' ';
         text += n > 1 ? many : one;
     };
-    count(document.exported, "enregistrement exporté", "enregistrements exportés");
+    if (document.series == 0) {
+        count(document.exported, "enregistrement exporté", "enregistrements exportés");
+    } else {
+        count(document.exported, "enregistrement", "enregistrements");
+        text += " et ";
+        count(document.series, "répétition exportés", "répétitions exportés");
+    }
     text += " dans \u00ab ";
     text += file.string();
     text += " \u00bb.";
@@ -178,6 +238,11 @@ std::string ExportConfirmation(const IcsDocument& document, const std::filesyste
         text += ' ';
         count(document.leftOut, "ligne sans date ni heure lisible laissée de côté.",
               "lignes sans date ni heure lisibles laissées de côté.");
+    }
+    if (document.seriesLeftOut > 0) {
+        text += ' ';
+        count(document.seriesLeftOut, "répétition illisible laissée de côté.",
+              "répétitions illisibles laissées de côté.");
     }
     return text;
 }

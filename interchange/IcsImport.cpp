@@ -1,5 +1,6 @@
 #include "interchange/IcsImport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -12,6 +13,8 @@
 #include "interchange/IcsSource.h"
 #include "interchange/OccurrenceLine.h"
 #include "interchange/ParsedEvents.h"
+#include "interchange/RecordPlacement.h"
+#include "interchange/SeriesImport.h"
 #include "interchange/SpentText.h"
 #include "interchange/ZoneNames.h"
 
@@ -58,8 +61,10 @@ class ImportPlanner {
           agenda_(agenda),
           zone_(*settings.zone),
           plan_(plan),
+          existing_(settings.series),
           planned_(PlannedLess{&agenda, &plan.added}) {
         const DateParts today = SplitDate(settings.today);
+        thisYear_ = today.year;
         window_.first = DaysFromCivil(today.year - 1, today.month, today.day);
         window_.last = DaysFromCivil(today.year + 2, today.month, today.day);
         const CivilDate first = CivilFromDays(window_.first);
@@ -92,6 +97,7 @@ class ImportPlanner {
                 planEvent(event.get(), taken.facts, cancelMessage);
             }
         }
+        planLateOverrides();
         plan_.localTimeZones = zones_.unknown();
     }
 
@@ -139,17 +145,19 @@ class ImportPlanner {
         } else if (!facts.nonexistent.empty()) {
             skip(text, facts.nonexistent);
         } else if (IsOverride(event)) {
-            // A moved occurrence follows the window of its series.
+            // A moved occurrence follows the window of its series, or none
+            // when its series is one: known once every event is planned.
             const std::int64_t day = LocalDays(zone_, start);
             if (day < window_.first || day > window_.last) {
-                skip(Described(text, local()), "hors de la période");
+                late_.push_back(
+                    {calendar_, IcalComponentPtr(icalcomponent_new_clone(event)), text});
             } else {
                 planOccurrence(event, start, text);
             }
         } else if (const std::string bad = UnreadableRule(event); !bad.empty()) {
             skip(Described(text, local()), "règle de répétition illisible : " + bad);
         } else if (IsRecurring(event)) {
-            planSeries(event, text);
+            if (!planAsSeries(event, text, local())) planSeries(event, text);
         } else {
             planOccurrence(event, start, text);
         }
@@ -199,10 +207,91 @@ class ImportPlanner {
                 const char* uid = icalcomponent_get_uid(event.get());
                 if (id == nullptr || uid == nullptr) continue;
                 const icaltimetype start = icalcomponent_get_dtstart(event.get());
-                overrides_[uid].push_back(
-                    ZonedTime(part.frame.get(), id, icalproperty_get_recurrenceid(id), start));
+                const icaltimetype instance =
+                    ZonedTime(part.frame.get(), id, icalproperty_get_recurrenceid(id), start);
+                overrides_[uid].push_back(instance);
+                // "This and the following" moves the rest of the series too:
+                // not a series' single day, so the expansion deals with it.
+                if (icalproperty_get_first_parameter(id, ICAL_RANGE_PARAMETER) != nullptr) {
+                    wholeRest_.insert(uid);
+                }
+                // Moved to another day or hour, or cancelled: the series'
+                // occurrence goes.
+                const std::optional<RecordSlot> from = SlotOf(instance);
+                const std::optional<RecordSlot> to = SlotOf(start);
+                const bool cancelled =
+                    icalcomponent_get_status(event.get()) == ICAL_STATUS_CANCELLED;
+                if (from &&
+                    (cancelled || !to || to->year != from->year || to->month != from->month ||
+                     to->day != from->day || to->hour != from->hour)) {
+                    movedOut_[uid].push_back(BuildDate(static_cast<std::uint16_t>(from->year),
+                                                       static_cast<std::uint16_t>(from->month),
+                                                       static_cast<std::uint16_t>(from->day)));
+                }
             }
         }
+    }
+
+    // Where a time lands as a record: its day and hour.
+    std::optional<RecordSlot> SlotOf(const icaltimetype& time) const {
+        if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
+        if (time.is_date) return AllDaySlot(time.year, time.month, time.day);
+        const icaltimetype local = zone_.toLocal(time);
+        const RecordSlot slot =
+            TimedSlot(local.year, local.month, local.day, local.hour, local.minute);
+        if (slot.year < 1 || slot.year > 9999) return std::nullopt;
+        return slot;
+    }
+
+    // A repeated event as one series, when it is one; false leaves it to
+    // the expansion into records.
+    bool planAsSeries(icalcomponent* event, const std::string& text, const icaltimetype& local) {
+        static const std::vector<TDateTime> kNoDays;
+        const char* uid = icalcomponent_get_uid(event);
+        if (uid != nullptr && wholeRest_.count(uid) != 0) return false;
+        const auto moved = uid == nullptr ? movedOut_.end() : movedOut_.find(uid);
+        std::optional<ImportedSeries> found =
+            SeriesOfEvent(calendar_, event, text, zone_, window_, thisYear_,
+                          moved == movedOut_.end() ? kNoDays : moved->second, budget_);
+        if (!found) return false;
+        if (uid != nullptr) seriesUids_.insert(uid);
+        const Series& series = found->series;
+        const auto same = [&series](const Series& other) { return SameSeries(series, other); };
+        if (existing_ != nullptr && std::any_of(existing_->begin(), existing_->end(), same)) {
+            skip(Described(text, local), "répétition déjà dans l'agenda");
+            return true;
+        }
+        if (std::any_of(plan_.series.begin(), plan_.series.end(),
+                        [&](const PlannedSeries& planned) { return same(planned.series); })) {
+            skip(Described(text, local), "répétition en double dans le fichier");
+            return true;
+        }
+        const std::optional<RecordPlace> place =
+            PlaceOfRecord(series.firstDay + ' ' + series.hourField, thisYear_);
+        PlannedSeries planned{std::move(found->series), std::move(found->description)};
+        if (place) {
+            planned.year = place->year;
+            planned.month = place->month;
+            planned.day = place->day;
+            planned.hour = place->hour;
+        }
+        plan_.series.push_back(std::move(planned));
+        return true;
+    }
+
+    // Overrides outside the window: records when their series came as one.
+    void planLateOverrides() {
+        for (const LateOverride& late : late_) {
+            Attached event(late.calendar, late.event.get());
+            const icaltimetype start = icalcomponent_get_dtstart(event.get());
+            const char* uid = icalcomponent_get_uid(event.get());
+            if (uid != nullptr && seriesUids_.count(uid) != 0) {
+                planOccurrence(event.get(), start, late.text);
+            } else {
+                skip(Described(late.text, zone_.toLocal(start)), "hors de la période");
+            }
+        }
+        late_.clear();
     }
 
     // Whether "RECURRENCE-ID", in any case, is in the text; looked for at
@@ -344,6 +433,17 @@ class ImportPlanner {
     ImportPlan& plan_;
     DateWindow window_;
     std::map<std::string, std::vector<icaltimetype>> overrides_;
+    std::map<std::string, std::vector<TDateTime>> movedOut_;  // by UID
+    std::set<std::string> seriesUids_;                        // events planned as series
+    std::set<std::string> wholeRest_;  // UIDs with an override of the rest of their series
+    struct LateOverride {
+        icalcomponent* calendar;
+        IcalComponentPtr event;  // a copy: the parsed one is freed once planned
+        std::string text;
+    };
+    std::vector<LateOverride> late_;
+    const std::vector<Series>* existing_;
+    int thisYear_ = 0;
     long budget_ = kMaxFileSteps;  // instants the file's rules may still examine
     std::size_t repeated_ = 0;     // occurrences of repeated events planned
     bool ordered_ = true;          // every line planned so far after the one before

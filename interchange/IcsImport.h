@@ -1,6 +1,9 @@
 #pragma once
-// What opening an .ics file adds to the agenda: one record per occurrence,
-// and the events it leaves out with the reason. Nothing is written here.
+// What opening an .ics file adds to the agenda: a series for each repeated
+// event a series can say (SeriesImport.h), one record per occurrence of the
+// others, and the events it leaves out with the reason. An override
+// (RECURRENCE-ID) of a series is an ordinary record, and the day it moved
+// away from or cancelled is taken out of the series. Nothing is written here.
 
 #include <filesystem>
 #include <string>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "core/AgendaLines.h"
+#include "core/SeriesFile.h"
 #include "interchange/LocalZone.h"
 
 // A record the import adds: its line, and what the dialog shows of it.
@@ -17,6 +21,14 @@ struct PlannedRecord {
     std::string line;  // Windows-1252, as the data file gets it
 };
 
+// A series the import adds, and what the dialog shows of it.
+struct PlannedSeries {
+    Series series;
+    std::string description;           // « ↻ chaque lundi », UTF-8
+    int year = 0, month = 0, day = 0;  // its first day
+    int hour = 0;
+};
+
 // An event, or an occurrence, left out; both texts UTF-8 French.
 struct SkippedEvent {
     std::string what;    // its summary, with a date when it has one
@@ -24,7 +36,8 @@ struct SkippedEvent {
 };
 
 struct ImportPlan {
-    std::vector<PlannedRecord> added;  // in the file's order
+    std::vector<PlannedRecord> added;   // in the file's order
+    std::vector<PlannedSeries> series;  // in the file's order
     std::vector<SkippedEvent> skipped;
     // The local dates recurring events were expanded over, inclusive.
     int firstYear = 0, firstMonth = 0, firstDay = 0;
@@ -36,8 +49,9 @@ struct ImportPlan {
 };
 
 struct ImportSettings {
-    const LocalZone* zone = nullptr;  // the records' zone
-    TDateTime today = 0;              // the window runs from a year before to two after
+    const LocalZone* zone = nullptr;              // the records' zone
+    TDateTime today = 0;                          // the window runs from a year before to two after
+    const std::vector<Series>* series = nullptr;  // the agenda's own, not added again
 };
 
 // Plans the import of iCalendar bytes into `agenda`. Throws AgendaError with a

@@ -96,9 +96,9 @@ bool Is(std::string_view name, std::string_view wanted) {
 
 // Whether a content line is a property the import reads.
 bool IsRead(std::string_view line) {
-    static constexpr std::string_view kRead[] = {"DTSTART",  "DTEND",  "DURATION",     "SUMMARY",
-                                                 "LOCATION", "STATUS", "UID",          "RRULE",
-                                                 "RDATE",    "EXDATE", "RECURRENCE-ID"};
+    static constexpr std::string_view kRead[] = {
+        "DTSTART", "DTEND", "DURATION", "SUMMARY", "LOCATION",      "STATUS",
+        "UID",     "RRULE", "RDATE",    "EXDATE",  "RECURRENCE-ID", kSeriesProperty};
     const std::string_view name = line.substr(0, line.find_first_of(";:"));
     return std::any_of(std::begin(kRead), std::end(kRead),
                        [&](std::string_view read) { return Is(name, read); });

@@ -45,6 +45,8 @@ CalendarText SplitCalendar(std::string_view text, const std::string& name);
 // gets kTooLongProperty with the property's name in its place.
 constexpr std::size_t kMaxPropertyBytes = 64 * 1024;
 constexpr std::string_view kTooLongProperty = "X-CALEPIN-TOO-LONG";
+// The side-file line of the series an exported event is (UTF-8).
+constexpr std::string_view kSeriesProperty = "X-CALEPIN-SERIES";
 
 // An event's text parsed on its own (`buffer` is reused from one to the
 // next), without the properties the import does not read; null when

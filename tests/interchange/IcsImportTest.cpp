@@ -17,6 +17,7 @@ struct ImportCase {
     const char* file;
     std::vector<std::string> added;
     std::size_t skipped;
+    std::vector<std::string> series = {};  // their side-file lines
 };
 
 const std::vector<ImportCase> kCases = {
@@ -33,20 +34,19 @@ const std::vector<ImportCase> kCases = {
      {"26/12/25  7H  No\xebl", "27/01/30  7H  Congr\xe8s (Lyon)", "27/01/31  7H  Congr\xe8s (Lyon)",
       "27/02/01  7H  Congr\xe8s (Lyon)"},
      0},
-    // The 11th is excluded, the 18th moved to 10:45 by its override.
+    // A series: the 11th is excluded, the 18th moved to 10:45 by its
+    // override, a record, and taken out of the series.
     {"weekly.ics",
-     {"27/01/04  9H  Cours", "27/01/25  9H  Cours", "27/01/18 10H  10h45 Cours (d\xe9plac\xe9)"},
-     0},
+     {"27/01/18 10H  10h45 Cours (d\xe9plac\xe9)"},
+     0,
+     {"27/01/04  9H FREQ=WEEKLY;COUNT=4 20270111,20270118 Cours"}},
     // Unfolded, unescaped, the line break a blank, the arrow "?".
     {"folded.ics",
      {"27/03/01  9H  R\xe9union, budget; \xe9quipe \xabNord\xbb : 500 \x80 ? relev\xe9 "
       "\x9cuvre suite"},
      0},
-    // A yearly all-day event since 1980: the three in the window.
-    {"birthday.ics",
-     {"26/03/15  7H  Anniversaire de Paul", "27/03/15  7H  Anniversaire de Paul",
-      "28/03/15  7H  Anniversaire de Paul"},
-     0},
+    // A yearly all-day event since 1980: a series at 7H.
+    {"birthday.ics", {}, 0, {"80/03/15  7H FREQ=YEARLY - Anniversaire de Paul"}},
     // A zone whose offset would change every second is not used (libical
     // would expand it second by second): its times are read as local.
     {"runaway_zone.ics", {"27/01/05 10H  R\xe9union"}, 0},
@@ -65,7 +65,9 @@ const std::vector<ImportCase> kCases = {
       "27/01/02  9H  9h30 Samedi matin", "27/01/02  9H  9h50 Samedi matin",
       "27/01/09  9H  9h10 Samedi matin"},
      4},
-    // Moved occurrences follow their series' window: only the 2027 one stays.
+    // Moved occurrences of series are records whenever they are, and their
+    // days are taken out. A series moved "this and the following" is
+    // expanded over the window, its override outside it left out.
     {"overrides_outside.ics",
      {"26/06/12 10H  Assembl\xe9"
       "e",
@@ -73,8 +75,14 @@ const std::vector<ImportCase> kCases = {
       "e",
       "28/06/12 10H  Assembl\xe9"
       "e",
-      "27/03/02  9H  Cours 2027 (d\xe9plac\xe9)"},
-     4},
+      "27/03/02  9H  Cours 2027 (d\xe9plac\xe9)", "14/01/13 10H  Cours 2014 (d\xe9plac\xe9)",
+      "12/02/06  9H  Bilan 2012 (d\xe9"
+      "cal\xe9)",
+      "12/03/07  9H  Bilan 2012 (encore d\xe9"
+      "cal\xe9)"},
+     1,
+     {"14/01/06  9H FREQ=WEEKLY;COUNT=5 20140113 Cours 2014",
+      "12/01/05  9H FREQ=MONTHLY;COUNT=3 20120205,20120305 Bilan 2012"}},
     // Decomposed accents are composed before Windows-1252.
     {"decomposed.ics", {"27/01/05 10H  R\xe9union d\x92\xe9quipe (Caf\xe9 de la Gare)"}, 0},
     // Unreadable rules and an event between two calendars are listed.
@@ -84,11 +92,13 @@ const std::vector<ImportCase> kCases = {
     // Only 29 February 2028 exists; the others are listed, not moved on.
     {"nonexistent_dates.ics", {"28/02/29 10H  29 f\xe9vrier 2028"}, 7},
     // Windows zone names without VTIMEZONE: Paris, Sydney (UTC+11 in
-    // January, its EXDATE in the same zone); an unknown name as local time.
+    // January, its EXDATE in the same zone; all three weeks at 8H here, so
+    // a series); an unknown name as local time.
     {"windows_zones.ics",
-     {"27/01/05 10H  Paris sous son nom Windows", "27/01/04  8H  Sydney", "27/01/18  8H  Sydney",
-      "27/01/06 10H  Fuseau inconnu", "27/01/07 10H  Fuseau inconnu encore"},
-     0},
+     {"27/01/05 10H  Paris sous son nom Windows", "27/01/06 10H  Fuseau inconnu",
+      "27/01/07 10H  Fuseau inconnu encore"},
+     0,
+     {"27/01/04  8H FREQ=WEEKLY;COUNT=3 20270111 Sydney"}},
 };
 
 TEST(IcsImport, FixturesGiveTheExactLines) {
@@ -98,6 +108,7 @@ TEST(IcsImport, FixturesGiveTheExactLines) {
         const ImportPlan plan = PlanImportOfFile(IcsFixture(c.file), empty, ParisImport());
         EXPECT_EQ(AddedLines(plan), c.added);
         EXPECT_EQ(plan.skipped.size(), c.skipped);
+        EXPECT_EQ(SeriesLines(plan), c.series);
     }
 }
 
@@ -107,9 +118,11 @@ TEST(IcsImport, OverrideNamedInLowerCase) {
     const std::size_t at = text.find("RECURRENCE-ID");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 13, "recurrence-id");
-    EXPECT_EQ(AddedLines(PlanImport(text, "weekly.ics", AgendaList("fr"), ParisImport())),
-              (std::vector<std::string>{"27/01/04  9H  Cours", "27/01/25  9H  Cours",
-                                        "27/01/18 10H  10h45 Cours (d\xe9plac\xe9)"}));
+    const ImportPlan plan = PlanImport(text, "weekly.ics", AgendaList("fr"), ParisImport());
+    EXPECT_EQ(AddedLines(plan),
+              (std::vector<std::string>{"27/01/18 10H  10h45 Cours (d\xe9plac\xe9)"}));
+    EXPECT_EQ(SeriesLines(plan),
+              std::vector<std::string>{"27/01/04  9H FREQ=WEEKLY;COUNT=4 20270111,20270118 Cours"});
 }
 
 TEST(IcsImport, LeftOutEventsSayWhy) {
@@ -134,11 +147,7 @@ TEST(IcsImport, LeftOutEventsSayWhy) {
           {"Fin le 31 février", "date inexistante : 31/02/2027 (DTEND)"},
           {"Jusqu’au 31 février", "date inexistante : 31/02/2027 00:00 (RRULE UNTIL)"},
           {"Sauf le 31 avril", "date inexistante : 31/04/2027 09:00 (EXDATE)"}}},
-        {"overrides_outside.ics",
-         {{"Cours 2014 (déplacé) (13/01/2014)", "hors de la période"},
-          {"Bilan 2012 (décalé) (06/02/2012)", "hors de la période"},
-          {"Bilan 2012 (encore décalé) (07/03/2012)", "hors de la période"},
-          {"Assemblée (avancée) (12/06/1997)", "hors de la période"}}},
+        {"overrides_outside.ics", {{"Assemblée (avancée) (12/06/1997)", "hors de la période"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -279,9 +288,24 @@ TEST(IcsImport, CancelledEventsSayWhy) {
     EXPECT_EQ(plan.skipped[0].reason, "annulé");
 }
 
-TEST(IcsImport, EndlessRuleIsExpandedInTheWindowOnly) {
+TEST(IcsImport, EndlessRuleIsASeriesWithNoWindow) {
     const ImportPlan plan =
         PlanImportOfFile(IcsFixture("endless.ics"), AgendaList("fr"), ParisImport());
+    EXPECT_FALSE(plan.hasRecurrence);
+    EXPECT_TRUE(plan.added.empty());
+    EXPECT_EQ(SeriesLines(plan), std::vector<std::string>{"20/01/06  8H FREQ=DAILY - M\xe9"
+                                                          "dicament"});
+}
+
+// In UTC, the hour here changes with the clocks: no series says that.
+TEST(IcsImport, RuleThatIsNoSeriesIsExpandedInTheWindowOnly) {
+    const ImportPlan plan = PlanImport(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Fixture//FR\r\nBEGIN:VEVENT\r\n"
+        "UID:utc@test\r\nDTSTART:20200106T070000Z\r\nRRULE:FREQ=DAILY\r\n"
+        "SUMMARY:M\xc3\xa9"
+        "dicament\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        "utc.ics", AgendaList("fr"), ParisImport());
+    EXPECT_TRUE(plan.series.empty());
     EXPECT_TRUE(plan.hasRecurrence);
     ASSERT_EQ(plan.added.size(), 1097u);  // 16/12/2025 to 16/12/2028, both included
     EXPECT_EQ(plan.added.front().line,

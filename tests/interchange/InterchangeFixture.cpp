@@ -19,6 +19,13 @@ std::vector<std::string> AddedLines(const ImportPlan& plan) {
     return lines;
 }
 
+std::vector<std::string> SeriesLines(const ImportPlan& plan) {
+    std::vector<std::string> lines;
+    for (const PlannedSeries& series : plan.series)
+        lines.push_back(ComposeSeriesLine(series.series));
+    return lines;
+}
+
 AgendaList ListOf(const std::vector<std::string>& lines) {
     AgendaList list("fr");
     list.addAll(lines);

@@ -20,5 +20,7 @@ ExportSettings ParisExport();
 
 // The lines an import would add, in its order.
 std::vector<std::string> AddedLines(const ImportPlan& plan);
+// The side-file lines of the series it would add, in its order.
+std::vector<std::string> SeriesLines(const ImportPlan& plan);
 
 AgendaList ListOf(const std::vector<std::string>& lines);
