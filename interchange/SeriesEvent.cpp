@@ -66,6 +66,19 @@ std::vector<TDateTime> DaysUpTo(const SeriesRule& rule, int lastYear) {
     return days;
 }
 
+// DTSTART in the zone even at an hour the clocks skip: the rule repeats in
+// wall time, so the other days keep the hour (RFC 5545 reads the skipped
+// one an hour later, as the import does).
+icalproperty* WallStart(icaltimetype local, const LocalZone& zone) {
+    if (zone.isUtc()) {
+        local.zone = icaltimezone_get_utc_timezone();
+        return icalproperty_new_dtstart(local);
+    }
+    icalproperty* start = icalproperty_new_dtstart(local);
+    icalproperty_add_parameter(start, icalparameter_new_tzid(zone.name().c_str()));
+    return start;
+}
+
 }  // namespace
 
 icaltimetype OccurrenceStart(const Series& series, TDateTime day) {
@@ -115,7 +128,7 @@ icalcomponent* SeriesEvent(const Series& series, const SeriesRule& rule, const L
     icalcomponent* event = icalcomponent_new_vevent();
     icalcomponent_add_property(event, icalproperty_new_uid(SeriesUid(series).c_str()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
-    icalcomponent_add_property(event, LocalTimeProperty(TimeRole::Start, timing.start, zone));
+    icalcomponent_add_property(event, WallStart(timing.start, zone));
     icalcomponent_add_property(event, icalproperty_new_duration(icaldurationtype_from_int(3600)));
     icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
     const int lastYear = thisYear + kSeriesYearsAhead;

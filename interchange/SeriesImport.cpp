@@ -36,11 +36,6 @@ TDateTime DayOf(const icaltimetype& time) {
                      static_cast<std::uint16_t>(time.day));
 }
 
-bool SameMinute(const icaltimetype& a, const icaltimetype& b) {
-    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
-           a.minute == b.minute;
-}
-
 // The local date of an EXDATE, which may be a date or carry its own zone.
 TDateTime ExceptionDay(icalcomponent* calendar, icalproperty* p, icaltimetype start,
                        const LocalZone& zone) {
@@ -68,8 +63,12 @@ std::optional<Series> OwnSeries(icalcomponent* calendar, icalcomponent* event,
     const auto* rule = std::get_if<SeriesRule>(&made);
     if (rule == nullptr) return std::nullopt;
     const SeriesTiming timing = TimingOf(*series, *rule, zone);
+    // Compared as instants: a wall time the clocks skip is written in UTC.
     const icaltimetype start = icalcomponent_get_dtstart(event);
-    if (start.is_date || !SameMinute(zone.toLocal(start), timing.start)) return std::nullopt;
+    if (start.is_date || (start.zone == nullptr && !icaltime_is_utc(start)) ||
+        icaltime_compare(ReadWallTime(start).utc, zone.toUtc(timing.start)) != 0) {
+        return std::nullopt;
+    }
     icalproperty* rrule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
     if (timing.rule) {
         if (CountOf(event, ICAL_RRULE_PROPERTY) != 1 ||
