@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libicu-dev libical-dev libxxhash-dev
           libxcb1-dev libxcb-res0-dev libqt6widgets6 qt6-qpa-plugins libxcb-cursor0 qt6-translations-l10n fonts-liberation
           libcanberra-dev libcanberra-pulse sound-theme-freedesktop
-          vdirsyncer libsecret-tools
+          vdirsyncer libsecret-tools qtkeychain-qt6-dev
           "$@")
 missing=()
 for p in "${packages[@]}"; do
