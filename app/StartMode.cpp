@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <algorithm>
 #include <string_view>
 
@@ -62,10 +63,32 @@ StartMode ModeOfArguments(const std::vector<std::string>& arguments) {
     return anyArgument ? StartMode::ArgumentMode : StartMode::Window;
 }
 
+namespace {
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() &&
+           QString::fromUtf8(text.substr(0, start.size()))
+                   .compare(QLatin1String(start), Qt::CaseInsensitive) == 0;
+}
+
+// A file:// address as the file's path; any other argument as it is.
+std::string LocalPath(const std::string& argument) {
+    if (!StartsWithIgnoringCase(argument, "file://")) return argument;
+    return QFile::encodeName(QUrl(QString::fromUtf8(argument)).toLocalFile()).toStdString();
+}
+
+}  // namespace
+
 bool NamesCalendarFile(const std::string& argument) {
-    if (!EndsWithIgnoringAsciiCase(argument, ".ics")) return false;
-    const QFileInfo file(QFile::decodeName(argument.c_str()));
+    const std::string path = LocalPath(argument);
+    if (path.empty() || !EndsWithIgnoringAsciiCase(path, ".ics")) return false;
+    const QFileInfo file(QFile::decodeName(path.c_str()));
     return file.isFile() && file.isReadable();
+}
+
+bool NamesFollowAddress(const std::string& argument) {
+    return StartsWithIgnoringCase(argument, "webcal://") ||
+           StartsWithIgnoringCase(argument, "webcals://");
 }
 
 StartCommandLine::StartCommandLine(int argc, char** argv)
@@ -95,14 +118,18 @@ const StartDecision& StartCommandLine::decideAfterToolkit(const QStringList& rem
 
 StartDecision StartCommandLine::decide(const std::vector<std::string>& arguments) const {
     StartDecision decision{
-        ModeOfArguments(arguments), AgendaFile(executable_), ApplicationTitle(executable_), {}};
+        ModeOfArguments(arguments), AgendaFile(executable_), ApplicationTitle(executable_), {}, {}};
     const auto first = std::find_if(arguments.begin(), arguments.end(),
                                     [](const std::string& a) { return !a.empty(); });
-    if (first != arguments.end() && NamesCalendarFile(*first)) {
+    if (first != arguments.end() && NamesFollowAddress(*first)) {
+        decision.mode = StartMode::FollowAddress;
+        decision.followAddress = *first;
+    } else if (first != arguments.end() && NamesCalendarFile(*first)) {
         decision.mode = StartMode::ImportFile;
+        const std::string path = LocalPath(*first);
         std::error_code error;
-        decision.importFile = std::filesystem::absolute(*first, error);
-        if (error) decision.importFile = *first;
+        decision.importFile = std::filesystem::absolute(path, error);
+        if (error) decision.importFile = path;
     }
     return decision;
 }

@@ -9,10 +9,11 @@
 #include <vector>
 
 // What a start does. A first argument naming a readable .ics file imports it
-// (a file manager's "Open with"), then ends. Any other argument means argument
-// mode: the icon in the notification area only, quitting at once when nothing
-// is pending today.
-enum class StartMode { Window, ArgumentMode, ImportFile };
+// (a file manager's "Open with"), then ends; a webcal:// address (a link
+// clicked in a browser) asks to follow that calendar, then ends. Any other
+// argument means argument mode: the icon in the notification area only,
+// quitting at once when nothing is pending today.
+enum class StartMode { Window, ArgumentMode, ImportFile, FollowAddress };
 
 struct StartDecision {
     StartMode mode = StartMode::Window;
@@ -22,6 +23,8 @@ struct StartDecision {
     std::string title;
     // The calendar file to import (ImportFile), absolute.
     std::filesystem::path importFile;
+    // The address to follow (FollowAddress), as given.
+    std::string followAddress;
 };
 
 // What the command line tells the toolkit about the window system.
@@ -36,8 +39,13 @@ struct WindowSystemOptions {
 StartMode ModeOfArguments(const std::vector<std::string>& arguments);
 
 // Whether an argument names a calendar file to import: an existing, readable
-// regular file whose name ends in ".ics", in any case.
+// regular file whose name ends in ".ics", in any case; a file:// address
+// (a launcher's %u) names the file it points to.
 bool NamesCalendarFile(const std::string& argument);
+
+// Whether an argument is a calendar's address to follow: webcal:// or
+// webcals://, in any case.
+bool NamesFollowAddress(const std::string& argument);
 
 class StartCommandLine {
   public:

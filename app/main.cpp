@@ -23,6 +23,7 @@
 #include "ui/AgendaPreload.h"
 #include "ui/CalendarImport.h"
 #include "ui/CalepinApplication.h"
+#include "ui/FollowCommand.h"
 #include "ui/TForm1.h"
 
 namespace {
@@ -133,6 +134,12 @@ int main(int argc, char** argv) {
         // Into the file only: a running copy shows the records at its tick.
         if (import) return import->run() ? 0 : 1;
         return ImportCalendarFile(decision.agendaFile, decision.importFile) ? 0 : 1;
+    }
+    if (decision.mode == StartMode::FollowAddress) {
+        // Into the followed list only: a running copy takes it up at its tick.
+        return FollowFromLink(decision.agendaFile, QString::fromStdString(decision.followAddress))
+                   ? 0
+                   : 1;
     }
 
     // A later start of the same agenda ends here, once the running copy has

@@ -33,10 +33,10 @@ bash scripts/refresh_caches.sh "$prefix"
 launcher=$prefix/share/applications/calepin.desktop
 autostart=${XDG_CONFIG_HOME:-$HOME/.config}/autostart
 if [ "${CALEPIN_AUTOSTART:-0}" = 1 ]; then
-  # The launcher with one argument in place of the file it opens: tray only,
-  # quits at once when nothing is pending today. It opens no file type.
+  # The launcher with one argument in place of the file or address it opens: tray only,
+  # quits at once when nothing is pending today. It opens no file type or link.
   mkdir -p "$autostart"
-  sed -e 's/^\(Exec=.*\) %f$/\1 --tray/' -e '/^MimeType=/d' "$launcher" \
+  sed -e 's/^\(Exec=.*\) %u$/\1 --tray/' -e '/^MimeType=/d' "$launcher" \
     > "$autostart/calepin.desktop.new"
   mv -f -- "$autostart/calepin.desktop.new" "$autostart/calepin.desktop"
 fi

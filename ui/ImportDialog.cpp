@@ -61,18 +61,30 @@ QString RestText(std::size_t total) {
 
 }  // namespace
 
-ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, QWidget* parent)
+ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, Purpose purpose,
+                           QWidget* parent)
     : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Importer un calendrier"));
+    const bool follow = purpose == Purpose::Follow;
+    setWindowTitle(follow ? QStringLiteral("Suivre un agenda")
+                          : QStringLiteral("Importer un calendrier"));
     setMinimumWidth(560);
     auto* layout = new QVBoxLayout(this);
     const std::size_t added = plan.added.size();
-    layout->addWidget(PlainLabel(
-        added == 0 ? QStringLiteral("« %1 » : rien à ajouter à l'agenda.").arg(fileName)
-                   : QStringLiteral("« %1 » : %2 à ajouter à l'agenda.")
-                         .arg(fileName, added == 1 ? QStringLiteral("1 rendez-vous")
-                                                   : QStringLiteral("%1 rendez-vous").arg(added)),
-        this));
+    const QString count =
+        added == 1 ? QStringLiteral("1 rendez-vous") : QStringLiteral("%1 rendez-vous").arg(added);
+    if (follow) {
+        layout->addWidget(PlainLabel(
+            added == 0
+                ? QStringLiteral("« %1 » : aucun rendez-vous pour l'instant.").arg(fileName)
+                : QStringLiteral("« %1 » : %2, montrés à côté de l'agenda sans y être écrits.")
+                      .arg(fileName, count),
+            this));
+    } else {
+        layout->addWidget(PlainLabel(
+            added == 0 ? QStringLiteral("« %1 » : rien à ajouter à l'agenda.").arg(fileName)
+                       : QStringLiteral("« %1 » : %2 à ajouter à l'agenda.").arg(fileName, count),
+            this));
+    }
     if (plan.readAsWindows1252) {
         layout->addWidget(PlainLabel(
             QStringLiteral("Le fichier n'est pas en UTF-8 : son texte a été lu en Windows-1252."),
@@ -110,7 +122,10 @@ ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, QWid
     }
     if (plan.hasRecurrence) {
         layout->addWidget(PlainLabel(
-            QStringLiteral("Les rendez-vous qui se répètent sont ajoutés du %1 au %2 seulement.")
+            (follow ? QStringLiteral(
+                          "Les rendez-vous qui se répètent sont montrés du %1 au %2 seulement.")
+                    : QStringLiteral(
+                          "Les rendez-vous qui se répètent sont ajoutés du %1 au %2 seulement."))
                 .arg(DateText(plan.firstYear, plan.firstMonth, plan.firstDay),
                      DateText(plan.lastYear, plan.lastMonth, plan.lastDay)),
             this));
@@ -133,7 +148,8 @@ ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, QWid
     }
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* importButton =
-        buttons->addButton(QStringLiteral("Importer"), QDialogButtonBox::AcceptRole);
+        buttons->addButton(follow ? QStringLiteral("Suivre") : QStringLiteral("Importer"),
+                           QDialogButtonBox::AcceptRole);
     QPushButton* cancelButton =
         buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
     importButton->setObjectName(QStringLiteral("import"));
@@ -141,8 +157,10 @@ ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, QWid
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    // Nothing to add: Return then closes without pretending to import.
-    importButton->setEnabled(added > 0);
-    (added > 0 ? importButton : cancelButton)->setDefault(true);
-    (added > 0 ? importButton : cancelButton)->setFocus();
+    // Nothing to add: Return then closes without pretending to import. A
+    // calendar followed may fill later.
+    const bool accepts = added > 0 || follow;
+    importButton->setEnabled(accepts);
+    (accepts ? importButton : cancelButton)->setDefault(true);
+    (accepts ? importButton : cancelButton)->setFocus();
 }

@@ -14,5 +14,12 @@ class ImportDialog : public QDialog {
     // At most this many rows of each list; a line counts the rest.
     static constexpr int kShownRows = 10;
 
-    ImportDialog(const ImportPlan& plan, const QString& fileName, QWidget* parent = nullptr);
+    // The same look at a calendar about to be followed: what it holds, and
+    // « Suivre » in place of « Importer ».
+    enum class Purpose { Import, Follow };
+
+    ImportDialog(const ImportPlan& plan, const QString& fileName, QWidget* parent = nullptr)
+        : ImportDialog(plan, fileName, Purpose::Import, parent) {}
+    ImportDialog(const ImportPlan& plan, const QString& fileName, Purpose purpose,
+                 QWidget* parent = nullptr);
 };

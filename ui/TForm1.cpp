@@ -31,9 +31,13 @@
 #include "grid/TCalendrier.h"
 #include "grid/YearView.h"
 #include "interchange/RuleSeriesCalendar.h"
+#include "remote/CalendarFollower.h"
+#include "remote/SecretStore.h"
 #include "ui/CalendarImport.h"
 #include "ui/DayCommand.h"
 #include "ui/ErrorReport.h"
+#include "ui/FollowCommand.h"
+#include "ui/FollowDialogs.h"
 #include "ui/IntegerText.h"
 #include "ui/WindowScale.h"
 
@@ -57,6 +61,8 @@ TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode,
       TrayIcon(std::make_unique<TIconForm>(nullptr)),
       agenda_(std::move(agendaFile)),
       desktop_(std::make_unique<DesktopSide>(*this, *TrayIcon)),
+      secrets_(std::make_unique<KeychainStore>()),
+      follower_(std::make_unique<CalendarFollower>(FollowedFolder(agenda_.path()), *secrets_)),
       argumentMode_(argumentMode),
       preload_(std::move(preload)) {
     agenda_.setSeriesCalendar(std::make_shared<RuleSeriesCalendar>());
@@ -97,6 +103,23 @@ void TForm1::buildControls() {
     ConnectHandler(MenuInscrireaction, &QAction::triggered, this, &TForm1::MenuInscrireactionClick);
     ConnectHandler(MEnuChangerAnnee, &QAction::triggered, this, &TForm1::MEnuChangerAnneeClick);
     ConnectHandler(MenuExporter, &QAction::triggered, this, &TForm1::MenuExporterClick);
+    menuFollow = PopupMenu1->addAction(QStringLiteral("Suivre un agenda..."));
+    connect(menuFollow, &QAction::triggered, this, [this] { followCalendar(); });
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::showFollowedInMenu);
+    connect(follower_.get(), &CalendarFollower::eventsChanged, this, &TForm1::repaintMonths);
+    connect(follower_.get(), &CalendarFollower::stoppedFollowing, this,
+            [this](const QString& name) {
+                // Said without stopping anything: it comes from a read in the background.
+                auto* box =
+                    new QMessageBox(QMessageBox::Information, QCoreApplication::applicationName(),
+                                    QStringLiteral("L'agenda « %1 » n'est plus publié à son "
+                                                   "adresse : il n'est plus suivi.")
+                                        .arg(name),
+                                    QMessageBox::Ok, this);
+                box->setTextFormat(Qt::PlainText);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->show();
+            });
 
     buildZoomKeys();
 
@@ -114,6 +137,7 @@ void TForm1::FormCreate(QObject*) {
     const qsizetype open = caption.indexOf(QLatin1Char('('));
     setWindowTitle(caption.left(open + 1) + QString::number(year) + QLatin1Char(')'));
     layOutMonths(year);
+    follower_->start();
 
     if (!agenda_.open()) return;
     loadPending_ = true;
@@ -342,6 +366,51 @@ void TForm1::MenuExporterClick(QObject*) {
         RunExportCommand(*lines, this, askExportPath);
 }
 
+void TForm1::followCalendar(const QString& address) {
+    RunReportingErrors([this, &address] {
+        const QString id = RunFollowCommand(follower_->list(), follower_->secrets(),
+                                            follower_->network(), address, this);
+        if (!id.isEmpty()) follower_->followListChanges();
+    });
+}
+
+void TForm1::showFollowedInMenu() {
+    for (QAction* line : followedLines_) {
+        PopupMenu1->removeAction(line);
+        delete line->menu();
+    }
+    followedLines_.clear();
+    for (const FollowedCalendar& calendar : follower_->calendars()) {
+        QString title = CalendarFollower::StateLine(calendar);
+        auto* menu = new QMenu(title.replace(QLatin1Char('&'), QStringLiteral("&&")), PopupMenu1);
+        const QString id = calendar.id;
+        QAction* alarms = menu->addAction(QStringLiteral("Alarmes de cet agenda"));
+        alarms->setCheckable(true);
+        alarms->setChecked(calendar.alarms);
+        connect(alarms, &QAction::toggled, this, [this, id](bool on) {
+            RunReportingErrors([this, &id, on] { follower_->setAlarms(id, on); });
+        });
+        connect(menu->addAction(QStringLiteral("Relire maintenant")), &QAction::triggered, this,
+                [this, id] { follower_->refresh(id); });
+        if (calendar.needsLogin && MaySendLogin(calendar.address)) {
+            connect(menu->addAction(QStringLiteral("Identifiant et mot de passe...")),
+                    &QAction::triggered, this, [this, id] { askFollowedLogin(id); });
+        }
+        connect(menu->addAction(QStringLiteral("Ne plus suivre")), &QAction::triggered, this,
+                [this, id] { RunReportingErrors([this, &id] { follower_->unfollow(id); }); });
+        followedLines_.push_back(PopupMenu1->addMenu(menu));
+    }
+}
+
+void TForm1::askFollowedLogin(const QString& id) {
+    const FollowedCalendar* calendar = follower_->calendar(id);
+    if (calendar == nullptr) return;
+    FollowLoginDialog login(calendar->name, calendar->problem.contains(QStringLiteral("refusé")),
+                            this);
+    if (login.exec() != QDialog::Accepted) return;
+    follower_->setLogin(id, {login.login(), login.password()});
+}
+
 namespace {
 
 // A warning with a button that closes and « Annuler »; true when the first
@@ -415,6 +484,8 @@ void TForm1::TimerAlarmeTimer(QObject*) {
     // Another copy or a sync engine may have written the file since: the marks,
     // the tip and the alarm are to show its records too.
     if (agenda_.followFile()) repaintMonths();
+    // Another start may have followed a calendar (a webcal:// link).
+    follower_->followListChanges();
     // A save that failed is tried again until it gets through.
     agenda_.retryFailedSave();
     showSaveState();

@@ -9,14 +9,17 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/Agenda.h"
 #include "desktop/ApplicationService.h"
 #include "ui/AgendaPreload.h"
 #include "ui/ExportCommand.h"
 
+class CalendarFollower;
 class DesktopSide;
 class QAction;
+class SecretStore;
 class QMenu;
 class QTimer;
 class TCalendrier;
@@ -45,6 +48,8 @@ class TForm1 : public QWidget {
     QAction* MenuInscrireaction = nullptr;
     QAction* MEnuChangerAnnee = nullptr;
     QAction* MenuExporter = nullptr;
+    // « Suivre un agenda... », then a line for each calendar followed.
+    QAction* menuFollow = nullptr;
     // Beside the year box: one year back or on, or today's year, by menu or key.
     QAction* menuPreviousYear = nullptr;
     QAction* menuNextYear = nullptr;
@@ -57,6 +62,10 @@ class TForm1 : public QWidget {
     void MenuInscrireactionClick(QObject* Sender);
     void MEnuChangerAnneeClick(QObject* Sender);
     void MenuExporterClick(QObject* Sender);
+    // Asks for a calendar to follow, `address` filled in (a webcal:// link).
+    void followCalendar(const QString& address = {});
+    // The calendars followed, kept up to date while the window lives.
+    CalendarFollower& follower() { return *follower_; }
     // The year the grids show, moved by `step` years (0: today's year), as
     // the year box would show it typed.
     void stepYear(int step);
@@ -131,9 +140,15 @@ class TForm1 : public QWidget {
     bool mayQuitUnsaved();
     // The twelve grids show the list anew.
     void repaintMonths();
+    // The menu's lines of the calendars followed, made anew as it opens.
+    void showFollowedInMenu();
+    void askFollowedLogin(const QString& id);
 
     Agenda agenda_;
     std::unique_ptr<DesktopSide> desktop_;
+    std::unique_ptr<SecretStore> secrets_;
+    std::unique_ptr<CalendarFollower> follower_;
+    std::vector<QAction*> followedLines_;
     bool showAtStart_ = false;
     bool argumentMode_ = false;
     // Joined before the window goes: its notice is queued to this window.

@@ -105,8 +105,11 @@ class CalendarArgument : public ::testing::TestWithParam<CalendarCase> {
 TEST_P(CalendarArgument, ImportsOnlyAnExistingFile) {
     const CalendarCase& c = GetParam();
     std::vector<std::string> line{"calepin"};
-    for (const std::string& argument : c.arguments)
-        line.push_back(argument.starts_with('@') ? folder.string() + argument.substr(1) : argument);
+    for (std::string argument : c.arguments) {
+        if (const std::size_t at = argument.find('@'); at != std::string::npos)
+            argument.replace(at, 1, folder.string());
+        line.push_back(argument);
+    }
     std::vector<char*> argv;
     for (std::string& argument : line) argv.push_back(argument.data());
     const StartCommandLine start(static_cast<int>(argv.size()), argv.data());
@@ -128,7 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
         CalendarCase{"Missing", {"@/absent.ics"}, StartMode::ArgumentMode, nullptr},
         CalendarCase{"Folder", {"@/dossier.ics"}, StartMode::ArgumentMode, nullptr},
         CalendarCase{"OtherExtension", {"@/notes.txt"}, StartMode::ArgumentMode, nullptr},
-        CalendarCase{"NotFirst", {"--tray", "@/invitation.ics"}, StartMode::ArgumentMode, nullptr}),
+        CalendarCase{"NotFirst", {"--tray", "@/invitation.ics"}, StartMode::ArgumentMode, nullptr},
+        // A launcher's %u may give the file as an address.
+        CalendarCase{
+            "FileAddress", {"file://@/invitation.ics"}, StartMode::ImportFile, "invitation.ics"},
+        CalendarCase{
+            "Webcal", {"webcal://example.org/club.ics"}, StartMode::FollowAddress, nullptr},
+        CalendarCase{
+            "Webcals", {"WEBCALS://example.org/club.ics"}, StartMode::FollowAddress, nullptr},
+        CalendarCase{"WebcalNotFirst",
+                     {"--tray", "webcal://example.org/club.ics"},
+                     StartMode::ArgumentMode,
+                     nullptr},
+        CalendarCase{"Https", {"https://example.org/club.ics"}, StartMode::ArgumentMode, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A relative name is taken from the folder the program was started in.

@@ -54,8 +54,8 @@ if command -v update-desktop-database >/dev/null; then
 fi
 
 exec_line=$(grep ^Exec= "$launcher")
-[ "${exec_line% %f}" != "$exec_line" ] || fail "launcher does not take the file it opens"
-[ "$(grep ^Exec= "$autostart")" = "${exec_line% %f} --tray" ] ||
+[ "${exec_line% %u}" != "$exec_line" ] || fail "launcher does not take the file or address it opens"
+[ "$(grep ^Exec= "$autostart")" = "${exec_line% %u} --tray" ] ||
   fail "log-on entry is not the launcher with one argument"
 ! grep -q ^MimeType= "$autostart" || fail "log-on entry claims a file type"
 # "Open with Calepin" for an invitation: the launcher handles text/calendar.
@@ -65,6 +65,8 @@ if command -v update-desktop-database >/dev/null; then
 fi
 grep -q calepin.desktop <<<"$(gio mime text/calendar)" ||
   fail "GLib does not offer the launcher for text/calendar"
+grep -q calepin.desktop <<<"$(gio mime x-scheme-handler/webcal)" ||
+  fail "GLib does not offer the launcher for webcal:// links"
 
 # Started through the link, the program reads the data file beside the real
 # executable: that one is empty, so argument mode quits at once. Without a

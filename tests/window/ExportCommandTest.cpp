@@ -19,13 +19,13 @@ class ExportCommand : public MainWindowFixture {
     QString exportPath(const char* name) const { return folder.filePath(name); }
 };
 
-TEST_F(ExportCommand, LastEntryOfTheMonthMenu) {
+TEST_F(ExportCommand, AfterTheYearEntriesOfTheMonthMenu) {
     TForm1& form = open();
     QStringList texts;
     for (QAction* action : form.PopupMenu1->actions()) texts << action->text();
     EXPECT_EQ(texts, (QStringList{"Inscrire/supprimer une action", "", "Changer l'année",
                                   "Année précédente", "Année suivante", "Cette année",
-                                  "Exporter (iCalendar)..."}));
+                                  "Exporter (iCalendar)...", "Suivre un agenda..."}));
     EXPECT_EQ(form.PopupMenu1->actions().value(6), form.MenuExporter);
 }
 
