@@ -33,6 +33,7 @@
 #include "interchange/RuleSeriesCalendar.h"
 #include "remote/CalendarFollower.h"
 #include "remote/SecretStore.h"
+#include "ui/CalDavMenu.h"
 #include "ui/CalendarImport.h"
 #include "ui/DayCommand.h"
 #include "ui/ErrorReport.h"
@@ -120,6 +121,8 @@ void TForm1::buildControls() {
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->show();
             });
+    calDav = new CalDavMenu(PopupMenu1, agenda_, this);
+    connect(calDav, &CalDavMenu::recordsChanged, this, [this] { repaintMonths(); });
 
     buildZoomKeys();
 
@@ -172,6 +175,8 @@ void TForm1::loadAgenda() {
     const bool anySeries = !agenda_.series().empty();
     if (present || previewed || anySeries) repaintMonths();
     if (normalMode_) showSeriesNotices();
+    // Argument mode only looks at today's alarms: no sync.
+    if (normalMode_) calDav->start();
     if (!present && !anySeries) return;
     if (present && normalMode_ && agenda_.unreadableLines() > 0) {
         ShowOkBox(QMessageBox::Warning,
@@ -302,6 +307,7 @@ void TForm1::MenuInscrireactionClick(QObject*) {
     if (grid == nullptr || agenda_.AgendaLines() == nullptr) return;
     RunDayCommand(*grid, agenda_, desktop_->message(), this);
     showSaveState();
+    calDav->afterSave();
 }
 
 void TForm1::MEnuChangerAnneeClick(QObject*) {
@@ -513,6 +519,7 @@ void TForm1::runWaitingImports() {
                          [&tokens](QWidget& dialog) { BringWindowForward(dialog, tokens, [] {}); });
         repaintMonths();
         showSaveState();
+        calDav->afterSave();
     }
 }
 

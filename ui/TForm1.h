@@ -17,6 +17,7 @@
 #include "ui/ExportCommand.h"
 
 class CalendarFollower;
+class CalDavMenu;
 class DesktopSide;
 class QAction;
 class SecretStore;
@@ -50,6 +51,8 @@ class TForm1 : public QWidget {
     QAction* MenuExporter = nullptr;
     // « Suivre un agenda... », then a line for each calendar followed.
     QAction* menuFollow = nullptr;
+    // « Synchroniser avec un serveur CalDAV... » and its state line.
+    CalDavMenu* calDav = nullptr;
     // Beside the year box: one year back or on, or today's year, by menu or key.
     QAction* menuPreviousYear = nullptr;
     QAction* menuNextYear = nullptr;

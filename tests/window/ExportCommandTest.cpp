@@ -25,7 +25,8 @@ TEST_F(ExportCommand, AfterTheYearEntriesOfTheMonthMenu) {
     for (QAction* action : form.PopupMenu1->actions()) texts << action->text();
     EXPECT_EQ(texts, (QStringList{"Inscrire/supprimer une action", "", "Changer l'année",
                                   "Année précédente", "Année suivante", "Cette année",
-                                  "Exporter (iCalendar)...", "Suivre un agenda..."}));
+                                  "Exporter (iCalendar)...", "Suivre un agenda...",
+                                  "Synchroniser avec un serveur CalDAV...", ""}));
     EXPECT_EQ(form.PopupMenu1->actions().value(6), form.MenuExporter);
 }
 

@@ -165,8 +165,8 @@ TEST_F(MainWindowFixture, OpensWithTwelveMonthsAtTheirDefaultSize) {
     EXPECT_TRUE(form.actions().isEmpty());
 
     const QList<QAction*> items = form.PopupMenu1->actions();
-    // The year steps: KeyboardTest; the export and follow entries: ExportCommandTest.
-    ASSERT_EQ(items.size(), 8);
+    // The year steps: KeyboardTest; the export, follow and sync entries: ExportCommandTest.
+    ASSERT_EQ(items.size(), 10);
     EXPECT_EQ(items[0], form.MenuInscrireaction);
     EXPECT_EQ(items[0]->text(), "Inscrire/supprimer une action");
     EXPECT_TRUE(items[1]->isSeparator());
