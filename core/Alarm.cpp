@@ -42,8 +42,8 @@ std::optional<TDateTime> HourOfDay(std::string_view digits) {
 }
 
 int LeadOf(std::string_view line, const AlarmLeads& leads) {
-    if (!leads) return kDefaultLeadMinutes;
-    return std::clamp(leads(line), 0, kMaxLeadMinutes);
+    if (!leads) return kDefaultAlarmLeadMinutes;
+    return std::clamp(leads(line), 0, kMaxAlarmLeadMinutes);
 }
 
 TDateTime Minutes(int minutes) { return minutes / 1440.0; }
@@ -74,8 +74,6 @@ std::vector<std::string> ScanPendingToday(const AgendaList* lines) {
     return pending;
 }
 
-std::string_view LeadKey(std::string_view line) { return LinePart(line, 1, 12); }
-
 std::optional<std::string> FindDueAlarm(const std::vector<std::string>& pending,
                                         const AlarmLeads& leads) {
     for (const std::string& line : pending) {
@@ -86,7 +84,7 @@ std::optional<std::string> FindDueAlarm(const std::vector<std::string>& pending,
 
 std::optional<TDateTime> AlarmStart(std::string_view line, TDateTime day, int leadMinutes) {
     const std::string_view hour = HourDigits(line);
-    const TDateTime lead = Minutes(std::clamp(leadMinutes, 0, kMaxLeadMinutes));
+    const TDateTime lead = Minutes(std::clamp(leadMinutes, 0, kMaxAlarmLeadMinutes));
     if (hour == "24") return day + 1.0 - std::max(lead, AlarmLead());
     const std::optional<TDateTime> recordTime = HourOfDay(hour);
     if (!recordTime) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/AgendaLines.h"
+#include "core/AlarmState.h"
 #include "core/Calendar.h"
 
 // What one look at today's records found: worked out once a tick, then
@@ -32,12 +33,8 @@ class AlarmWindowSide {
 };
 
 // The minutes before a record's hour from which it is due, asked of each
-// record line; an empty one gives every record kDefaultLeadMinutes.
+// record line; an empty one gives every record kDefaultAlarmLeadMinutes.
 using AlarmLeads = std::function<int(std::string_view line)>;
-inline constexpr int kDefaultLeadMinutes = 5;
-inline constexpr int kMaxLeadMinutes = 1440;
-// What a lead is kept under: the record's day and hour ("yy/mm/dd hhH").
-std::string_view LeadKey(std::string_view line);
 
 // Today's lines not acknowledged, in list order. A null list, an empty one or
 // one failing the layout test has none.

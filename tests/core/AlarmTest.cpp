@@ -336,7 +336,7 @@ TEST(AlarmLeads, EachRecordHasItsOwnAndTheDefaultIsFive) {
     EXPECT_FALSE(CheckAlarms(&list).due);
     EXPECT_FALSE(CheckAlarms(&list, {}, [](std::string_view) { return 5; }).due);
     const AlarmLeads leads = [](std::string_view line) {
-        return LeadKey(line) == "03/03/15 10H" ? 90 : kDefaultLeadMinutes;
+        return AlarmLeadKey(line) == "03/03/15 10H" ? 90 : kDefaultAlarmLeadMinutes;
     };
     EXPECT_EQ(CheckAlarms(&list, {}, leads).due, "03/03/15 10H  Dentiste");
     clock.set(2003, 3, 15, 8, 55);
@@ -405,7 +405,7 @@ TEST(MissedAlarms, WhatCameDueInTheGap) {
 TEST(MissedAlarms, LeadsMoveWhenARecordCameDue) {
     const AgendaList list = ListOf({"03/03/15  9H  t\xF4t", "03/03/15 24H  minuit"});
     const AlarmLeads leads = [](std::string_view line) {
-        return LeadKey(line) == "03/03/15  9H" ? 120 : kMaxLeadMinutes;
+        return AlarmLeadKey(line) == "03/03/15  9H" ? 120 : kMaxAlarmLeadMinutes;
     };
     const TDateTime from = LocalDateTime(2003, 3, 15, 6, 0, 0, 0);
     const std::vector<MissedAlarm> missed =
@@ -414,7 +414,7 @@ TEST(MissedAlarms, LeadsMoveWhenARecordCameDue) {
     EXPECT_EQ(missed[0].line, "03/03/15  9H  t\xF4t");
     EXPECT_EQ(missed[0].due, LocalDateTime(2003, 3, 15, 7, 0, 0, 0));
     // 24H with a whole day's lead came due at midnight.
-    EXPECT_EQ(*AlarmStart(list[1], BuildDate(2003, 3, 15), kMaxLeadMinutes),
+    EXPECT_EQ(*AlarmStart(list[1], BuildDate(2003, 3, 15), kMaxAlarmLeadMinutes),
               BuildDate(2003, 3, 15));
     EXPECT_EQ(FindMissedAlarms(&list, from - 1, from, leads).size(), 1u);
 }
