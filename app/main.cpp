@@ -11,6 +11,8 @@
 #include "app/DisplayCheck.h"
 #include "app/QuitSignals.h"
 #include "app/StartMode.h"
+#include "core/Agenda.h"
+#include "core/AgendaError.h"
 #include "core/AgendaStore.h"
 #include "core/Clock.h"
 #include "core/FileSystem.h"
@@ -28,6 +30,28 @@
 
 namespace {
 
+// Whether alarms came due since this machine's last tick that were never
+// listed: argument mode then stays for their window. Nothing missed, the
+// tick is noted, so the next start looks from now.
+bool MissedSinceLastTick(const StartDecision& start) {
+    try {
+        Agenda agenda(start.agendaFile);
+        agenda.open();
+        agenda.load();
+        const std::string machine = ThisMachine();
+        const auto& ticks = agenda.alarmState().state().lastTicks;
+        const auto last = ticks.find(machine);
+        if (last == ticks.end()) return false;
+        agenda.setSeriesCalendar(std::make_shared<RuleSeriesCalendar>());
+        const TDateTime now = CurrentClock().now();
+        if (!agenda.missedAlarms(last->second, now).empty()) return true;
+        agenda.alarmState().noteTick(machine, now, /*force=*/true);
+        return false;
+    } catch (const AgendaError&) {
+        return true;  // the window's start reports it
+    }
+}
+
 // Argument mode with nothing pending today only reads the file and quits:
 // known before the toolkit starts, which would cost most of the time.
 bool NothingToDoInArgumentMode(const StartDecision& start) {
@@ -36,6 +60,7 @@ bool NothingToDoInArgumentMode(const StartDecision& start) {
     if (store.mayHavePendingToday()) return false;
     // A repeated record may fall today without a line in the data file.
     if (MaySeriesFallOn(start.agendaFile, Today())) return false;
+    if (MissedSinceLastTick(start)) return false;
     store.removeStaleTemporaries();
     return true;
 }

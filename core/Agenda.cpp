@@ -8,7 +8,15 @@
 #include "core/AgendaRecord.h"
 #include "core/Clock.h"
 
-Agenda::Agenda(std::filesystem::path file) : store_(file), series_(file) {}
+Agenda::Agenda(std::filesystem::path file) : store_(file), series_(file), alarmState_(file) {}
+
+void Agenda::readAlarmState() {
+    try {
+        alarmState_.load();
+    } catch (const AgendaError&) {
+        // Defaults meanwhile: the next write reads it again first.
+    }
+}
 
 bool Agenda::open() {
     if (lines_ != nullptr) return false;
@@ -20,6 +28,7 @@ bool Agenda::load() {
     if (lines_ == nullptr) return false;
     const bool present = store_.load(*lines_);
     loadSeries();
+    readAlarmState();
     return present;
 }
 
@@ -28,6 +37,7 @@ bool Agenda::adopt(LoadedAgenda loaded) {
     *lines_ = std::move(loaded.lines);
     const bool present = store_.adoptLoad(std::move(loaded.state));
     loadSeries();
+    readAlarmState();
     return present;
 }
 
@@ -54,6 +64,7 @@ bool Agenda::retryFailedSave() {
 
 bool Agenda::followFile() {
     if (lines_ == nullptr) return false;
+    alarmState_.follow();
     const bool records = store_.followFile(*lines_);
     const bool series = series_.followFile();
     if (series) prepareSeries();
@@ -105,8 +116,41 @@ std::size_t Agenda::addRecords(const std::vector<std::string>& records) {
     return lines_ != nullptr ? store_.addRecords(*lines_, records) : 0;
 }
 
+AlarmLeads Agenda::leads() const {
+    return [this](std::string_view line) { return LeadMinutesOf(alarmState_.state(), line); };
+}
+
+void Agenda::setAlarmLead(const std::string& leadKey, int minutes) {
+    alarmState_.update(
+        [leadKey, minutes](AlarmState& state) { SetLeadMinutes(state, leadKey, minutes); },
+        Today());
+}
+
+std::vector<MissedAlarm> Agenda::missedAlarms(TDateTime from, TDateTime to) const {
+    std::vector<MissedAlarm> missed =
+        FindMissedAlarms(lines_.get(), from, to, leads(), [this](TDateTime day) {
+            std::vector<std::string> lines;
+            for (Occurrence& occurrence : occurrencesOn(day))
+                lines.push_back(std::move(occurrence.line));
+            return lines;
+        });
+    const std::set<std::string>& listed = alarmState_.state().listedMissed;
+    std::erase_if(missed, [&listed](const MissedAlarm& record) {
+        return listed.contains(AlarmRecordName(record.line));
+    });
+    return missed;
+}
+
+void Agenda::noteListedMissed(const std::vector<MissedAlarm>& records) {
+    std::vector<std::string> names;
+    for (const MissedAlarm& record : records) names.push_back(AlarmRecordName(record.line));
+    alarmState_.update(
+        [names](AlarmState& state) { state.listedMissed.insert(names.begin(), names.end()); },
+        Today());
+}
+
 AlarmCheck Agenda::checkAlarms() {
-    AlarmCheck check = CheckAlarms(lines_.get(), pendingOccurrencesToday());
+    AlarmCheck check = CheckAlarms(lines_.get(), pendingOccurrencesToday(), leads());
     alarmPending_ = check.pending;
     return check;
 }

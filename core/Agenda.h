@@ -15,6 +15,7 @@
 #include "core/AgendaLines.h"
 #include "core/AgendaStore.h"
 #include "core/Alarm.h"
+#include "core/AlarmState.h"
 #include "core/Calendar.h"
 #include "core/SeriesCalendar.h"
 #include "core/SeriesStore.h"
@@ -127,6 +128,20 @@ class Agenda : public OccurrenceSource {
     // The record lines of today's occurrencesOn: pending, as no record stands in.
     std::vector<std::string> pendingOccurrencesToday() const;
 
+    // The alarm's side file (snoozes, the sound, leads, last ticks), read at
+    // load and followed with the data file.
+    AlarmStateStore& alarmState() { return alarmState_; }
+    const AlarmStateStore& alarmState() const { return alarmState_; }
+    // The lead of the records of `leadKey` ("yy/mm/dd hhH"), in minutes.
+    // Throws when the side file cannot be written; this copy keeps the lead
+    // all the same and writes it with the next change.
+    void setAlarmLead(const std::string& leadKey, int minutes);
+    // The records and occurrences not acknowledged whose alarm came due after
+    // `from` and at or before `to` (FindMissedAlarms), less those listed once.
+    std::vector<MissedAlarm> missedAlarms(TDateTime from, TDateTime to) const;
+    // Keeps them as listed: no later gap lists them again. Throws as setAlarmLead.
+    void noteListedMissed(const std::vector<MissedAlarm>& records);
+
     // The result of the latest check; false until the first one.
     bool AlarmPending() const { return alarmPending_; }
     // Looks at today's records (a missing list counts as empty), keeps
@@ -138,6 +153,8 @@ class Agenda : public OccurrenceSource {
   private:
     DayEdit beginDayEdit(TDateTime day, std::vector<std::string> taken);
     void loadSeries();
+    void readAlarmState();
+    AlarmLeads leads() const;
     // The walks of the series, made again when they change.
     void prepareSeries();
     // The series falling on each day of `year` (indices into prepared_).
@@ -155,6 +172,7 @@ class Agenda : public OccurrenceSource {
 
     AgendaStore store_;
     SeriesStore series_;
+    AlarmStateStore alarmState_;
     std::optional<std::string> seriesReadError_;
     std::shared_ptr<const SeriesCalendar> calendar_;
     std::vector<PreparedSeries> prepared_;

@@ -92,13 +92,17 @@ std::optional<TDateTime> AlarmStart(std::string_view line, TDateTime day, int le
 }
 
 std::vector<MissedAlarm> FindMissedAlarms(const AgendaList* lines, TDateTime from, TDateTime to,
-                                          const AlarmLeads& leads) {
+                                          const AlarmLeads& leads, const DayLines& occurrencesOn) {
     std::vector<MissedAlarm> missed;
     if (!lines || !(to > from) || !CheckAgendaLayout(*lines)) return missed;
     const TDateTime since = std::max(from, to - kMissedDaysBack);
     for (TDateTime day = std::trunc(since); day <= std::trunc(to); day += 1) {
         const std::string key = DayKey(day);
-        for (std::string& line : lines->linesOfDay(key)) {
+        std::vector<std::string> ofDay = lines->linesOfDay(key);
+        if (occurrencesOn) {
+            for (std::string& line : occurrencesOn(day)) ofDay.push_back(std::move(line));
+        }
+        for (std::string& line : ofDay) {
             if (!PendingOnDay(line, key)) continue;
             const std::optional<TDateTime> due = AlarmStart(line, day, LeadOf(line, leads));
             if (!due || *due <= since || *due > to) continue;

@@ -69,8 +69,12 @@ inline constexpr int kMissedDaysBack = 7;
 // The records not acknowledged whose alarm came due after `from` and at or
 // before `to`, at most kMissedDaysBack days before `to`, in the order they
 // came due. Nothing when the clock went back (`to` not after `from`).
+// `occurrencesOn` gives a day's pending lines that the list does not hold
+// (occurrences of repeated records).
+using DayLines = std::function<std::vector<std::string>(TDateTime day)>;
 std::vector<MissedAlarm> FindMissedAlarms(const AgendaList* lines, TDateTime from, TDateTime to,
-                                          const AlarmLeads& leads = {});
+                                          const AlarmLeads& leads = {},
+                                          const DayLines& occurrencesOn = {});
 
 // "hh:mm:ss" (blanks allowed before numbers and separators, after the end) as a
 // fraction of a day; nothing when it is no valid time of day.

@@ -15,16 +15,19 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QSysInfo>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "bridge/RecordText.h"
+#include "core/AgendaError.h"
 #include "core/AgendaFile.h"
 #include "core/Calendar.h"
 #include "core/Clock.h"
 #include "desktop/DesktopSide.h"
+#include "desktop/SleepWatch.h"
 #include "desktop/TIconForm.h"
 #include "desktop/WindowActivation.h"
 #include "grid/LayoutFont.h"
@@ -54,7 +57,15 @@ void PostQuit(QObject* window) {
     QMetaObject::invokeMethod(
         window, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
+// More than this between two looks is a jump of the wall clock: the machine
+// slept or was off, or the clock was set.
+constexpr TDateTime kClockJump = 1.0 / (24 * 60);
 }  // namespace
+
+std::string ThisMachine() {
+    const QString name = QSysInfo::machineHostName();
+    return (name.isEmpty() ? QStringLiteral("machine") : name).toStdString();
+}
 
 TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode,
                std::unique_ptr<AgendaPreload> preload, QWidget* parent)
@@ -130,6 +141,9 @@ void TForm1::buildControls() {
     TimerAlarme->setInterval(10000);
     ConnectHandler(TimerAlarme, &QTimer::timeout, this, &TForm1::TimerAlarmeTimer);
     TimerAlarme->start();
+    // Back from a suspend: the tick at once, which finds the gap.
+    connect(new SleepWatch(this), &SleepWatch::resumed, this,
+            [this] { RunReportingErrors([this] { TimerAlarmeTimer(this); }); });
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -186,10 +200,12 @@ void TForm1::loadAgenda() {
     }
     // The pending flag is still false here: it has its first scan below in
     // argument mode, at the first tick in normal mode.
+    lookForMissedAlarms();
     if (!normalMode_) {
         const AlarmCheck check = agenda_.checkAlarms();
         desktop_->showTip(check);
-        if (!check.pending) {
+        // Missed alarms keep argument mode running: their window is open.
+        if (!check.pending && missedWindow_ == nullptr) {
             quitPosted_ = true;
             PostQuit(this);
         }
@@ -499,8 +515,72 @@ void TForm1::TimerAlarmeTimer(QObject*) {
         const std::string line = *std::exchange(acknowledgementWaiting_, std::nullopt);
         acknowledgeNow(line);
     }
+    if (!missedAcknowledgementsWaiting_.empty() && QApplication::activeModalWidget() == nullptr) {
+        acknowledgeMissed(std::exchange(missedAcknowledgementsWaiting_, {}));
+    }
+    lookForMissedAlarms();
     agenda_.alarmTick(*desktop_);
     runWaitingImports();
+}
+
+void TForm1::lookForMissedAlarms() {
+    if (loadPending_ || agenda_.AgendaLines() == nullptr) return;
+    const TDateTime now = CurrentClock().now();
+    const std::string machine = ThisMachine();
+    std::optional<TDateTime> last = lastTick_;
+    if (!last) {
+        const auto& ticks = agenda_.alarmState().state().lastTicks;
+        if (const auto kept = ticks.find(machine); kept != ticks.end()) last = kept->second;
+    }
+    lastTick_ = now;
+    agenda_.alarmState().noteTick(machine, now);
+    // A clock set back misses nothing.
+    if (!last || now - *last <= kClockJump) return;
+    showMissedAlarms(agenda_.missedAlarms(*last, now));
+}
+
+void TForm1::showMissedAlarms(const std::vector<MissedAlarm>& missed) {
+    if (missed.empty()) return;
+    try {
+        agenda_.noteListedMissed(missed);
+    } catch (const AgendaError&) {
+        // Kept by this copy and written with the next change of the state.
+    }
+    if (missedWindow_ == nullptr) {
+        missedWindow_ = new MissedAlarmsWindow(this);
+        missedWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(missedWindow_, &MissedAlarmsWindow::acknowledgeRequested, this,
+                [this](const std::vector<MissedAlarm>& records) { acknowledgeMissed(records); });
+        // Argument mode stayed for this window alone.
+        connect(missedWindow_, &QDialog::finished, this, [this] {
+            if (!normalMode_ && !agenda_.checkAlarms().pending) PostQuit(this);
+        });
+    }
+    missedWindow_->addMissed(missed);
+    missedWindow_->show();
+    missedWindow_->raise();
+}
+
+void TForm1::acknowledgeMissed(const std::vector<MissedAlarm>& records) {
+    // The day editor holds its day out of the list until it closes.
+    if (QApplication::activeModalWidget() != nullptr) {
+        missedAcknowledgementsWaiting_.insert(missedAcknowledgementsWaiting_.end(), records.begin(),
+                                              records.end());
+        return;
+    }
+    loadAgenda();
+    if (agenda_.AgendaLines() == nullptr) return;
+    RunReportingErrors([this, &records] {
+        agenda_.followFile();
+        const std::optional<std::string> shown = agenda_.checkAlarms().due;
+        for (const MissedAlarm& record : records) {
+            if (agenda_.acknowledge(record.line, record.day) && record.line == shown)
+                desktop_->ClearDesktopMessage();
+        }
+        repaintMonths();
+    });
+    showSaveState();
+    RunReportingErrors([this] { agenda_.alarmTick(*desktop_); });
 }
 
 void TForm1::importCalendarFile(const std::filesystem::path& file, const LauncherTokens& tokens) {

@@ -2,6 +2,7 @@
 // The main window: twelve month grids of one year, their context menu, the
 // alarm timer, and the handlers that run at creation, close and destruction.
 
+#include <QPointer>
 #include <QWidget>
 #include <deque>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "desktop/ApplicationService.h"
 #include "ui/AgendaPreload.h"
 #include "ui/ExportCommand.h"
+#include "ui/MissedAlarmsWindow.h"
 
 class CalendarFollower;
 class CalDavMenu;
@@ -26,6 +28,9 @@ class QTimer;
 class TCalendrier;
 class TIconForm;
 class YearView;
+
+// This machine's name, under which its last tick is kept.
+std::string ThisMachine();
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -109,6 +114,12 @@ class TForm1 : public QWidget {
     // this copy, as every box, once no box or editor is open.
     void importCalendarFile(const std::filesystem::path& file, const LauncherTokens& tokens);
 
+    // « Alarmes manquées » while it is open; null otherwise.
+    MissedAlarmsWindow* missedAlarmsWindow() const { return missedWindow_; }
+    // Looks for alarms missed since the last tick (a wall clock that jumped,
+    // a resume from sleep); the tick calls it, and the resume.
+    void lookForMissedAlarms();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -165,5 +176,12 @@ class TForm1 : public QWidget {
     bool placedInFrame_ = false;
     std::optional<std::string> acknowledgementWaiting_;
     std::deque<std::pair<std::filesystem::path, LauncherTokens>> importsWaiting_;
+    // The wall clock at the last look for missed alarms; at start, the
+    // state file's last tick of this machine.
+    std::optional<TDateTime> lastTick_;
+    QPointer<MissedAlarmsWindow> missedWindow_;
+    std::vector<MissedAlarm> missedAcknowledgementsWaiting_;
+    void showMissedAlarms(const std::vector<MissedAlarm>& missed);
+    void acknowledgeMissed(const std::vector<MissedAlarm>& records);
     void runWaitingImports();
 };
