@@ -175,6 +175,7 @@ void Agenda::setSeriesCalendar(std::shared_ptr<const SeriesCalendar> calendar) {
 
 void Agenda::prepareSeries() {
     years_.clear();
+    days_.clear();
     // Walks of series that did not change are kept: making one may cost a
     // walk to its COUNT.
     std::vector<PreparedSeries> prepared;
@@ -285,40 +286,67 @@ bool Agenda::hasOccurrences(TDateTime day) const {
     }
 }
 
-std::vector<Occurrence> Agenda::occurrencesAmong(TDateTime day,
-                                                 const std::vector<std::string>& dayLines) const {
-    std::vector<Occurrence> found;
-    if (prepared_.empty()) return found;
+const Agenda::DayLines& Agenda::dayLines(TDateTime day) const {
+    static const DayLines kNone;
+    if (prepared_.empty() || lines_ == nullptr) return kNone;
+    const auto key = static_cast<std::int64_t>(std::floor(day));
+    if (const auto known = days_.find(key); known != days_.end()) return known->second;
     std::pair<int, std::size_t> place;
     try {
         place = YearPlace(day);
     } catch (const DateConversionError&) {
-        return found;
+        return kNone;
     }
     const YearDays& days = yearDays(place.first);
-    if (place.second >= days.size()) return found;
+    if (place.second >= days.size()) return kNone;
+    DayLines lines;
     for (const std::size_t i : days[place.second]) {
+        const Series& series = prepared_[i].series;
+        lines.emplace_back(i, ComposeAgendaLine(day, series.hourField, " ", series.text));
+    }
+    // Sorted once here, so that the tick and the hints merge instead of sorting.
+    std::stable_sort(lines.begin(), lines.end(), [this](const auto& a, const auto& b) {
+        return lines_->compare(a.second, b.second) < 0;
+    });
+    // The days asked for are today's, the editor's and the hovered ones.
+    if (days_.size() >= 64) days_.clear();
+    return days_.emplace(key, std::move(lines)).first->second;
+}
+
+namespace {
+
+// A record at that day and hour is the occurrence, changed or acknowledged.
+bool StoodIn(const std::vector<std::string>& records, std::string_view hourField) {
+    return std::any_of(records.begin(), records.end(),
+                       [&](const std::string& line) { return HourField(line) == hourField; });
+}
+
+}  // namespace
+
+std::vector<Occurrence> Agenda::occurrencesAmong(TDateTime day,
+                                                 const std::vector<std::string>& records) const {
+    std::vector<Occurrence> found;
+    for (const auto& [i, line] : dayLines(day)) {
         const PreparedSeries& one = prepared_[i];
-        // A record at that day and hour is the occurrence, changed or acknowledged.
-        const bool stoodIn = std::any_of(dayLines.begin(), dayLines.end(), [&](const auto& line) {
-            return HourField(line) == one.series.hourField;
-        });
-        if (stoodIn) continue;
-        found.push_back({one.series,
-                         ComposeAgendaLine(day, one.series.hourField, " ", one.series.text),
-                         one.walk->description()});
+        if (!StoodIn(records, one.series.hourField))
+            found.push_back({one.series, line, one.walk->description()});
     }
     return found;
 }
 
 std::vector<Occurrence> Agenda::occurrencesOn(TDateTime day) const {
-    if (lines_ == nullptr) return {};
+    if (lines_ == nullptr || prepared_.empty()) return {};
     return occurrencesAmong(day, lines_->linesOfDay(DayKey(day)));
 }
 
 std::vector<std::string> Agenda::pendingOccurrencesToday() const {
     std::vector<std::string> pending;
-    for (Occurrence& occurrence : occurrencesOn(Today()))
-        pending.push_back(std::move(occurrence.line));
+    if (lines_ == nullptr || prepared_.empty()) return pending;
+    const TDateTime today = Today();
+    const DayLines& candidates = dayLines(today);
+    if (candidates.empty()) return pending;
+    const std::vector<std::string> records = lines_->linesOfDay(DayKey(today));
+    for (const auto& [i, line] : candidates)
+        if (!StoodIn(records, prepared_[i].series.hourField)) pending.push_back(line);
     return pending;
 }

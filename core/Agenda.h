@@ -5,11 +5,13 @@
 // every change to the agenda goes through its operations, which save it.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/AgendaLines.h"
@@ -119,13 +121,14 @@ class Agenda : public OccurrenceSource {
     std::vector<std::pair<Series, std::string>> seriesProblems() const;
 
     // The occurrences of `day` that no record of the list at the same day
-    // and hour stands in for, in series order. None without a list.
+    // and hour stands in for, in list order. None without a list.
     std::vector<Occurrence> occurrencesOn(TDateTime day) const override;
     // Whether some series falls on `day`, stood in for or not: the mark of a
     // day with something on it. Worked out a year at a time, once until the
     // series change.
     bool hasOccurrences(TDateTime day) const override;
-    // The record lines of today's occurrencesOn: pending, as no record stands in.
+    // The record lines of today's occurrencesOn, in list order: pending, as
+    // no record stands in.
     std::vector<std::string> pendingOccurrencesToday() const;
 
     // The alarm's side file (snoozes, the sound, leads, last ticks), read at
@@ -178,6 +181,10 @@ class Agenda : public OccurrenceSource {
     std::vector<PreparedSeries> prepared_;
     // A few years at most: the one shown and today's.
     mutable std::map<int, YearDays> years_;
+    // Of a few days: the series falling on it and their record lines, in list order.
+    using DayLines = std::vector<std::pair<std::size_t, std::string>>;
+    const DayLines& dayLines(TDateTime day) const;
+    mutable std::map<std::int64_t, DayLines> days_;
     std::unique_ptr<AgendaList> lines_;
     bool alarmPending_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "core/Clock.h"
@@ -118,14 +119,14 @@ AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& 
                        const AlarmLeads& leads) {
     AlarmCheck check;
     std::vector<std::string> pending = ScanPendingToday(lines);
-    if (lines != nullptr) {
-        for (const std::string& line : occurrences) {
-            const auto at = std::upper_bound(pending.begin(), pending.end(), line,
-                                             [lines](const std::string& a, const std::string& b) {
-                                                 return lines->compare(a, b) < 0;
-                                             });
-            pending.insert(at, line);
-        }
+    if (lines != nullptr && !occurrences.empty()) {
+        std::vector<std::string> merged;
+        merged.reserve(pending.size() + occurrences.size());
+        std::merge(pending.begin(), pending.end(), occurrences.begin(), occurrences.end(),
+                   std::back_inserter(merged), [lines](const std::string& a, const std::string& b) {
+                       return lines->compare(a, b) < 0;
+                   });
+        pending = std::move(merged);
     }
     if (pending.empty()) return check;
     check.pending = true;

@@ -49,7 +49,7 @@ std::optional<std::string> FindDueAlarm(const std::vector<std::string>& pending,
 
 // The scan, the tip of its last line and the due line, from one pass over the
 // list. `occurrences` are today's pending occurrence lines of repeated
-// records: pending as the list's are, placed among them in list order.
+// records, in list order: pending as the list's are, merged among them.
 AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& occurrences = {},
                        const AlarmLeads& leads = {});
 

@@ -46,6 +46,6 @@ class OccurrenceSource {
     virtual ~OccurrenceSource() = default;
     // Whether some series falls on `day`, stood in for by a record or not.
     virtual bool hasOccurrences(TDateTime day) const = 0;
-    // The day's occurrences no record stands in for.
+    // The day's occurrences no record stands in for, in the list's order.
     virtual std::vector<Occurrence> occurrencesOn(TDateTime day) const = 0;
 };

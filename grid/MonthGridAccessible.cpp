@@ -18,13 +18,17 @@ namespace {
 // occurrence of a repeated record followed by its series in words.
 QString RecordsPart(const AgendaList& lines, const std::vector<Occurrence>& occurrences,
                     TDateTime date) {
+    // Both in list order already: merged.
     std::vector<std::pair<std::string, const Occurrence*>> day;
-    for (std::string& line : lines.linesOfDay(DayKey(date)))
+    auto occurrence = occurrences.begin();
+    for (std::string& line : lines.linesOfDay(DayKey(date))) {
+        for (; occurrence != occurrences.end() && lines.compare(occurrence->line, line) < 0;
+             ++occurrence)
+            day.emplace_back(occurrence->line, &*occurrence);
         day.emplace_back(std::move(line), nullptr);
-    for (const Occurrence& occurrence : occurrences) day.emplace_back(occurrence.line, &occurrence);
-    std::stable_sort(day.begin(), day.end(), [&lines](const auto& a, const auto& b) {
-        return lines.compare(a.first, b.first) < 0;
-    });
+    }
+    for (; occurrence != occurrences.end(); ++occurrence)
+        day.emplace_back(occurrence->line, &*occurrence);
     QStringList records;
     for (const auto& [line, occurrence] : day) {
         QString record = RecordText(HourField(line)).trimmed();

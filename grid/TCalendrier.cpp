@@ -180,21 +180,21 @@ QString DayHintText(const AgendaList& lines, const OccurrenceSource* source, TDa
     const std::vector<Occurrence> occurrences =
         source != nullptr ? source->occurrencesOn(day) : std::vector<Occurrence>{};
     if (occurrences.empty()) return RecordText(DayRecordsText(lines, day));
-    // Occurrences among the records in list order, each with what its series repeats.
-    std::vector<std::pair<std::string, const Occurrence*>> rows;
-    for (std::string& line : lines.linesOfDay(DayKey(day)))
-        rows.emplace_back(std::move(line), nullptr);
-    for (const Occurrence& occurrence : occurrences)
-        rows.emplace_back(occurrence.line, &occurrence);
-    std::stable_sort(rows.begin(), rows.end(), [&lines](const auto& a, const auto& b) {
-        return lines.compare(a.first, b.first) < 0;
-    });
+    // Occurrences (in list order already) among the records, each with what
+    // its series repeats.
+    const std::vector<std::string> records = lines.linesOfDay(DayKey(day));
     QStringList hint;
-    for (const auto& [line, occurrence] : rows) {
-        QString row = RecordText(HintText(line));
-        if (occurrence != nullptr)
-            row += QStringLiteral("  ") + QString::fromStdString(occurrence->description);
-        hint << row;
+    auto record = records.begin();
+    auto occurrence = occurrences.begin();
+    while (record != records.end() || occurrence != occurrences.end()) {
+        if (occurrence == occurrences.end() ||
+            (record != records.end() && lines.compare(*record, occurrence->line) <= 0)) {
+            hint << RecordText(HintText(*record++));
+        } else {
+            hint << RecordText(HintText(occurrence->line)) + QStringLiteral("  ") +
+                        QString::fromStdString(occurrence->description);
+            ++occurrence;
+        }
     }
     return hint.join(QStringLiteral("\r\n"));
 }

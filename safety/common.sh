@@ -24,6 +24,18 @@ seed_file() {
     done
 }
 
+# A side file of series beside it: a few series and a line that is none,
+# which every save must keep too.
+seed_series() {
+    local file=$1 i
+    : > "$file"
+    for ((i = 0; i < 20; i++)); do
+        printf '03/%02d/%02d %2dH FREQ=WEEKLY - s\xe9rie %d\r\n' $((i % 12 + 1)) $((i % 28 + 1)) \
+               $((i % 18 + 7)) "$i" >> "$file"
+        ((i == 10)) && printf '03/13/40 9H pas une s\xe9rie\r\n' >> "$file"
+    done
+}
+
 # Compares the data file with the old and the new content: old, new or corrupt.
 file_state() {
     if cmp -s "$1" "$2"; then echo old

@@ -1,8 +1,10 @@
-// Loads an agenda file, edits one day and saves it, as the day editor does.
-// The exit status tells what happened, since fault injection may also break
-// the output: 0 saved, 1 the save reported a failure, 2 the load failed.
+// Loads an agenda file, edits one day and saves it, as the day editor does,
+// then adds a series to the side file beside it. The exit status tells what
+// happened, since fault injection may also break the output: 0 saved, 1 a
+// save reported a failure, 2 the load failed.
 //
 //   save_driver expect FILE ROUND   the bytes a save of ROUND would write
+//   save_driver expect-series FILE ROUND  the side file's bytes after it
 //   save_driver save FILE ROUND [WHO]  load, edit, save (WHO names the copy)
 //   save_driver resave FILE         load, open a day and save it unchanged
 //   save_driver clean FILE          what the next start does to leftovers
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/Agenda.h"
@@ -28,6 +31,9 @@
 #include "core/AgendaFile.h"
 #include "core/AgendaLines.h"
 #include "core/AgendaStore.h"
+#include "core/AtomicFile.h"
+#include "core/FileSystem.h"
+#include "core/SeriesFile.h"
 
 namespace {
 
@@ -37,6 +43,29 @@ std::string LineOfRound(TDateTime day, int round, const char* who) {
     char text[96];
     std::snprintf(text, sizeof text, " %2dH  %s tour %d ", 7 + round % 18, who, round);
     return DayKey(day) + text + std::string(static_cast<std::size_t>(round % 7) * 40, 'x');
+}
+
+Series SeriesOfRound(int round) {
+    return {DayKey(DayOfRound(round)),
+            "12H",
+            "FREQ=WEEKLY",
+            round % 3 == 0,
+            {},
+            "s\xE9rie tour " + std::to_string(round)};
+}
+
+// The side file as a save of ROUND's series leaves it.
+int ExpectSeries(const char* file, int round) {
+    std::optional<std::string> bytes;
+    try {
+        bytes = ReadFileIfPresent(SeriesFile(file));
+    } catch (const AgendaError&) {
+        return 2;
+    }
+    SeriesText text = ReadSeriesText(bytes.value_or(""));
+    text.series.push_back(SeriesOfRound(round));
+    const std::string written = JoinSeriesText(text.series, text.unreadable);
+    return std::fwrite(written.data(), 1, written.size(), stdout) == written.size() ? 0 : 1;
 }
 
 // The day editor's round trip: the day's lines out, all back plus one.
@@ -75,12 +104,21 @@ int Save(const char* file, int round, bool dryRun, const char* who = "essai") {
     }
     Agenda agenda(file);
     if (!Loaded(agenda)) return 2;
+    if (agenda.seriesReadError()) return 2;
+    bool failed = false;
     try {
         EditDay(agenda, day, added);
     } catch (const AgendaError&) {
-        return 1;
+        failed = true;
     }
-    return 0;
+    if (round >= 0) {
+        try {
+            agenda.addSeries(SeriesOfRound(round));
+        } catch (const AgendaError&) {
+            failed = true;
+        }
+    }
+    return failed ? 1 : 0;
 }
 
 // Two copies, each loaded once, meeting at a barrier before every save.
@@ -150,11 +188,14 @@ int Follow(const char* file, int milliseconds) {
 int main(int argc, char** argv) {
     if (argc >= 4 && !std::strcmp(argv[1], "expect"))
         return Save(argv[2], std::atoi(argv[3]), true);
+    if (argc >= 4 && !std::strcmp(argv[1], "expect-series"))
+        return ExpectSeries(argv[2], std::atoi(argv[3]));
     if (argc >= 4 && !std::strcmp(argv[1], "save"))
         return Save(argv[2], std::atoi(argv[3]), false, argc >= 5 ? argv[4] : "essai");
     if (argc >= 3 && !std::strcmp(argv[1], "resave")) return Save(argv[2], -1, false);
     if (argc >= 3 && !std::strcmp(argv[1], "clean")) {
         AgendaStore(argv[2]).removeStaleTemporaries();
+        RemoveStaleTemporaries(SeriesFile(argv[2]));
         return 0;
     }
     if (argc >= 4 && !std::strcmp(argv[1], "roundtrip")) {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStringList>
 #include <QStyle>
 #include <QSysInfo>
 #include <QTimer>
@@ -219,6 +220,17 @@ void TForm1::showSeriesNotices() {
         ShowOkBox(QMessageBox::Warning,
                   QString::fromStdString(UnreadableSeriesNotice(agenda_.seriesPath(),
                                                                 agenda_.unreadableSeriesLines())),
+                  this);
+    }
+    // A series whose rule gives no day is kept in the file, and said once.
+    QStringList ignored;
+    for (const auto& [series, problem] : agenda_.seriesProblems())
+        ignored << RecordText(ComposeSeriesLine(series)) + QStringLiteral("\n  ") +
+                       QString::fromStdString(problem);
+    if (!ignored.isEmpty()) {
+        ShowOkBox(QMessageBox::Warning,
+                  QStringLiteral("Ces répétitions ne sont pas affichées :\n") +
+                      ignored.join(QLatin1Char('\n')),
                   this);
     }
 }

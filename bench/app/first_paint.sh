@@ -12,6 +12,9 @@
 #        build-bench/bench/app/paint_probe 8 /tmp/calepin-bench/{1000,10000,100000}/agenda.dat
 # With CALEPIN_BEFORE=/path/to/an/older/calepin, that build runs every case
 # too, interleaved with the others: before and after from one session.
+# With CALEPIN_SERIES=/path/to/a/calepin.rep, every data file of the new
+# build runs twice: alone and with that side file of repeated records beside
+# it (named build-records+series).
 # The programs find a session bus, as on a desktop: without one, every start
 # would launch a bus of its own through X.
 # Needs xvfb, openbox and dbus.
@@ -39,6 +42,12 @@ for build in "${builds[@]}"; do
     if [[ $build == new ]]; then cp "$bin" "$work/$config/calepin"; else cp "$(realpath "$CALEPIN_BEFORE")" "$work/$config/calepin"; fi
     if ((i == 0)); then : >"$work/$config/calepin.dat"; else cp "${@:i:1}" "$work/$config/calepin.dat"; fi
     configs+=("$config")
+    if [[ -n ${CALEPIN_SERIES:-} && $build == new ]] && ((i > 0)); then
+      mkdir "$work/$config+series"
+      cp "$work/$config/calepin" "$work/$config/calepin.dat" "$work/$config+series/"
+      cp "$CALEPIN_SERIES" "$work/$config+series/calepin.rep"
+      configs+=("$config+series")
+    fi
   done
 done
 

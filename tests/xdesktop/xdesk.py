@@ -335,6 +335,15 @@ def DropToNobody():
     os.setuid(NOBODY[0])
 
 
+def WriteSeries(folder, series):
+    """The side file of repeated records beside the data file, put in place
+    whole as a sync engine would."""
+    path = os.path.join(folder, "calepin.rep")
+    with open(path + ".part", "wb") as side:
+        side.write(b"".join(s.encode("cp1252") + b"\r\n" for s in series))
+    os.replace(path + ".part", path)
+
+
 class Calepin:
     """The built program, copied with its data file into a folder of its own."""
 
@@ -347,6 +356,7 @@ class Calepin:
         extra_env=None,
         as_nobody=False,
         data_mode=None,
+        series=None,
     ):
         desktop.runs += 1
         self.desktop = desktop
@@ -360,6 +370,8 @@ class Calepin:
                 data.write(b"".join(r.encode("cp1252") + b"\r\n" for r in records))
             if data_mode is not None:
                 os.chmod(self.data, data_mode)
+        if series is not None:
+            WriteSeries(self.folder, series)
         extra = {"QT_QPA_PLATFORM": "xcb"}
         if now:
             extra.update(FakeTimeEnvironment(now))
