@@ -95,6 +95,13 @@ bool Agenda::acknowledge(const std::string& line, TDateTime day) {
     const std::string key = DayKey(day);
     const std::vector<std::string> present = lines_->linesOfDay(key);
     const bool isRecord = std::find(present.begin(), present.end(), line) != present.end();
+    if (!isRecord && day == Today()) {
+        const std::vector<std::string> followed = pendingFollowedToday();
+        if (std::find(followed.begin(), followed.end(), line) != followed.end()) {
+            followedAcknowledged_.insert(line);
+            return true;
+        }
+    }
     if (!isRecord) {
         const std::vector<Occurrence> occurrences = occurrencesAmong(day, present);
         if (std::none_of(occurrences.begin(), occurrences.end(),
@@ -150,7 +157,9 @@ void Agenda::noteListedMissed(const std::vector<MissedAlarm>& records) {
 }
 
 AlarmCheck Agenda::checkAlarms() {
-    AlarmCheck check = CheckAlarms(lines_.get(), pendingOccurrencesToday(), leads());
+    std::vector<std::string> beside = pendingOccurrencesToday();
+    for (std::string& line : pendingFollowedToday()) beside.push_back(std::move(line));
+    AlarmCheck check = CheckAlarms(lines_.get(), beside, leads());
     alarmPending_ = check.pending;
     return check;
 }
@@ -337,6 +346,16 @@ std::vector<Occurrence> Agenda::occurrencesAmong(TDateTime day,
 std::vector<Occurrence> Agenda::occurrencesOn(TDateTime day) const {
     if (lines_ == nullptr || prepared_.empty()) return {};
     return occurrencesAmong(day, lines_->linesOfDay(DayKey(day)));
+}
+
+std::vector<std::string> Agenda::pendingFollowedToday() const {
+    std::vector<std::string> pending;
+    if (followed_ == nullptr) return pending;
+    for (FollowedLine& event : followed_->followedOn(Today())) {
+        if (event.alarms && !followedAcknowledged_.contains(event.line))
+            pending.push_back(std::move(event.line));
+    }
+    return pending;
 }
 
 std::vector<std::string> Agenda::pendingOccurrencesToday() const {

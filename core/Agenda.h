@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "core/Alarm.h"
 #include "core/AlarmState.h"
 #include "core/Calendar.h"
+#include "core/FollowedSource.h"
 #include "core/SeriesCalendar.h"
 #include "core/SeriesStore.h"
 
@@ -144,6 +146,12 @@ class Agenda : public OccurrenceSource {
     std::vector<MissedAlarm> missedAlarms(TDateTime from, TDateTime to) const;
     // Keeps them as listed: no later gap lists them again. Throws as setAlarmLead.
     void noteListedMissed(const std::vector<MissedAlarm>& records);
+    // The calendars followed at an address; their events alarm like records
+    // when the user asked for alarms from their calendar. None when null.
+    void setFollowedSource(const FollowedSource* source) { followed_ = source; }
+    // Today's events of the calendars followed with alarms, not acknowledged
+    // since the program started (they are not records: no flag is kept).
+    std::vector<std::string> pendingFollowedToday() const;
 
     // The result of the latest check; false until the first one.
     bool AlarmPending() const { return alarmPending_; }
@@ -176,6 +184,8 @@ class Agenda : public OccurrenceSource {
     AgendaStore store_;
     SeriesStore series_;
     AlarmStateStore alarmState_;
+    const FollowedSource* followed_ = nullptr;
+    std::set<std::string> followedAcknowledged_;
     std::optional<std::string> seriesReadError_;
     std::shared_ptr<const SeriesCalendar> calendar_;
     std::vector<PreparedSeries> prepared_;

@@ -72,6 +72,23 @@ QString DayName(const TCalendrier& grid, int day) {
     if (lines != nullptr && (DayHasRecords(*lines, date) || !occurrences.empty())) {
         parts << RecordsPart(*lines, occurrences, date);
     }
+    // The blue circle says it to the eye; the name says it to the ear.
+    if (const FollowedSource* followed = grid.followedSource()) {
+        QStringList events;
+        for (const FollowedLine& event : followed->followedOn(date)) {
+            QString text = RecordText(HourField(event.line)).trimmed();
+            const QString action = RecordText(ActionText(event.line)).trimmed();
+            if (!action.isEmpty()) text += QLatin1Char(' ') + action;
+            events << text + QStringLiteral(" (agenda %1)")
+                                 .arg(QString::fromStdString(event.calendar));
+        }
+        if (!events.isEmpty()) {
+            parts << QStringLiteral("cercle bleu, %1 rendez-vous suivi%2 : %3")
+                         .arg(events.size())
+                         .arg(events.size() > 1 ? QStringLiteral("s") : QString())
+                         .arg(events.join(QStringLiteral(" ; ")));
+        }
+    }
     return parts.join(QStringLiteral(", "));
 }
 

@@ -28,6 +28,8 @@ const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
 const QColor kRed(255, 0, 0);
 const QColor kLime(0, 255, 0);
+// The days of the calendars followed: a colour of their own, inside the lime.
+const QColor kBlue(0, 0, 255);
 
 }  // namespace
 
@@ -161,6 +163,26 @@ void TCalendrier::drawCell(int col, int row, const QRect& rect, GridCanvas& canv
         canvas.brushSolid = false;
         canvas.ellipse(rect, penWidth(2), kLime);
     }
+    if (n > 0 && HasFollowedMark(dayOfMonth(n))) {
+        canvas.brushSolid = false;
+        const int inset = penWidth(2);
+        canvas.ellipse(rect.adjusted(inset, inset, -inset, -inset), penWidth(2), kBlue);
+    }
+}
+
+bool TCalendrier::HasFollowedMark(TDateTime day) const {
+    const FollowedSource* followed = followedSource();
+    return followed != nullptr && followed->hasFollowed(day);
+}
+
+QStringList FollowedHintRows(const FollowedSource* followed, TDateTime day) {
+    QStringList rows;
+    if (followed == nullptr) return rows;
+    for (const FollowedLine& event : followed->followedOn(day)) {
+        rows << RecordText(HintText(event.line)) + QStringLiteral("  (") +
+                    QString::fromStdString(event.calendar) + QLatin1Char(')');
+    }
+    return rows;
 }
 
 int TCalendrier::penWidth(int width) const {
@@ -214,6 +236,14 @@ void TCalendrier::UpdateDayHint(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shi
         } catch (...) {
             // A hint is a convenience: whatever went wrong, show none.
             hint.clear();
+        }
+    }
+    // After the records: what the calendars followed hold that day.
+    if (n > 0) {
+        const QStringList followed = FollowedHintRows(followedSource(), dayOfMonth(n));
+        if (!followed.isEmpty()) {
+            if (!hint.isEmpty()) hint += QStringLiteral("\r\n");
+            hint += followed.join(QStringLiteral("\r\n"));
         }
     }
     setHint(hint);

@@ -7,12 +7,16 @@
 
 #include "core/AgendaLines.h"
 #include "core/Calendar.h"
+#include "core/FollowedSource.h"
 #include "core/SeriesCalendar.h"
 #include "grid/DrawGrid.h"
 
 // The hint of a day: its records' HintText in list order, its occurrences
 // among them, each followed by its series in words.
 QString DayHintText(const AgendaList& lines, const OccurrenceSource* occurrences, TDateTime day);
+// The rows the hint shows after the records: the events of the calendars
+// followed, each with its calendar's name.
+QStringList FollowedHintRows(const FollowedSource* followed, TDateTime day);
 
 class TCalendrier : public DrawGrid {
     Q_OBJECT
@@ -36,6 +40,13 @@ class TCalendrier : public DrawGrid {
     const OccurrenceSource* occurrenceSource() const {
         return occurrences_ ? occurrences_() : nullptr;
     }
+    // Where the events of the calendars followed come from (YearView's);
+    // none when it gives null.
+    using Followed = std::function<const FollowedSource*()>;
+    void setFollowedSource(Followed source) { followed_ = std::move(source); }
+    const FollowedSource* followedSource() const { return followed_ ? followed_() : nullptr; }
+    // Whether the day is circled blue: a followed calendar has an event then.
+    bool HasFollowedMark(TDateTime day) const;
     // Whether the day is circled lime: from the preview while there is one,
     // and for a day a series falls on.
     bool HasRecordMark(TDateTime day) const;
@@ -103,6 +114,7 @@ class TCalendrier : public DrawGrid {
     RecordSource records_;
     DayPreview preview_;
     Occurrences occurrences_;
+    Followed followed_;
     TDateTime calendardate_ = 0;
     int firstDayShift_ = 1;
     bool readOnly_ = false;

@@ -48,6 +48,7 @@ YearView::YearView(int year, QWidget* parent) : QWidget(parent), circledDay_(Tod
         grid->setRecordSource([this] { return AgendaLines(); });
         grid->setDayPreview([this] { return DayPreview(); });
         grid->setOccurrenceSource([this] { return occurrenceSource(); });
+        grid->setFollowedSource([this] { return followedSource(); });
     }
     resize(kDefaultSize);
     layOutMonths();

@@ -10,6 +10,7 @@
 
 #include "core/AgendaLines.h"
 #include "core/Calendar.h"
+#include "core/FollowedSource.h"
 #include "core/SeriesCalendar.h"
 
 class QLabel;
@@ -50,6 +51,9 @@ class YearView : public QWidget {
     // (the default) for none. Not owned.
     void setOccurrenceSource(const OccurrenceSource* source) { occurrences_ = source; }
     const OccurrenceSource* occurrenceSource() const { return occurrences_; }
+    // The calendars followed every grid circles and hints; null for none.
+    void setFollowedSource(const FollowedSource* source) { followed_ = source; }
+    const FollowedSource* followedSource() const { return followed_; }
     void setPopupMenu(QMenu* menu);
     // Repaints the grids when the day is no longer the one they circled:
     // at midnight nothing else may repaint them.
@@ -77,6 +81,7 @@ class YearView : public QWidget {
     std::function<const AgendaList*()> records_;
     const DayIndex* preview_ = nullptr;
     const OccurrenceSource* occurrences_ = nullptr;
+    const FollowedSource* followed_ = nullptr;
     TDateTime circledDay_;
 
     template <typename T>

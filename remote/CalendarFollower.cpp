@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "core/AgendaLines.h"
 #include "core/Clock.h"
 
 // What is under way for one calendar: its timer, its read.
@@ -92,6 +93,16 @@ const std::vector<FollowedEvent>& CalendarFollower::eventsOfDay(std::string_view
     const auto it = days_.find(dayKey);
     return it == days_.end() ? kNone : it->second;
 }
+
+std::vector<FollowedLine> CalendarFollower::followedOn(TDateTime day) const {
+    std::vector<FollowedLine> lines;
+    for (const FollowedEvent& event : eventsOfDay(DayKey(day))) {
+        lines.push_back({event.line, event.calendar.toStdString(), event.alarms});
+    }
+    return lines;
+}
+
+bool CalendarFollower::hasFollowed(TDateTime day) const { return days_.contains(DayKey(day)); }
 
 bool CalendarFollower::reading() const {
     return std::any_of(readings_.begin(), readings_.end(), [](const auto& entry) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FollowedSource.h"
 #include "remote/FollowedContent.h"
 #include "remote/FollowedList.h"
 #include "remote/SecretStore.h"
@@ -28,7 +29,7 @@ struct FollowedEvent {
     bool alarms = false;  // the user asked for alarms from this calendar
 };
 
-class CalendarFollower : public QObject {
+class CalendarFollower : public QObject, public FollowedSource {
     Q_OBJECT
 
   public:
@@ -52,6 +53,9 @@ class CalendarFollower : public QObject {
     // The events of a day ("yy/mm/dd") by hour, and at one hour in the
     // calendars' order.
     const std::vector<FollowedEvent>& eventsOfDay(std::string_view dayKey) const;
+
+    std::vector<FollowedLine> followedOn(TDateTime day) const override;
+    bool hasFollowed(TDateTime day) const override;
 
     void refresh(const QString& id);
     void refreshAll();

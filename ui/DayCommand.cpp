@@ -6,6 +6,7 @@
 
 #include "core/Agenda.h"
 #include "grid/TCalendrier.h"
+#include "ui/DayEditorFollowed.h"
 #include "ui/DayEditorRecords.h"
 #include "ui/ErrorReport.h"
 #include "ui/TFormJour.h"
@@ -22,6 +23,9 @@ void RunDayCommand(TCalendrier& grid, Agenda& agenda, DesktopMessage& alarmText,
     editor->setScale(grid.scale());
     const DayEdit taken = agenda.takeDay(day);
     const std::vector<std::string> added = FillDayEditor(*editor, day, taken.records);
+    if (const FollowedSource* followed = grid.followedSource()) {
+        ShowFollowedRows(*editor, followed->followedOn(day));
+    }
     editor->exec();
 
     const std::vector<std::string> lines = WriteDayEditorBack(*editor, day, added);

@@ -94,6 +94,7 @@ TForm1::~TForm1() {
     // them meanwhile.
     if (months != nullptr) {
         months->setRecordSource({});
+        months->setFollowedSource(nullptr);
         months->setDayPreview(nullptr);
         months->setOccurrenceSource(nullptr);
     }
@@ -241,6 +242,8 @@ void TForm1::layOutMonths(int year) {
     months->setRecordSource([this] { return agenda_.AgendaLines(); });
     months->setOccurrenceSource(&agenda_);
     months->setPopupMenu(PopupMenu1);
+    months->setFollowedSource(follower_.get());
+    agenda_.setFollowedSource(follower_.get());
     for (TCalendrier* grid : months->grids()) {
         ConnectHandler(grid, &DrawGrid::doubleClicked, this, &TForm1::MenuInscrireactionClick);
         ConnectHandler(grid, &TCalendrier::dayOpenRequested, this,

@@ -175,7 +175,8 @@ int TFormJour::addRow() {
 
 void TFormJour::clearRow(int row) {
     QTableWidgetItem* item = cellItem(kActionCol, row);
-    if (row <= 0 || item == nullptr) return;
+    // A followed calendar's row is shown, not held: nothing to clear.
+    if (row <= 0 || item == nullptr || !(item->flags() & Qt::ItemIsEditable)) return;
     item->setText(QString());
     item->setData(kClearedRole, true);
     if (EditorRow(StringGrid1->currentRow()) == row) {
@@ -264,8 +265,10 @@ void TFormJour::resizeEvent(QResizeEvent* event) {
 
 void TFormJour::StringGrid1SelectCell(QObject*, int ACol, int ARow, bool& CanSelect) {
     // An added row holds a line even without text (a pending alarm to stop), until cleared.
-    ButtonAcquiter->setEnabled(HoldsActionText(cellBytes(kActionCol, ARow)) ||
-                               (isAddedRow(ARow) && !rowCleared(ARow)));
+    const QTableWidgetItem* action = cellItem(kActionCol, ARow);
+    const bool readOnly = action != nullptr && !(action->flags() & Qt::ItemIsEditable);
+    ButtonAcquiter->setEnabled(!readOnly && (HoldsActionText(cellBytes(kActionCol, ARow)) ||
+                                             (isAddedRow(ARow) && !rowCleared(ARow))));
     CanSelect = ACol == kActionCol && ARow > 0;
 }
 

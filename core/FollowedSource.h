@@ -1,0 +1,24 @@
+#pragma once
+// What the window reads of the calendars followed at an address: their
+// events of a day, shown beside the records and never among them (they are
+// not in the data file and cannot be changed here).
+
+#include <string>
+#include <vector>
+
+#include "core/Calendar.h"
+
+struct FollowedLine {
+    // "yy/mm/dd HHH  text", as a record of that day and hour would be.
+    std::string line;
+    std::string calendar;  // the calendar's name, UTF-8
+    bool alarms = false;   // the user asked for alarms from that calendar
+};
+
+class FollowedSource {
+  public:
+    virtual ~FollowedSource() = default;
+    // The day's events by hour, and at one hour in the calendars' order.
+    virtual std::vector<FollowedLine> followedOn(TDateTime day) const = 0;
+    virtual bool hasFollowed(TDateTime day) const = 0;
+};
