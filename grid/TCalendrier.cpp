@@ -198,10 +198,22 @@ bool TCalendrier::HasRecordMark(TDateTime day) const {
     return lines != nullptr && DayHasRecords(*lines, day);
 }
 
-QString DayHintText(const AgendaList& lines, const OccurrenceSource* source, TDateTime day) {
+namespace {
+
+// After a record whose alarm has a lead other than the default.
+QString LeadNote(const AlarmLeads& leads, std::string_view line) {
+    const int lead = leads ? leads(line) : kDefaultAlarmLeadMinutes;
+    if (lead == kDefaultAlarmLeadMinutes) return {};
+    return QStringLiteral(" (prévenir %1 min avant)").arg(lead);
+}
+
+}  // namespace
+
+QString DayHintText(const AgendaList& lines, const OccurrenceSource* source, TDateTime day,
+                    const AlarmLeads& leads) {
     const std::vector<Occurrence> occurrences =
         source != nullptr ? source->occurrencesOn(day) : std::vector<Occurrence>{};
-    if (occurrences.empty()) return RecordText(DayRecordsText(lines, day));
+    if (occurrences.empty() && !leads) return RecordText(DayRecordsText(lines, day));
     // Occurrences (in list order already) among the records, each with what
     // its series repeats.
     const std::vector<std::string> records = lines.linesOfDay(DayKey(day));
@@ -211,10 +223,12 @@ QString DayHintText(const AgendaList& lines, const OccurrenceSource* source, TDa
     while (record != records.end() || occurrence != occurrences.end()) {
         if (occurrence == occurrences.end() ||
             (record != records.end() && lines.compare(*record, occurrence->line) <= 0)) {
-            hint << RecordText(HintText(*record++));
+            hint << RecordText(HintText(*record)) + LeadNote(leads, *record);
+            ++record;
         } else {
             hint << RecordText(HintText(occurrence->line)) + QStringLiteral("  ") +
-                        QString::fromStdString(occurrence->description);
+                        QString::fromStdString(occurrence->description) +
+                        LeadNote(leads, occurrence->line);
             ++occurrence;
         }
     }
@@ -232,7 +246,7 @@ void TCalendrier::UpdateDayHint(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shi
     const OccurrenceSource* occurrences = occurrenceSource();
     if (n > 0 && lines != nullptr && (!lines->empty() || occurrences != nullptr)) {
         try {
-            hint = DayHintText(*lines, occurrences, dayOfMonth(n));
+            hint = DayHintText(*lines, occurrences, dayOfMonth(n), leads_);
         } catch (...) {
             // A hint is a convenience: whatever went wrong, show none.
             hint.clear();

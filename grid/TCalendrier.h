@@ -6,14 +6,17 @@
 #include <functional>
 
 #include "core/AgendaLines.h"
+#include "core/Alarm.h"
 #include "core/Calendar.h"
 #include "core/FollowedSource.h"
 #include "core/SeriesCalendar.h"
 #include "grid/DrawGrid.h"
 
 // The hint of a day: its records' HintText in list order, its occurrences
-// among them, each followed by its series in words.
-QString DayHintText(const AgendaList& lines, const OccurrenceSource* occurrences, TDateTime day);
+// among them, each followed by its series in words, and by its alarm's lead
+// where that is not the default.
+QString DayHintText(const AgendaList& lines, const OccurrenceSource* occurrences, TDateTime day,
+                    const AlarmLeads& leads = {});
 // The rows the hint shows after the records: the events of the calendars
 // followed, each with its calendar's name.
 QStringList FollowedHintRows(const FollowedSource* followed, TDateTime day);
@@ -47,6 +50,8 @@ class TCalendrier : public DrawGrid {
     const FollowedSource* followedSource() const { return followed_ ? followed_() : nullptr; }
     // Whether the day is circled blue: a followed calendar has an event then.
     bool HasFollowedMark(TDateTime day) const;
+    // The records' alarm leads, for the hint; none: every one the default.
+    void setLeads(AlarmLeads leads) { leads_ = std::move(leads); }
     // Whether the day is circled lime: from the preview while there is one,
     // and for a day a series falls on.
     bool HasRecordMark(TDateTime day) const;
@@ -112,6 +117,7 @@ class TCalendrier : public DrawGrid {
     TDateTime dayOfMonth(int day) const;
 
     RecordSource records_;
+    AlarmLeads leads_;
     DayPreview preview_;
     Occurrences occurrences_;
     Followed followed_;

@@ -49,6 +49,9 @@ YearView::YearView(int year, QWidget* parent) : QWidget(parent), circledDay_(Tod
         grid->setDayPreview([this] { return DayPreview(); });
         grid->setOccurrenceSource([this] { return occurrenceSource(); });
         grid->setFollowedSource([this] { return followedSource(); });
+        grid->setLeads([this](std::string_view line) {
+            return leads_ ? leads_(line) : kDefaultAlarmLeadMinutes;
+        });
     }
     resize(kDefaultSize);
     layOutMonths();

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/AgendaLines.h"
+#include "core/Alarm.h"
 #include "core/Calendar.h"
 #include "core/FollowedSource.h"
 #include "core/SeriesCalendar.h"
@@ -54,6 +55,9 @@ class YearView : public QWidget {
     // The calendars followed every grid circles and hints; null for none.
     void setFollowedSource(const FollowedSource* source) { followed_ = source; }
     const FollowedSource* followedSource() const { return followed_; }
+    // The records' alarm leads, which the hints tell where not the default.
+    void setLeads(AlarmLeads leads) { leads_ = std::move(leads); }
+    const AlarmLeads& leads() const { return leads_; }
     void setPopupMenu(QMenu* menu);
     // Repaints the grids when the day is no longer the one they circled:
     // at midnight nothing else may repaint them.
@@ -82,6 +86,7 @@ class YearView : public QWidget {
     const DayIndex* preview_ = nullptr;
     const OccurrenceSource* occurrences_ = nullptr;
     const FollowedSource* followed_ = nullptr;
+    AlarmLeads leads_;
     TDateTime circledDay_;
 
     template <typename T>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Agenda.h"
+#include "core/AlarmState.h"
 #include "grid/TCalendrier.h"
 #include "ui/DayEditorFollowed.h"
 #include "ui/DayEditorRecords.h"
@@ -23,10 +24,27 @@ void RunDayCommand(TCalendrier& grid, Agenda& agenda, DesktopMessage& alarmText,
     editor->setScale(grid.scale());
     const DayEdit taken = agenda.takeDay(day);
     const std::vector<std::string> added = FillDayEditor(*editor, day, taken.records);
+    const auto leadKey = [&editor, day](int row) {
+        return AlarmLeadKey(DayKey(day) + ' ' + editor->cellBytes(TFormJour::kHourCol, row) +
+                            "   ");
+    };
+    // The rows of the day's own records; followed calendars' rows come after.
+    const int recordRows = editor->rowCount();
+    for (int row = 1; row < recordRows; ++row)
+        editor->setRowLead(row, LeadMinutesOf(agenda.alarmState().state(), leadKey(row)));
     if (const FollowedSource* followed = grid.followedSource()) {
         ShowFollowedRows(*editor, followed->followedOn(day));
     }
     editor->exec();
+    editor->commitTypedLead();
+    for (const int row : editor->changedLeadRows()) {
+        if (row >= recordRows) continue;
+        try {
+            agenda.setAlarmLead(leadKey(row), editor->rowLead(row));
+        } catch (...) {
+            ReportCurrentError();
+        }
+    }
 
     const std::vector<std::string> lines = WriteDayEditorBack(*editor, day, added);
     try {

@@ -97,6 +97,7 @@ TForm1::~TForm1() {
         months->setFollowedSource(nullptr);
         months->setDayPreview(nullptr);
         months->setOccurrenceSource(nullptr);
+        months->setLeads({});
     }
 }
 
@@ -241,6 +242,9 @@ void TForm1::layOutMonths(int year) {
     // Null until the list is created, and again once it is released.
     months->setRecordSource([this] { return agenda_.AgendaLines(); });
     months->setOccurrenceSource(&agenda_);
+    months->setLeads([this](std::string_view line) {
+        return LeadMinutesOf(agenda_.alarmState().state(), line);
+    });
     months->setPopupMenu(PopupMenu1);
     months->setFollowedSource(follower_.get());
     agenda_.setFollowedSource(follower_.get());

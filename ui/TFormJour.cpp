@@ -11,11 +11,14 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "bridge/RecordText.h"
 #include "core/AgendaRecord.h"
+#include "core/AlarmState.h"
 #include "desktop/DesktopMessage.h"
 #include "grid/LayoutFont.h"
 #include "ui/DayEditorDelegate.h"
@@ -87,10 +90,11 @@ void TFormJour::buildPanel() {
     Label1->move(144, 10);
     Label1->adjustSize();
 
-    // Shown as designed and read by nothing: the alarm's lead is fixed at five
-    // minutes (AlarmLead).
     EditPrevenir = new QLineEdit(QStringLiteral("5"), Panel1);
     EditPrevenir->setGeometry(184, 6, 47, 21);
+    EditPrevenir->setAccessibleName(QStringLiteral("Avertir, minutes avant l'heure"));
+    connect(EditPrevenir, &QLineEdit::textEdited, this, &TFormJour::leadEdited);
+    connect(EditPrevenir, &QLineEdit::editingFinished, this, &TFormJour::leadFinished);
 
     Label2 = new QLabel(QStringLiteral("mm avant"), Panel1);
     Label2->move(240, 10);
@@ -263,6 +267,62 @@ void TFormJour::resizeEvent(QResizeEvent* event) {
     FormResize(this);
 }
 
+namespace {
+
+const QString kLeadMessage =
+    QStringLiteral("Indiquer un nombre de minutes, de 0 à %1.").arg(kMaxAlarmLeadMinutes);
+
+// A whole number of minutes in range, blanks around allowed.
+std::optional<int> ReadLeadMinutes(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() ||
+        !std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
+    bool ok = false;
+    const int minutes = trimmed.toInt(&ok);
+    if (!ok || minutes > kMaxAlarmLeadMinutes) return std::nullopt;
+    return minutes;
+}
+
+}  // namespace
+
+void TFormJour::setRowLead(int row, int minutes) {
+    leads_[row] = minutes;
+    if (row == leadRow_) EditPrevenir->setText(QString::number(minutes));
+}
+
+int TFormJour::rowLead(int row) const {
+    const auto found = leads_.find(row);
+    return found != leads_.end() ? found->second : kDefaultAlarmLeadMinutes;
+}
+
+std::vector<int> TFormJour::changedLeadRows() const {
+    return {changedLeads_.begin(), changedLeads_.end()};
+}
+
+void TFormJour::leadEdited(const QString& text) {
+    // Taken once typed whole (Return, leaving the field, another row, the
+    // editor closing): "1441" is never 144 on the way.
+    const QString message = ReadLeadMinutes(text) ? QString() : kLeadMessage;
+    EditPrevenir->setToolTip(message);
+    EditPrevenir->setAccessibleDescription(message);
+}
+
+void TFormJour::commitTypedLead() {
+    const std::optional<int> minutes = ReadLeadMinutes(EditPrevenir->text());
+    if (!minutes || *minutes == rowLead(leadRow_)) return;
+    leads_[leadRow_] = *minutes;
+    changedLeads_.insert(leadRow_);
+}
+
+void TFormJour::leadFinished() {
+    commitTypedLead();
+    if (ReadLeadMinutes(EditPrevenir->text())) return;
+    // Said where the number is typed; the row keeps its lead.
+    QToolTip::showText(EditPrevenir->mapToGlobal(QPoint(0, EditPrevenir->height())), kLeadMessage,
+                       EditPrevenir);
+}
+
 void TFormJour::StringGrid1SelectCell(QObject*, int ACol, int ARow, bool& CanSelect) {
     // An added row holds a line even without text (a pending alarm to stop), until cleared.
     const QTableWidgetItem* action = cellItem(kActionCol, ARow);
@@ -270,6 +330,13 @@ void TFormJour::StringGrid1SelectCell(QObject*, int ACol, int ARow, bool& CanSel
     ButtonAcquiter->setEnabled(!readOnly && (HoldsActionText(cellBytes(kActionCol, ARow)) ||
                                              (isAddedRow(ARow) && !rowCleared(ARow))));
     CanSelect = ACol == kActionCol && ARow > 0;
+    if (CanSelect && ARow != leadRow_) {
+        commitTypedLead();
+        leadRow_ = ARow;
+        EditPrevenir->setText(QString::number(rowLead(ARow)));
+        EditPrevenir->setToolTip(QString());
+        EditPrevenir->setAccessibleDescription(QString());
+    }
 }
 
 void TFormJour::StringGrid1DrawCell(QObject*, int ACol, int ARow, const QRect& Rect,

@@ -6,8 +6,11 @@
 
 #include <QDialog>
 #include <QString>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/DayEditorColumns.h"
 
@@ -50,6 +53,16 @@ class TFormJour : public QDialog, public DayEditorColumns {
     // grid's scale.
     void setScale(double scale);
 
+    // « Avertir [5] mm avant »: the alarm's lead in minutes of each row. The
+    // field shows the selected row's; a number of minutes typed there becomes
+    // it, anything else gets a message at the field and changes nothing.
+    void setRowLead(int row, int minutes);
+    int rowLead(int row) const;
+    // The rows whose lead the user changed.
+    std::vector<int> changedLeadRows() const;
+    // Takes a number still being typed in the field as the row's lead.
+    void commitTypedLead();
+
     // Rows as the user sees them: row 0 is the header, rows 1..18 the hours,
     // then the added rows.
     static constexpr int kHourRows = 18;
@@ -84,5 +97,11 @@ class TFormJour : public QDialog, public DayEditorColumns {
     // The item behind a cell: the header's for row 0, null outside the grid.
     QTableWidgetItem* cellItem(int col, int row) const;
 
+    void leadEdited(const QString& text);
+    void leadFinished();
+
     DesktopMessage* alarmText_ = nullptr;
+    std::map<int, int> leads_;
+    std::set<int> changedLeads_;
+    int leadRow_ = 1;
 };

@@ -242,3 +242,42 @@ TEST_F(EditorWindow, CellsGiveBackTheirBytesUntilChanged) {
 }
 
 }  // namespace
+
+TEST_F(EditorWindow, LeadFieldIsTheSelectedRowsLeadAndTakesOnlyMinutes) {
+    Show();
+    editor->setRowLead(3, 15);
+    EXPECT_EQ(editor->EditPrevenir->text(), "5");  // row 1 is selected
+    editor->StringGrid1->focusCell(2, 3);
+    EXPECT_EQ(editor->EditPrevenir->text(), "15");
+    const auto type = [this](const QString& text) {
+        editor->EditPrevenir->setFocus();
+        editor->EditPrevenir->selectAll();
+        QTest::keyClick(editor->EditPrevenir, Qt::Key_Delete);
+        QTest::keyClicks(editor->EditPrevenir, text);
+        QTest::keyClick(editor->EditPrevenir, Qt::Key_Return);
+    };
+    const struct {
+        const char* typed;
+        int lead;  // -1: refused, the lead stays 15
+    } cases[] = {
+        {"0", 0},     {"1440", 1440}, {" 30 ", 30},        {"", -1}, {"abc", -1}, {"-1", -1},
+        {"1441", -1}, {"5.5", -1},    {"99999999999", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        editor->setRowLead(3, 15);
+        type(QString::fromLatin1(c.typed));
+        EXPECT_EQ(editor->rowLead(3), c.lead < 0 ? 15 : c.lead);
+        EXPECT_EQ(editor->EditPrevenir->toolTip().isEmpty(), c.lead >= 0);
+        if (c.lead < 0) {
+            EXPECT_EQ(editor->EditPrevenir->toolTip(),
+                      QString::fromUtf8("Indiquer un nombre de minutes, de 0 à 1440."));
+        }
+    }
+    // Another row shows its own lead, the message gone.
+    editor->StringGrid1->focusCell(2, 1);
+    EXPECT_EQ(editor->EditPrevenir->text(), "5");
+    EXPECT_TRUE(editor->EditPrevenir->toolTip().isEmpty());
+    EXPECT_EQ(editor->rowLead(1), 5);
+    EXPECT_EQ(editor->changedLeadRows(), std::vector<int>{3});
+}

@@ -84,3 +84,17 @@ TEST_F(HintTest, EnlargedGridGivesItsHintLargerText) {
 }
 
 }  // namespace
+
+TEST_F(HintTest, ALeadOtherThanFiveIsSaidAfterItsRecord) {
+    lines.add("03/07/12 15H  dentiste");
+    lines.add("03/07/12 16H  go\xFBter");
+    lines.add("03/07/12 18H  train");
+    auto grid = makeGrid();
+    grid->setLeads([](std::string_view line) {
+        const std::string key = AlarmLeadKey(line);
+        return key == "03/07/12 15H" ? 15 : key == "03/07/12 18H" ? 0 : 5;
+    });
+    EXPECT_EQ(HintAt(*grid, dayCenter(*grid, 12)),
+              QString::fromUtf8("15H  dentiste (prévenir 15 min avant)\r\n16H  goûter\r\n"
+                                "18H  train (prévenir 0 min avant)"));
+}

@@ -1,6 +1,7 @@
 // « Alarmes manquées »: what came due while no tick ran, listed once, and
 // acknowledged from the list.
 #include <QDate>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
@@ -9,8 +10,11 @@
 #include <fstream>
 
 #include "core/AlarmState.h"
+#include "grid/TCalendrier.h"
 #include "tests/support/MainWindowFixture.h"
+#include "ui/DayEditorGrid.h"
 #include "ui/MissedAlarmsWindow.h"
+#include "ui/TFormJour.h"
 
 namespace {
 
@@ -133,6 +137,31 @@ TEST_F(MissedAlarms, NoGapNoList) {
         open();
         EXPECT_TRUE(Rows().empty());
     }
+}
+
+TEST_F(MissedAlarms, ALeadSetInTheEditorIsKeptAndMovesTheAlarm) {
+    writeAgenda({"26/03/10 14H  R\xE9union"});
+    clock.set(2026, 3, 10, 12, 0);
+    openShown();
+    clickDay(3, 10);
+    ASSERT_TRUE(useEditor([](TFormJour& editor) {
+        editor.StringGrid1->focusCell(2, 8);  // 14H
+        editor.EditPrevenir->setFocus();
+        editor.EditPrevenir->selectAll();
+        QTest::keyClicks(editor.EditPrevenir, "90");
+    }));
+    std::ifstream state(AlarmStateFile(agendaPath()), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(state)), {});
+    EXPECT_NE(text.find("AVANCE 90 26/03/10 14H\r\n"), std::string::npos) << text;
+    TickAt(10, 12, 29);
+    EXPECT_FALSE(window->agenda().checkAlarms().due);
+    TickAt(10, 12, 30);
+    EXPECT_EQ(window->agenda().checkAlarms().due, "26/03/10 14H  R\xE9union");
+    EXPECT_EQ(DayHintText(*agendaLines(), nullptr, clock.now(),
+                          [this](std::string_view line) {
+                              return LeadMinutesOf(window->agenda().alarmState().state(), line);
+                          }),
+              QString::fromUtf8("14H  Réunion (prévenir 90 min avant)"));
 }
 
 }  // namespace
