@@ -54,6 +54,11 @@ TFormJour::TFormJour(QWidget* parent, DesktopMessage* alarmText)
     FormCreate(this);
 }
 
+TFormJour::~TFormJour() {
+    // The field loses the focus as the dialog goes, when the leads are gone.
+    EditPrevenir->disconnect(this);
+}
+
 void TFormJour::buildControls() {
     setFont(LayoutFont());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

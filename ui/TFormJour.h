@@ -31,6 +31,7 @@ class TFormJour : public QDialog, public DayEditorColumns {
   public:
     // The acknowledge button erases `alarmText`, when there is one.
     explicit TFormJour(QWidget* parent = nullptr, DesktopMessage* alarmText = nullptr);
+    ~TFormJour() override;
 
     DayEditorGrid* StringGrid1 = nullptr;
     QFrame* Panel1 = nullptr;
