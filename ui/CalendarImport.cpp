@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 #include "core/Clock.h"
 #include "interchange/LocalZone.h"
+#include "interchange/SeriesImport.h"
 #include "ui/ErrorReport.h"
 #include "ui/ImportDialog.h"
 
@@ -15,7 +17,8 @@ PreparedImport::PreparedImport(const std::filesystem::path& agendaFile,
     planned_ = std::async(std::launch::async, [this] {
         agenda_.open();
         agenda_.load();
-        return PlanImportOfFile(file_, *agenda_.AgendaLines(), {&LocalZone::OfMachine(), Today()});
+        return PlanImportOfFile(file_, *agenda_.AgendaLines(),
+                                {&LocalZone::OfMachine(), Today(), &agenda_.series()});
     });
 }
 
@@ -41,8 +44,15 @@ void AskAndAdd(ImportPlan plan, const std::filesystem::path& file, Agenda& agend
     std::vector<std::string> records;
     records.reserve(plan.added.size());
     for (PlannedRecord& record : plan.added) records.push_back(std::move(record.line));
+    std::vector<PlannedSeries> series = std::move(plan.series);
     plan = {};
     agenda.addRecords(records);
+    for (const PlannedSeries& one : series) {
+        const auto same = [&one](const Series& held) { return SameSeries(one.series, held); };
+        if (std::none_of(agenda.series().begin(), agenda.series().end(), same)) {
+            agenda.addSeries(one.series);
+        }
+    }
 }
 
 }  // namespace
@@ -63,7 +73,7 @@ bool ImportIntoAgenda(Agenda& agenda, const std::filesystem::path& calendarFile,
         if (agenda.AgendaLines() == nullptr) return;
         agenda.followFile();
         AskAndAdd(PlanImportOfFile(calendarFile, *agenda.AgendaLines(),
-                                   {&LocalZone::OfMachine(), Today()}),
+                                   {&LocalZone::OfMachine(), Today(), &agenda.series()}),
                   calendarFile, agenda, placeDialog);
         done = true;
     });

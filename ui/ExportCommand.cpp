@@ -26,11 +26,12 @@ QString SuggestedExportPath() {
     return QDir(folder).filePath(QStringLiteral("calepin.ics"));
 }
 
-void RunExportCommand(const AgendaList& lines, QWidget* parent, const ExportPathQuestion& ask) {
+void RunExportCommand(const AgendaList& lines, const std::vector<Series>& series, QWidget* parent,
+                      const ExportPathQuestion& ask) {
     const QString path = ask(parent, SuggestedExportPath());
     if (path.isEmpty()) return;
     const std::string confirmation =
         ExportAgenda(lines, std::filesystem::path(QFile::encodeName(path).toStdString()),
-                     {&LocalZone::OfMachine(), CurrentClock().now()});
+                     {&LocalZone::OfMachine(), CurrentClock().now()}, series);
     ShowOkBox(QMessageBox::Information, QString::fromStdString(confirmation), parent);
 }

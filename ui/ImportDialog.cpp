@@ -70,19 +70,29 @@ ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, Purp
     setMinimumWidth(560);
     auto* layout = new QVBoxLayout(this);
     const std::size_t added = plan.added.size();
-    const QString count =
-        added == 1 ? QStringLiteral("1 rendez-vous") : QStringLiteral("%1 rendez-vous").arg(added);
+    const std::size_t series = plan.series.size();
+    QStringList what;
+    if (added > 0) {
+        what << (added == 1 ? QStringLiteral("1 rendez-vous")
+                            : QStringLiteral("%1 rendez-vous").arg(added));
+    }
+    if (series > 0) {
+        what << (series == 1 ? QStringLiteral("1 répétition")
+                             : QStringLiteral("%1 répétitions").arg(series));
+    }
+    const QString count = what.join(QStringLiteral(" et "));
     if (follow) {
         layout->addWidget(PlainLabel(
-            added == 0
+            count.isEmpty()
                 ? QStringLiteral("« %1 » : aucun rendez-vous pour l'instant.").arg(fileName)
                 : QStringLiteral("« %1 » : %2, montrés à côté de l'agenda sans y être écrits.")
                       .arg(fileName, count),
             this));
     } else {
         layout->addWidget(PlainLabel(
-            added == 0 ? QStringLiteral("« %1 » : rien à ajouter à l'agenda.").arg(fileName)
-                       : QStringLiteral("« %1 » : %2 à ajouter à l'agenda.").arg(fileName, count),
+            count.isEmpty()
+                ? QStringLiteral("« %1 » : rien à ajouter à l'agenda.").arg(fileName)
+                : QStringLiteral("« %1 » : %2 à ajouter à l'agenda.").arg(fileName, count),
             this));
     }
     if (plan.readAsWindows1252) {
@@ -117,6 +127,25 @@ ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, Purp
         FitRows(table);
         layout->addWidget(table);
         if (const QString rest = RestText(added); !rest.isEmpty()) {
+            layout->addWidget(PlainLabel(rest, this));
+        }
+    }
+    if (series > 0) {
+        const int rows = static_cast<int>(std::min<std::size_t>(series, kShownRows));
+        auto* table = Table({QStringLiteral("Début"), QStringLiteral("Heure"),
+                             QStringLiteral("Répétition"), QStringLiteral("Action")},
+                            rows, this);
+        table->setObjectName(QStringLiteral("series"));
+        for (int row = 0; row < rows; ++row) {
+            const PlannedSeries& one = plan.series[static_cast<std::size_t>(row)];
+            SetText(table, row, 0, DateText(one.year, one.month, one.day));
+            SetText(table, row, 1, QStringLiteral("%1H").arg(one.hour));
+            SetText(table, row, 2, QString::fromStdString(one.description));
+            SetText(table, row, 3, RecordText(one.series.text));
+        }
+        FitRows(table);
+        layout->addWidget(table);
+        if (const QString rest = RestText(series); !rest.isEmpty()) {
             layout->addWidget(PlainLabel(rest, this));
         }
     }
@@ -159,7 +188,7 @@ ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, Purp
     layout->addWidget(buttons);
     // Nothing to add: Return then closes without pretending to import. A
     // calendar followed may fill later.
-    const bool accepts = added > 0 || follow;
+    const bool accepts = added > 0 || series > 0 || follow;
     importButton->setEnabled(accepts);
     (accepts ? importButton : cancelButton)->setDefault(true);
     (accepts ? importButton : cancelButton)->setFocus();

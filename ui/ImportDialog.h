@@ -1,7 +1,8 @@
 #pragma once
 // Asks before an .ics file goes into the agenda: what it adds (date, hour,
-// text), what it leaves out and why, and over which dates repeated events were
-// expanded. "Importer" (Return) accepts, "Annuler" (Escape) adds nothing.
+// text; the series with their repetition in words), what it leaves out and
+// why, and over which dates repeated events were expanded. "Importer"
+// (Return) accepts, "Annuler" (Escape) adds nothing.
 
 #include <QDialog>
 

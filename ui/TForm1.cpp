@@ -404,7 +404,7 @@ void TForm1::showYear(std::uint16_t year) {
 void TForm1::MenuExporterClick(QObject*) {
     loadAgenda();
     if (const AgendaList* lines = agenda_.AgendaLines())
-        RunExportCommand(*lines, this, askExportPath);
+        RunExportCommand(*lines, agenda_.series(), this, askExportPath);
 }
 
 void TForm1::followCalendar(const QString& address) {

@@ -59,6 +59,29 @@ TEST(ImportDialog, ShowsAScreenfulAndCountsTheRest) {
         "Les rendez-vous qui se répètent sont ajoutés du 16/12/2025 au 16/12/2028 seulement.")));
 }
 
+TEST(ImportDialog, ListsTheSeriesInWords) {
+    ImportPlan plan = PlanOf(1, 0);
+    plan.hasRecurrence = false;
+    Series series{"26/03/02", "18H", "FREQ=WEEKLY;BYDAY=MO", false, {}, "<b>Chorale</b> \xe9t\xe9"};
+    plan.series.push_back({series, "↻ chaque lundi", 2026, 3, 2, 18});
+    const ImportDialog dialog(plan, QStringLiteral("a.ics"));
+    const auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("series"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("02/03/2026"));
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("18H"));
+    EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("↻ chaque lundi"));
+    EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("<b>Chorale</b> été"));
+    EXPECT_TRUE(LabelTexts(dialog).contains(
+        QStringLiteral("« a.ics » : 1 rendez-vous et 1 répétition à ajouter à l'agenda.")));
+    // A series alone is something to import.
+    plan.added.clear();
+    const ImportDialog alone(plan, QStringLiteral("a.ics"));
+    EXPECT_TRUE(Button(alone, QStringLiteral("import"))->isEnabled());
+    EXPECT_TRUE(LabelTexts(alone).contains(
+        QStringLiteral("« a.ics » : 1 répétition à ajouter à l'agenda.")));
+}
+
 TEST(ImportDialog, SaysWhenTheFileWasNotUtf8) {
     ImportPlan plan = PlanOf(1, 0);
     const QString note =

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "core/AgendaLines.h"
+#include "core/SeriesFile.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalWatch.h"
 
@@ -71,6 +72,30 @@ TEST_F(ExportCommand, WritesTheChosenFileAndSaysHowManyWentThere) {
     EXPECT_EQ(box.icon, QMessageBox::Information);
     EXPECT_EQ(box.format, Qt::PlainText);
     EXPECT_EQ(box.text, QString("2 enregistrements exportés dans « %1 ».").arg(path));
+}
+
+// The side file's series go along, each one repeated event.
+TEST_F(ExportCommand, TheSeriesGoAlong) {
+    writeAgenda(kRecords);
+    {
+        QFile side(QString::fromStdString(SeriesFile(agendaPath()).string()));
+        ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+        side.write("26/03/02 18H FREQ=WEEKLY;BYDAY=MO - Chorale\r\n");
+    }
+    TForm1& form = open();
+    const QString path = exportPath("series.ics");
+    form.askExportPath = [path](QWidget*, const QString&) { return path; };
+    MessageBoxSeen box;
+    AnswerMessageBox("OK", &box);
+    form.MenuExporter->trigger();
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_EQ(text.count("BEGIN:VEVENT"), 3);
+    EXPECT_TRUE(text.contains("RRULE:FREQ=WEEKLY;BYDAY=MO\r\n"));
+    EXPECT_TRUE(text.contains("SUMMARY:Chorale\r\n"));
+    EXPECT_EQ(box.text,
+              QString("2 enregistrements et 1 répétition exportés dans « %1 ».").arg(path));
 }
 
 TEST_F(ExportCommand, CancelledDialogWritesNothing) {
