@@ -62,6 +62,7 @@ class ImportPlanner {
           zone_(*settings.zone),
           plan_(plan),
           existing_(settings.series),
+          makeSeries_(settings.makeSeries),
           planned_(PlannedLess{&agenda, &plan.added}) {
         const DateParts today = SplitDate(settings.today);
         thisYear_ = today.year;
@@ -157,7 +158,7 @@ class ImportPlanner {
         } else if (const std::string bad = UnreadableRule(event); !bad.empty()) {
             skip(Described(text, local()), "règle de répétition illisible : " + bad);
         } else if (IsRecurring(event)) {
-            if (!planAsSeries(event, text, local())) planSeries(event, text);
+            if (!makeSeries_ || !planAsSeries(event, text, local())) planSeries(event, text);
         } else {
             planOccurrence(event, start, text);
         }
@@ -443,6 +444,7 @@ class ImportPlanner {
     };
     std::vector<LateOverride> late_;
     const std::vector<Series>* existing_;
+    bool makeSeries_;
     int thisYear_ = 0;
     long budget_ = kMaxFileSteps;  // instants the file's rules may still examine
     std::size_t repeated_ = 0;     // occurrences of repeated events planned

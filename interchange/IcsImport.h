@@ -49,8 +49,11 @@ struct ImportPlan {
 };
 
 struct ImportSettings {
-    const LocalZone* zone = nullptr;              // the records' zone
-    TDateTime today = 0;                          // the window runs from a year before to two after
+    const LocalZone* zone = nullptr;  // the records' zone
+    TDateTime today = 0;              // the window runs from a year before to two after
+    // Repeated events a series can say become series (the agenda's import);
+    // otherwise every repeated event is expanded (a calendar only shown).
+    bool makeSeries = false;
     const std::vector<Series>* series = nullptr;  // the agenda's own, not added again
 };
 

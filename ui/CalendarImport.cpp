@@ -18,7 +18,7 @@ PreparedImport::PreparedImport(const std::filesystem::path& agendaFile,
         agenda_.open();
         agenda_.load();
         return PlanImportOfFile(file_, *agenda_.AgendaLines(),
-                                {&LocalZone::OfMachine(), Today(), &agenda_.series()});
+                                {&LocalZone::OfMachine(), Today(), true, &agenda_.series()});
     });
 }
 
@@ -73,7 +73,7 @@ bool ImportIntoAgenda(Agenda& agenda, const std::filesystem::path& calendarFile,
         if (agenda.AgendaLines() == nullptr) return;
         agenda.followFile();
         AskAndAdd(PlanImportOfFile(calendarFile, *agenda.AgendaLines(),
-                                   {&LocalZone::OfMachine(), Today(), &agenda.series()}),
+                                   {&LocalZone::OfMachine(), Today(), true, &agenda.series()}),
                   calendarFile, agenda, placeDialog);
         done = true;
     });

@@ -9,7 +9,7 @@ const LocalZone& ParisZone() {
     return zone;
 }
 
-ImportSettings ParisImport() { return {&ParisZone(), BuildDate(2026, 12, 16)}; }
+ImportSettings ParisImport() { return {&ParisZone(), BuildDate(2026, 12, 16), true}; }
 
 ExportSettings ParisExport() { return {&ParisZone(), BuildDate(2026, 12, 16) + 10.0 / 24.0}; }
 

@@ -13,7 +13,7 @@
 
 std::filesystem::path IcsFixture(const std::string& name);
 
-// Europe/Paris, today 16 December 2026 at 10:00.
+// Europe/Paris, today 16 December 2026 at 10:00; the import makes series.
 const LocalZone& ParisZone();
 ImportSettings ParisImport();
 ExportSettings ParisExport();
