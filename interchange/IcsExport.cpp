@@ -33,6 +33,7 @@ struct PlacedRecord {
 struct ReadySeries {
     const Series* series;
     SeriesRule rule;
+    std::string uid;
 };
 
 // Each record at a series' occurrence (day and hour) becomes that
@@ -59,7 +60,7 @@ void ClaimOccurrences(const std::vector<ReadySeries>& series, std::vector<Placed
                 for (const std::size_t i : found->second) {
                     if (records[i].standsFor) continue;
                     records[i].standsFor = OccurrenceStart(*series[s].series, day);
-                    records[i].uid = SeriesUid(*series[s].series);
+                    records[i].uid = series[s].uid;
                     records[i].series = s;
                     break;
                 }
@@ -161,7 +162,12 @@ IcsDocument AgendaToIcs(const AgendaList& lines, const ExportSettings& settings,
         auto made = SeriesRule::Make(one, thisYear);
         if (auto* rule = std::get_if<SeriesRule>(&made)) {
             seen(OccurrenceStart(one, rule->firstDay()));
-            ready.push_back({&one, std::move(*rule)});
+            // Two series of the same first day, hour and text: numbered.
+            std::string uid = SeriesUid(one);
+            for (int n = 2; !uids.insert(uid).second; ++n) {
+                uid = SeriesUid(one, n);
+            }
+            ready.push_back({&one, std::move(*rule), std::move(uid)});
         } else {
             ++document.seriesLeftOut;
         }
@@ -197,7 +203,7 @@ IcsDocument AgendaToIcs(const AgendaList& lines, const ExportSettings& settings,
         if (record.standsFor) standIns[record.series].push_back(&record);
     }
     for (std::size_t s = 0; s < ready.size(); ++s) {
-        write(SeriesEvent(*ready[s].series, ready[s].rule, zone, stamp, thisYear));
+        write(SeriesEvent(*ready[s].series, ready[s].rule, ready[s].uid, zone, stamp, thisYear));
         for (const PlacedRecord* record : standIns[s]) write(EventOf(*record, zone, stamp));
     }
     for (const PlacedRecord& record : records) {

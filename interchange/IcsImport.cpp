@@ -262,8 +262,9 @@ class ImportPlanner {
             skip(Described(text, local), "répétition déjà dans l'agenda");
             return true;
         }
+        // Within the file, only the very same series is a double.
         if (std::any_of(plan_.series.begin(), plan_.series.end(),
-                        [&](const PlannedSeries& planned) { return same(planned.series); })) {
+                        [&](const PlannedSeries& planned) { return planned.series == series; })) {
             skip(Described(text, local), "répétition en double dans le fichier");
             return true;
         }

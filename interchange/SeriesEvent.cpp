@@ -113,12 +113,14 @@ SeriesTiming TimingOf(const Series& series, const SeriesRule& rule, const LocalZ
     return timing;
 }
 
-std::string SeriesUid(const Series& series) {
-    return StableHashHex("R " + series.firstDay + series.hourField + series.text) + "@calepin";
+std::string SeriesUid(const Series& series, int n) {
+    std::string uid = StableHashHex("R " + series.firstDay + series.hourField + series.text);
+    if (n > 1) uid += "-" + std::to_string(n);
+    return uid + "@calepin";
 }
 
-icalcomponent* SeriesEvent(const Series& series, const SeriesRule& rule, const LocalZone& zone,
-                           icaltimetype stamp, int thisYear) {
+icalcomponent* SeriesEvent(const Series& series, const SeriesRule& rule, const std::string& uid,
+                           const LocalZone& zone, icaltimetype stamp, int thisYear) {
     const SeriesTiming timing = TimingOf(series, rule, zone);
     std::string_view text = series.text;
     if (const std::optional<OwnMinutes> own = OwnMinutesOf(text, SeriesHour(series))) {
@@ -126,7 +128,7 @@ icalcomponent* SeriesEvent(const Series& series, const SeriesRule& rule, const L
     }
     const std::string summary = Cp1252ToUtf8(text);
     icalcomponent* event = icalcomponent_new_vevent();
-    icalcomponent_add_property(event, icalproperty_new_uid(SeriesUid(series).c_str()));
+    icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
     icalcomponent_add_property(event, WallStart(timing.start, zone));
     icalcomponent_add_property(event, icalproperty_new_duration(icaldurationtype_from_int(3600)));

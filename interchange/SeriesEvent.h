@@ -37,9 +37,11 @@ SeriesTiming TimingOf(const Series& series, const SeriesRule& rule, const LocalZ
 icaltimetype OccurrenceStart(const Series& series, TDateTime day);
 
 // The same in every export while the series keeps its first day, hour and
-// text, so that a calendar importing the file again updates the event.
-std::string SeriesUid(const Series& series);
+// text, so that a calendar importing the file again updates the event;
+// `n` numbers the second and later series with those.
+std::string SeriesUid(const Series& series, int n = 1);
 
-// The series' event, owned by the caller; `thisYear` is the export's.
-icalcomponent* SeriesEvent(const Series& series, const SeriesRule& rule, const LocalZone& zone,
-                           icaltimetype stamp, int thisYear);
+// The series' event under `uid`, owned by the caller; `thisYear` is the
+// export's.
+icalcomponent* SeriesEvent(const Series& series, const SeriesRule& rule, const std::string& uid,
+                           const LocalZone& zone, icaltimetype stamp, int thisYear);

@@ -30,6 +30,6 @@ std::optional<ImportedSeries> SeriesOfEvent(icalcomponent* calendar, icalcompone
                                             const DateWindow& window, int thisYear,
                                             const std::vector<TDateTime>& alsoOut, long& budget);
 
-// Whether two series are the same one of the agenda: first day, hour and
-// text (its rule or days taken out may have changed since).
+// Whether a series imported is one the agenda has: the same first day, hour
+// and text (its rule or days taken out may have changed since).
 bool SameSeries(const Series& a, const Series& b);

@@ -47,11 +47,12 @@ void AskAndAdd(ImportPlan plan, const std::filesystem::path& file, Agenda& agend
     std::vector<PlannedSeries> series = std::move(plan.series);
     plan = {};
     agenda.addRecords(records);
+    // Those the agenda has by now (another copy may have saved them), not the
+    // file's own, which may share a first day, hour and text.
+    const std::vector<Series> held = agenda.series();
     for (const PlannedSeries& one : series) {
-        const auto same = [&one](const Series& held) { return SameSeries(one.series, held); };
-        if (std::none_of(agenda.series().begin(), agenda.series().end(), same)) {
-            agenda.addSeries(one.series);
-        }
+        const auto same = [&one](const Series& other) { return SameSeries(one.series, other); };
+        if (std::none_of(held.begin(), held.end(), same)) agenda.addSeries(one.series);
     }
 }
 

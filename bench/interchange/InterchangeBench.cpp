@@ -1,10 +1,14 @@
 // iCalendar export and import of a generated agenda of 100 000 records
-// (bench/core/make_data.sh writes it), in the Europe/Paris zone.
+// (bench/core/make_data.sh writes it), in the Europe/Paris zone; the same with
+// 200 series of every kind beside them.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "core/AgendaStore.h"
 #include "interchange/IcsExport.h"
@@ -44,6 +48,39 @@ const IcsDocument& Export(std::int64_t lines) {
     return cache.emplace(lines, AgendaToIcs(Agenda(lines), {&Zone(), Today() + 0.5})).first->second;
 }
 
+// 200 series at every hour, a quarter of them skipping the holidays.
+const std::vector<Series>& HeavyUser() {
+    static const std::vector<Series> all = [] {
+        static constexpr std::array<const char*, 10> kRules = {
+            "FREQ=DAILY",
+            "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR",
+            "FREQ=WEEKLY;BYDAY=MO",
+            "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH",
+            "FREQ=MONTHLY;BYMONTHDAY=31",
+            "FREQ=MONTHLY;BYDAY=3MO",
+            "FREQ=MONTHLY;BYMONTHDAY=-1",
+            "FREQ=YEARLY",
+            "FREQ=WEEKLY;BYDAY=FR;UNTIL=20301231",
+            "FREQ=DAILY;COUNT=500",
+        };
+        std::vector<Series> made;
+        for (int i = 0; i < 200; ++i) {
+            char day[16], hour[8], text[32];
+            std::snprintf(day, sizeof day, "2%d/%02d/%02d", i % 6, i % 12 + 1, i % 28 + 1);
+            std::snprintf(hour, sizeof hour, "%2dH", 7 + i % 18);
+            std::snprintf(text, sizeof text, "S\xe9rie %d", i);
+            made.push_back(Series{day,
+                                  hour,
+                                  kRules[static_cast<std::size_t>(i) % kRules.size()],
+                                  i % 4 == 1,
+                                  {BuildDate(2026, 6, 1)},
+                                  text});
+        }
+        return made;
+    }();
+    return all;
+}
+
 // The agenda as an .ics file, written atomically.
 void BM_ExportFile(benchmark::State& state) {
     const AgendaList& lines = Agenda(state.range(0));
@@ -76,9 +113,34 @@ void BM_ImportIntoSame(benchmark::State& state) {
     }
 }
 
+// The same with the series: each one event, the records at their
+// occurrences their overrides.
+void BM_ExportFileWithSeries(benchmark::State& state) {
+    const AgendaList& lines = Agenda(state.range(0));
+    const fs::path file = fs::temp_directory_path() / "calepin-bench-export-series.ics";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ExportAgenda(lines, file, {&Zone(), Today() + 0.5}, HeavyUser()));
+    }
+    state.counters["bytes"] = static_cast<double>(fs::file_size(file));
+    fs::remove(file);
+}
+
+// That file into the agenda it came from: no record, no series added.
+void BM_ImportWithSeriesIntoSame(benchmark::State& state) {
+    const AgendaList& agenda = Agenda(state.range(0));
+    const IcsDocument document = AgendaToIcs(agenda, {&Zone(), Today() + 0.5}, HeavyUser());
+    for (auto _ : state) {
+        const ImportPlan plan = PlanImport(document.text, "calepin.ics", agenda,
+                                           {&Zone(), Today(), true, &HeavyUser()});
+        if (!plan.added.empty() || !plan.series.empty()) state.SkipWithError("duplicates added");
+    }
+}
+
 BENCHMARK(BM_ExportFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportIntoEmpty)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportIntoSame)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFileWithSeries)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportWithSeriesIntoSame)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -167,6 +167,21 @@ TEST(SeriesIcs, EachKindOfSeriesComesBackTheSame) {
     }
 }
 
+// The same first day, hour and text, two rules: two events, two series.
+TEST(SeriesIcs, TwoSeriesOfOneStartStayTwo) {
+    const std::vector<Series> both = {SeriesOf("26/01/05 14H FREQ=WEEKLY;BYDAY=MO - Cours"),
+                                      SeriesOf("26/01/05 14H FREQ=MONTHLY - Cours")};
+    const std::string text = Export({}, both);
+    std::set<std::string> uids;
+    for (std::size_t at = 0; (at = text.find("UID:", at)) != std::string::npos; at += 4) {
+        uids.insert(text.substr(at, text.find("\r\n", at) - at));
+    }
+    EXPECT_EQ(uids.size(), 2u);
+    const ImportPlan plan = PlanImport(text, "s.ics", AgendaList("fr"), ParisImport());
+    EXPECT_EQ(SeriesLines(plan),
+              (std::vector<std::string>{ComposeSeriesLine(both[0]), ComposeSeriesLine(both[1])}));
+}
+
 TEST(SeriesIcs, HolidaysAreTakenOutUpToTenYearsAhead) {
     const std::string text = Export({}, {SeriesOf("26/01/01  9H FREQ=DAILY FERIES Ouverture")});
     for (const char* day : {"20260101", "20260501", "20261225", "20361225"}) {
