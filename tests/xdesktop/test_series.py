@@ -69,7 +69,9 @@ class Series(unittest.TestCase):
         server = self.bus.get_object(
             "org.freedesktop.Notifications", "/org/freedesktop/Notifications"
         )
-        server.Invoke(self.dbus.UInt32(posted["id"]), "acquitter", dbus_interface="org.calepin.Test")
+        server.Invoke(
+            self.dbus.UInt32(posted["id"]), "acquitter", dbus_interface="org.calepin.Test"
+        )
         WaitFor(
             lambda: "26/12/15 15HV R\u00e9union d'\u00e9quipe" in self.DataFile(app),
             20,
