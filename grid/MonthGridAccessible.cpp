@@ -72,7 +72,7 @@ QString DayName(const TCalendrier& grid, int day) {
     if (lines != nullptr && (DayHasRecords(*lines, date) || !occurrences.empty())) {
         parts << RecordsPart(*lines, occurrences, date);
     }
-    // The blue circle says it to the eye; the name says it to the ear.
+    // The fuchsia circle says it to the eye; the name says it to the ear.
     if (const FollowedSource* followed = grid.followedSource()) {
         QStringList events;
         for (const FollowedLine& event : followed->followedOn(date)) {
@@ -83,7 +83,7 @@ QString DayName(const TCalendrier& grid, int day) {
                                  .arg(QString::fromStdString(event.calendar));
         }
         if (!events.isEmpty()) {
-            parts << QStringLiteral("cercle bleu, %1 rendez-vous suivi%2 : %3")
+            parts << QStringLiteral("cercle fuchsia, %1 rendez-vous suivi%2 : %3")
                          .arg(events.size())
                          .arg(events.size() > 1 ? QStringLiteral("s") : QString())
                          .arg(events.join(QStringLiteral(" ; ")));

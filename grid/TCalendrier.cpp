@@ -28,8 +28,8 @@ const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
 const QColor kRed(255, 0, 0);
 const QColor kLime(0, 255, 0);
-// The days of the calendars followed: a colour of their own, inside the lime.
-const QColor kBlue(0, 0, 255);
+// The days of the calendars followed: fuchsia, a colour of their own, inside the lime.
+const QColor kFuchsia(255, 0, 255);
 
 }  // namespace
 
@@ -166,7 +166,7 @@ void TCalendrier::drawCell(int col, int row, const QRect& rect, GridCanvas& canv
     if (n > 0 && HasFollowedMark(dayOfMonth(n))) {
         canvas.brushSolid = false;
         const int inset = penWidth(2);
-        canvas.ellipse(rect.adjusted(inset, inset, -inset, -inset), penWidth(2), kBlue);
+        canvas.ellipse(rect.adjusted(inset, inset, -inset, -inset), penWidth(2), kFuchsia);
     }
 }
 

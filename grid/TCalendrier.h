@@ -48,7 +48,7 @@ class TCalendrier : public DrawGrid {
     using Followed = std::function<const FollowedSource*()>;
     void setFollowedSource(Followed source) { followed_ = std::move(source); }
     const FollowedSource* followedSource() const { return followed_ ? followed_() : nullptr; }
-    // Whether the day is circled blue: a followed calendar has an event then.
+    // Whether the day is circled fuchsia: a followed calendar has an event then.
     bool HasFollowedMark(TDateTime day) const;
     // The records' alarm leads, for the hint; none: every one the default.
     void setLeads(AlarmLeads leads) { leads_ = std::move(leads); }

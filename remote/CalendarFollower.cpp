@@ -32,7 +32,10 @@ void CalendarFollower::start() {
 }
 
 void CalendarFollower::followListChanges() {
-    if (!list_.changedOnDisk()) return;
+    if (list_.changedOnDisk()) readListAgain();
+}
+
+void CalendarFollower::readListAgain() {
     const std::vector<FollowedCalendar> before = calendars_;
     adopt(list_.read());
     for (const FollowedCalendar& calendar : calendars_) {

@@ -47,6 +47,9 @@ class CalendarFollower : public QObject, public FollowedSource {
     // Another copy of the program may have followed or dropped a calendar:
     // the list is read again when its file changed. Cheap; once a tick.
     void followListChanges();
+    // The list read again and new calendars read at once: after a change
+    // made through list() itself.
+    void readListAgain();
 
     const std::vector<FollowedCalendar>& calendars() const { return calendars_; }
     const FollowedCalendar* calendar(const QString& id) const;

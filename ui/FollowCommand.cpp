@@ -34,7 +34,7 @@ using Done = std::function<void()>;
 bool Wait(const QString& label, QWidget* parent, const std::function<void(Done)>& begin) {
     QDialog box(parent);
     box.setObjectName(QStringLiteral("followWait"));
-    box.setWindowTitle(QStringLiteral("Suivre un agenda"));
+    box.setWindowTitle(QStringLiteral("Lecture de l'agenda"));
     auto* layout = new QVBoxLayout(&box);
     auto* text = new QLabel(label, &box);
     text->setTextFormat(Qt::PlainText);

@@ -411,7 +411,7 @@ void TForm1::followCalendar(const QString& address) {
     RunReportingErrors([this, &address] {
         const QString id = RunFollowCommand(follower_->list(), follower_->secrets(),
                                             follower_->network(), address, this);
-        if (!id.isEmpty()) follower_->followListChanges();
+        if (!id.isEmpty()) follower_->readListAgain();
     });
 }
 

@@ -1,5 +1,5 @@
 // The events of a calendar followed at an address in the month grid: their
-// days circled blue (inside a record's lime), hinted after the records with
+// days circled fuchsia (inside a record's lime), hinted after the records with
 // the calendar's name, and named to the screen reader.
 #include <QAccessible>
 #include <QTest>
@@ -19,7 +19,7 @@ class ClubCalendar : public FollowedSource {
     bool hasFollowed(TDateTime day) const override { return day == BuildDate(2003, 7, 14); }
 };
 
-bool IsBlue(QColor c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; }
+bool IsFuchsia(QColor c) { return c.red() > 200 && c.blue() > 200 && c.green() < 60; }
 
 class FollowedMarks : public GridFixture {
   protected:
@@ -31,14 +31,14 @@ class FollowedMarks : public GridFixture {
     ClubCalendar club;
 };
 
-TEST_F(FollowedMarks, CircledBlueBesideTheLimeAndHintedAfterTheRecords) {
+TEST_F(FollowedMarks, CircledFuchsiaBesideTheLimeAndHintedAfterTheRecords) {
     lines.add("03/07/14 15H  dentiste");
     lines.add("03/07/15 15H  dentiste");
     auto shown = grid();
     const QImage image = shot(*shown);
-    EXPECT_GT(countPixels(image, cellOfDay(*shown, 14), IsBlue), 0);
+    EXPECT_GT(countPixels(image, cellOfDay(*shown, 14), IsFuchsia), 0);
     EXPECT_GT(countPixels(image, cellOfDay(*shown, 14), IsLime), 0);
-    EXPECT_EQ(countPixels(image, cellOfDay(*shown, 15), IsBlue), 0);
+    EXPECT_EQ(countPixels(image, cellOfDay(*shown, 15), IsFuchsia), 0);
     EXPECT_GT(countPixels(image, cellOfDay(*shown, 15), IsLime), 0);
 
     QTest::mouseMove(shown.get(), dayCenter(*shown, 14));
@@ -52,14 +52,14 @@ TEST_F(FollowedMarks, CircledBlueBesideTheLimeAndHintedAfterTheRecords) {
               QString::fromUtf8(" 9H  Piscine <b>  (Club)\r\n18H  Match  (Foot & co)"));
 }
 
-TEST_F(FollowedMarks, ScreenReaderHearsTheBlueCircleAndTheCalendars) {
+TEST_F(FollowedMarks, ScreenReaderHearsTheFuchsiaCircleAndTheCalendars) {
     InstallMonthGridAccessibility();
     lines.add("03/07/14 15H  dentiste");
     auto shown = grid();
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(shown.get());
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->tableInterface()->cellAt(3, 0)->text(QAccessible::Name).toStdString(),
-              "lundi 14 juillet 2003, férié, 1 rendez-vous : 15H dentiste, cercle bleu, 2 "
+              "lundi 14 juillet 2003, férié, 1 rendez-vous : 15H dentiste, cercle fuchsia, 2 "
               "rendez-vous suivis : 9H Piscine <b> (agenda Club) ; 18H Match (agenda Foot & co)");
 }
 
