@@ -153,8 +153,12 @@ ImportDialog::ImportDialog(const ImportPlan& plan, const QString& fileName, Purp
         layout->addWidget(PlainLabel(
             (follow ? QStringLiteral(
                           "Les rendez-vous qui se répètent sont montrés du %1 au %2 seulement.")
-                    : QStringLiteral(
-                          "Les rendez-vous qui se répètent sont ajoutés du %1 au %2 seulement."))
+             : series > 0
+                 // The series above have no such window.
+                 ? QStringLiteral("Les autres rendez-vous qui se répètent sont ajoutés du %1 au "
+                                  "%2 seulement.")
+                 : QStringLiteral(
+                       "Les rendez-vous qui se répètent sont ajoutés du %1 au %2 seulement."))
                 .arg(DateText(plan.firstYear, plan.firstMonth, plan.firstDay),
                      DateText(plan.lastYear, plan.lastMonth, plan.lastDay)),
             this));

@@ -61,7 +61,6 @@ TEST(ImportDialog, ShowsAScreenfulAndCountsTheRest) {
 
 TEST(ImportDialog, ListsTheSeriesInWords) {
     ImportPlan plan = PlanOf(1, 0);
-    plan.hasRecurrence = false;
     Series series{"26/03/02", "18H", "FREQ=WEEKLY;BYDAY=MO", false, {}, "<b>Chorale</b> \xe9t\xe9"};
     plan.series.push_back({series, "↻ chaque lundi", 2026, 3, 2, 18});
     const ImportDialog dialog(plan, QStringLiteral("a.ics"));
@@ -74,6 +73,9 @@ TEST(ImportDialog, ListsTheSeriesInWords) {
     EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("<b>Chorale</b> été"));
     EXPECT_TRUE(LabelTexts(dialog).contains(
         QStringLiteral("« a.ics » : 1 rendez-vous et 1 répétition à ajouter à l'agenda.")));
+    EXPECT_TRUE(LabelTexts(dialog).contains(QStringLiteral(
+        "Les autres rendez-vous qui se répètent sont ajoutés du 16/12/2025 au 16/12/2028 "
+        "seulement.")));
     // A series alone is something to import.
     plan.added.clear();
     const ImportDialog alone(plan, QStringLiteral("a.ics"));
