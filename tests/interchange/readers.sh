@@ -59,7 +59,7 @@ longdatetimeformat = %Y-%m-%d %H:%M
 local_timezone = $2
 default_timezone = $2
 CONF
-  khal -c "$work/khal-$1.conf" import --batch -a calepin "$work/calepin.ics"
+  khal -c "$work/khal-$1.conf" import --batch -a calepin "${3:-$work/calepin.ics}"
   khal -c "$work/khal-$1.conf" list --format '{start} {title}' --day-format '' \
     2026-12-01 2027-12-31 | grep -v '^$'
 }
@@ -87,3 +87,29 @@ diff <(listing utc UTC) - <<'LIST'
 2027-10-31 00:00 Heure doublée
 LIST
 echo "khal: the same events at the same times"
+
+# Series: khal expands their rules, EXDATEs (a day taken out, a holiday),
+# RDATEs and overrides to the days Calepin shows them on.
+"$sample" series "$work/series.ics" > "$work/confirmation"
+grep -qx '2 enregistrements et 4 répétitions exportés dans « .*series.ics ».' \
+  "$work/confirmation" || { cat "$work/confirmation"; exit 1; }
+diff <(listing series Europe/Paris "$work/series.ics") - <<'LIST'
+2026-12-28 00:00 Sauvegarde
+2026-12-28 09:00 Bureau
+2026-12-29 09:00 Bureau
+2026-12-30 09:00 Bureau
+2026-12-31 09:00 Bureau
+2027-01-04 00:00 Sauvegarde
+2027-01-04 09:00 Bureau
+2027-01-04 18:00 Chorale
+2027-01-05 09:00 Bureau
+2027-01-06 09:00 Bureau
+2027-01-07 09:00 Bureau
+2027-01-08 09:00 Bureau
+2027-01-18 18:00 Chorale au temple
+2027-01-25 18:00 Chorale
+2027-02-01 00:00 Clôture
+2027-04-01 00:00 Clôture
+2027-06-01 00:00 Clôture
+LIST
+echo "khal: the series on the same days"
