@@ -182,6 +182,18 @@ TEST(SeriesIcs, TwoSeriesOfOneStartStayTwo) {
               (std::vector<std::string>{ComposeSeriesLine(both[0]), ComposeSeriesLine(both[1])}));
 }
 
+// A side-file line no series can say is left out of the export, and counted.
+TEST(SeriesIcs, SeriesThatCannotBeSaidAreCountedOut) {
+    const IcsDocument document = AgendaToIcs(ListOf({"26/03/12 14H  Dentiste"}), ParisExport(),
+                                             {SeriesOf("26/01/05 14H FREQ=HOURLY - Trop souvent"),
+                                              SeriesOf("26/01/05 14H FREQ=WEEKLY - Cours")});
+    EXPECT_EQ(document.series, 1u);
+    EXPECT_EQ(document.seriesLeftOut, 1u);
+    EXPECT_EQ(ExportConfirmation(document, "a.ics"),
+              "1 enregistrement et 1 répétition exportés dans « a.ics ». 1 répétition illisible "
+              "laissée de côté.");
+}
+
 TEST(SeriesIcs, HolidaysAreTakenOutUpToTenYearsAhead) {
     const std::string text = Export({}, {SeriesOf("26/01/01  9H FREQ=DAILY FERIES Ouverture")});
     for (const char* day : {"20260101", "20260501", "20261225", "20361225"}) {
