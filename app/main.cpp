@@ -35,15 +35,18 @@ namespace {
 // tick is noted, so the next start looks from now.
 bool MissedSinceLastTick(const StartDecision& start) {
     try {
+        // The small side file first: the records are read only when there is a gap.
+        AlarmStateStore state(start.agendaFile);
+        state.load();
+        const std::string machine = ThisMachine();
+        const auto last = state.state().lastTicks.find(machine);
+        const TDateTime now = CurrentClock().now();
+        if (last == state.state().lastTicks.end() || !(now - last->second > kClockJump))
+            return false;
         Agenda agenda(start.agendaFile);
         agenda.open();
         agenda.load();
-        const std::string machine = ThisMachine();
-        const auto& ticks = agenda.alarmState().state().lastTicks;
-        const auto last = ticks.find(machine);
-        if (last == ticks.end()) return false;
         agenda.setSeriesCalendar(std::make_shared<RuleSeriesCalendar>());
-        const TDateTime now = CurrentClock().now();
         if (!agenda.missedAlarms(last->second, now).empty()) return true;
         agenda.alarmState().noteTick(machine, now, /*force=*/true);
         return false;

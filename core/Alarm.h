@@ -64,6 +64,9 @@ struct MissedAlarm {
     TDateTime due = 0;
     std::string line;
 };
+// More than this between two ticks is a jump of the wall clock: the machine
+// slept or was off, or the clock was set.
+inline constexpr TDateTime kClockJump = 1.0 / (24 * 60);
 // How far back a gap is looked into, in days.
 inline constexpr int kMissedDaysBack = 7;
 // The records not acknowledged whose alarm came due after `from` and at or

@@ -58,9 +58,6 @@ void PostQuit(QObject* window) {
     QMetaObject::invokeMethod(
         window, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
-// More than this between two looks is a jump of the wall clock: the machine
-// slept or was off, or the clock was set.
-constexpr TDateTime kClockJump = 1.0 / (24 * 60);
 }  // namespace
 
 std::string ThisMachine() {
