@@ -23,6 +23,10 @@ QString DayEditorRowName(const QTableWidget& table, int row) {
     if (Ticked(table, row)) parts << QStringLiteral("acquitté");
     const QString action = CellText(table, row, DayEditorColumns::kActionCol).trimmed();
     if (!action.isEmpty()) parts << action;
+    // The series in words is the cells' description; the name says there is one.
+    const QTableWidgetItem* hour = table.item(row, DayEditorColumns::kHourCol);
+    if (hour != nullptr && hour->data(Qt::AccessibleDescriptionRole).isValid())
+        parts << QStringLiteral("répété");
     return parts.join(QStringLiteral(", "));
 }
 

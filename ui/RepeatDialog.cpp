@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <variant>
 
+#include "bridge/RecordText.h"
 #include "grid/LayoutFont.h"
 #include "interchange/SeriesDescription.h"
 #include "interchange/SeriesRule.h"
@@ -136,6 +137,13 @@ RepeatDialog::RepeatDialog(TDateTime firstDay, std::string hourField, std::strin
     connect(buttons, &QDialogButtonBox::accepted, this, &RepeatDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &RepeatDialog::reject);
 
+    // Which record repeats, from which day.
+    auto* record = new QLabel(this);
+    record->setTextFormat(Qt::PlainText);
+    record->setText(QStringLiteral("%1  %2, à partir du %3")
+                        .arg(QString::fromLatin1(hourField_.c_str()).trimmed(),
+                             RecordText(text_), French().toString(first, QLocale::LongFormat)));
+
     auto* form = new QFormLayout;
     auto* kindLabel = new QLabel(QStringLiteral("&Répéter :"), this);
     kindLabel->setBuddy(kind);
@@ -145,6 +153,7 @@ RepeatDialog::RepeatDialog(TDateTime firstDay, std::string hourField, std::strin
     form->addRow(QStringLiteral("Chaque mois :"), monthlyRow);
     form->addRow(QStringLiteral("Fin :"), endRow);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(record);
     layout->addLayout(form);
     layout->addWidget(preview);
     layout->addWidget(buttons);

@@ -34,6 +34,8 @@ namespace {
 constexpr int kOriginalBytesRole = Qt::UserRole + 1;
 // Set on an action cell emptied with the Delete key.
 constexpr int kClearedRole = Qt::UserRole + 2;
+// On a repeating row's hour cell: what its series says in words.
+constexpr int kRepeatRole = Qt::UserRole + 3;
 
 // The header's text keeps one pixel from each edge, not the style's usual
 // margins, so "Heure" fits whole in its 32-pixel column.
@@ -104,6 +106,17 @@ void TFormJour::buildPanel() {
     Label2 = new QLabel(QStringLiteral("mm avant"), Panel1);
     Label2->move(240, 10);
     Label2->adjustSize();
+
+    ButtonRepeter = new QPushButton(QStringLiteral("&Répéter..."), Panel1);
+    ButtonRepeter->setGeometry(296, 4, 80, 25);
+    ButtonRepeter->setAutoDefault(false);
+    ButtonRepeter->setEnabled(false);
+    ButtonRepeter->hide();
+    connect(ButtonRepeter, &QPushButton::clicked, this, [this]() {
+        const int row = EditorRow(StringGrid1->currentRow());
+        if (repeat_ && row > 0) RunReportingErrors([this, row] { repeat_(row); });
+        updateRepeatButton();
+    });
 }
 
 void TFormJour::buildGrid() {
@@ -152,6 +165,9 @@ void TFormJour::buildGrid() {
     }
     for (int row = 0; row < StringGrid1->rowCount(); ++row) createRowItems(row);
     connect(StringGrid1, &DayEditorGrid::viewportResized, this, [this]() { FormResize(this); });
+    connect(StringGrid1, &QTableWidget::itemChanged, this, [this]() { updateRepeatButton(); });
+    connect(StringGrid1, &QTableWidget::currentCellChanged, this,
+            [this]() { updateRepeatButton(); });
     StringGrid1->installEventFilter(this);
     StringGrid1->setFocus();
 }
@@ -230,8 +246,9 @@ void TFormJour::setScale(double scale) {
     };
     setFont(ScaledFont(LayoutFont(), scale));
     Panel1->setFixedHeight(by(Panel1->height()));
-    for (QWidget* control :
-         {static_cast<QWidget*>(ButtonAcquiter), static_cast<QWidget*>(EditPrevenir)}) {
+    for (QWidget* control : {static_cast<QWidget*>(ButtonAcquiter),
+                             static_cast<QWidget*>(EditPrevenir),
+                             static_cast<QWidget*>(ButtonRepeter)}) {
         control->setGeometry(scaled(control->geometry()));
     }
     for (QLabel* label : {Label1, Label2}) {
@@ -346,6 +363,11 @@ void TFormJour::StringGrid1SelectCell(QObject*, int ACol, int ARow, bool& CanSel
 
 void TFormJour::StringGrid1DrawCell(QObject*, int ACol, int ARow, const QRect& Rect,
                                     QPainter& Canvas, const QBrush& Background) {
+    if (ACol == kHourCol && ARow > 0 && rowRepeats(ARow)) {
+        Canvas.drawText(Rect.adjusted(0, 0, -1, 0), Qt::AlignRight | Qt::AlignVCenter,
+                        QStringLiteral("↻"));
+        return;
+    }
     if (ACol != kFlagCol || ARow <= 0 || cell(kFlagCol, ARow) == QStringLiteral(" ")) return;
     // Cover the flag letter, then lay the tick over it.
     Canvas.fillRect(Rect, Background);
@@ -406,4 +428,35 @@ std::string TFormJour::cellBytes(int col, int row) const {
         bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; },
         ' ');
     return bytes;
+}
+
+void TFormJour::setRepeatHandler(std::function<void(int row)> handler) {
+    repeat_ = std::move(handler);
+    ButtonRepeter->setVisible(static_cast<bool>(repeat_));
+    updateRepeatButton();
+}
+
+void TFormJour::updateRepeatButton() {
+    const int row = EditorRow(StringGrid1->currentRow());
+    ButtonRepeter->setEnabled(repeat_ && row > 0 && row <= kHourRows &&
+                              (HoldsActionText(cellBytes(kActionCol, row)) || rowRepeats(row)));
+}
+
+void TFormJour::setRowRepeat(int row, const QString& description) {
+    if (row <= 0 || row >= rowCount()) return;
+    const QVariant words = description.isEmpty() ? QVariant() : QVariant(description);
+    for (int col = 0; col < StringGrid1->columnCount(); ++col) {
+        QTableWidgetItem* item = cellItem(col, row);
+        item->setData(Qt::ToolTipRole, words);
+        item->setData(Qt::AccessibleDescriptionRole, words);
+    }
+    cellItem(kHourCol, row)->setData(kRepeatRole, words);
+    updateRepeatButton();
+}
+
+bool TFormJour::rowRepeats(int row) const { return !rowRepeatDescription(row).isEmpty(); }
+
+QString TFormJour::rowRepeatDescription(int row) const {
+    const QTableWidgetItem* item = row > 0 ? cellItem(kHourCol, row) : nullptr;
+    return item != nullptr ? item->data(kRepeatRole).toString() : QString();
 }

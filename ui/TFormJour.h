@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -40,6 +41,7 @@ class TFormJour : public QDialog, public DayEditorColumns {
     QLabel* Label1 = nullptr;
     QLineEdit* EditPrevenir = nullptr;
     QLabel* Label2 = nullptr;
+    QPushButton* ButtonRepeter = nullptr;
 
     void StringGrid1DrawCell(QObject* Sender, int ACol, int ARow, const QRect& Rect,
                              QPainter& Canvas, const QBrush& Background);
@@ -85,6 +87,17 @@ class TFormJour : public QDialog, public DayEditorColumns {
     void setCellBytes(int col, int row, std::string_view bytes);
     std::string cellBytes(int col, int row) const;
 
+    // « Répéter... » calls `handler` with the current row: an hour row with
+    // action text, or one marked as repeating. Without a handler the button
+    // stays hidden.
+    void setRepeatHandler(std::function<void(int row)> handler);
+    // Marks `row` as one of a series that `description` says in words: a
+    // mark in its hour cell, the words in its tooltip and, for a screen
+    // reader, in its cells' description. An empty description takes it away.
+    void setRowRepeat(int row, const QString& description);
+    bool rowRepeats(int row) const;
+    QString rowRepeatDescription(int row) const;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,6 +110,7 @@ class TFormJour : public QDialog, public DayEditorColumns {
     void createRowItems(int gridRow);
     // The item behind a cell: the header's for row 0, null outside the grid.
     QTableWidgetItem* cellItem(int col, int row) const;
+    void updateRepeatButton();
 
     void leadEdited(const QString& text);
     void leadFinished();
@@ -105,4 +119,5 @@ class TFormJour : public QDialog, public DayEditorColumns {
     std::map<int, int> leads_;
     std::set<int> changedLeads_;
     int leadRow_ = 1;
+    std::function<void(int row)> repeat_;
 };
