@@ -9,6 +9,7 @@
 #include "grid/TCalendrier.h"
 #include "ui/DayEditorFollowed.h"
 #include "ui/DayEditorRecords.h"
+#include "ui/DaySeries.h"
 #include "ui/ErrorReport.h"
 #include "ui/TFormJour.h"
 
@@ -35,6 +36,8 @@ void RunDayCommand(TCalendrier& grid, Agenda& agenda, DesktopMessage& alarmText,
     if (const FollowedSource* followed = grid.followedSource()) {
         ShowFollowedRows(*editor, followed->followedOn(day));
     }
+    DaySeries series(*editor, day, taken.occurrences, agenda.series(), taken.records);
+    series.fill();
     editor->exec();
     editor->commitTypedLead();
     for (const int row : editor->changedLeadRows()) {
@@ -46,7 +49,14 @@ void RunDayCommand(TCalendrier& grid, Agenda& agenda, DesktopMessage& alarmText,
         }
     }
 
-    const std::vector<std::string> lines = WriteDayEditorBack(*editor, day, added);
+    // The questions on changed occurrences come first, as the editor closes.
+    DaySeries::WriteBack back = series.writeBack(editor.get());
+    std::vector<std::string> lines =
+        WriteDayEditorBack(*editor, day, added, [&series](int row) { return series.ownsRow(row); });
+    lines.insert(lines.end(), back.lines.begin(), back.lines.end());
+    // The series first: a record made to repeat leaves the day only once
+    // its series is kept.
+    ApplySeriesChanges(agenda, back.changes, lines, parent);
     try {
         agenda.putDayBack(taken, lines);
     } catch (...) {

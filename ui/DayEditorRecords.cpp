@@ -93,9 +93,11 @@ std::vector<std::string> FillDayEditor(TFormJour& editor, TDateTime day,
 }
 
 std::vector<std::string> WriteDayEditorBack(const TFormJour& editor, TDateTime day,
-                                            const std::vector<std::string>& addedLines) {
+                                            const std::vector<std::string>& addedLines,
+                                            const std::function<bool(int row)>& skipRow) {
     std::vector<std::string> lines;
     for (int row = 1; row <= TFormJour::kHourRows; ++row) {
+        if (skipRow && skipRow(row)) continue;
         const std::string action = editor.cellBytes(TFormJour::kActionCol, row);
         if (!HoldsActionText(action)) continue;
         lines.push_back(ComposeAgendaLine(day, editor.cellBytes(TFormJour::kHourCol, row),

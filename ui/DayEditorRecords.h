@@ -2,6 +2,7 @@
 // Between one day's records and the day editor's rows: the one place that
 // decides which line goes to which row and how rows become lines again.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,8 @@ std::vector<std::string> FillDayEditor(TFormJour& editor, TDateTime day,
 // cleared: its own line when the user left flag and text alone, else a line
 // built from the row. An added row is cleared when its text was emptied, or,
 // for a line that had none, when the user cleared the row (clearRow).
+// Hour rows for which `skipRow` says true are left out: their lines are
+// written by whoever showed them (a repeated record's occurrence).
 std::vector<std::string> WriteDayEditorBack(const TFormJour& editor, TDateTime day,
-                                            const std::vector<std::string>& addedLines);
+                                            const std::vector<std::string>& addedLines,
+                                            const std::function<bool(int row)>& skipRow = {});

@@ -141,8 +141,8 @@ RepeatDialog::RepeatDialog(TDateTime firstDay, std::string hourField, std::strin
     auto* record = new QLabel(this);
     record->setTextFormat(Qt::PlainText);
     record->setText(QStringLiteral("%1  %2, à partir du %3")
-                        .arg(QString::fromLatin1(hourField_.c_str()).trimmed(),
-                             RecordText(text_), French().toString(first, QLocale::LongFormat)));
+                        .arg(QString::fromLatin1(hourField_.c_str()).trimmed(), RecordText(text_),
+                             French().toString(first, QLocale::LongFormat)));
 
     auto* form = new QFormLayout;
     auto* kindLabel = new QLabel(QStringLiteral("&Répéter :"), this);

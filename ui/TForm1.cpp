@@ -338,6 +338,8 @@ void TForm1::MenuInscrireactionClick(QObject*) {
     auto* grid = qobject_cast<TCalendrier*>(focusWidget());
     if (grid == nullptr || agenda_.AgendaLines() == nullptr) return;
     RunDayCommand(*grid, agenda_, desktop_->message(), this);
+    // A series made or changed marks days in every month.
+    repaintMonths();
     showSaveState();
     calDav->afterSave();
 }

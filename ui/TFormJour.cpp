@@ -246,9 +246,9 @@ void TFormJour::setScale(double scale) {
     };
     setFont(ScaledFont(LayoutFont(), scale));
     Panel1->setFixedHeight(by(Panel1->height()));
-    for (QWidget* control : {static_cast<QWidget*>(ButtonAcquiter),
-                             static_cast<QWidget*>(EditPrevenir),
-                             static_cast<QWidget*>(ButtonRepeter)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(ButtonAcquiter), static_cast<QWidget*>(EditPrevenir),
+          static_cast<QWidget*>(ButtonRepeter)}) {
         control->setGeometry(scaled(control->geometry()));
     }
     for (QLabel* label : {Label1, Label2}) {
