@@ -363,9 +363,10 @@ void TFormJour::StringGrid1SelectCell(QObject*, int ACol, int ARow, bool& CanSel
 
 void TFormJour::StringGrid1DrawCell(QObject*, int ACol, int ARow, const QRect& Rect,
                                     QPainter& Canvas, const QBrush& Background) {
-    if (ACol == kHourCol && ARow > 0 && rowRepeats(ARow)) {
-        Canvas.drawText(Rect.adjusted(0, 0, -1, 0), Qt::AlignRight | Qt::AlignVCenter,
-                        QStringLiteral("↻"));
+    // A repeating row not acknowledged shows the series' mark where the tick would be.
+    if (ACol == kFlagCol && ARow > 0 && cell(kFlagCol, ARow) == QStringLiteral(" ") &&
+        rowRepeats(ARow)) {
+        Canvas.drawText(Rect, Qt::AlignCenter, QStringLiteral("↻"));
         return;
     }
     if (ACol != kFlagCol || ARow <= 0 || cell(kFlagCol, ARow) == QStringLiteral(" ")) return;

@@ -92,7 +92,7 @@ class TFormJour : public QDialog, public DayEditorColumns {
     // stays hidden.
     void setRepeatHandler(std::function<void(int row)> handler);
     // Marks `row` as one of a series that `description` says in words: a
-    // mark in its hour cell, the words in its tooltip and, for a screen
+    // mark in its flag cell while not acknowledged, the words in its tooltip and, for a screen
     // reader, in its cells' description. An empty description takes it away.
     void setRowRepeat(int row, const QString& description);
     bool rowRepeats(int row) const;
