@@ -1,6 +1,6 @@
 """A repeated record on a real X server, made and changed with the keyboard
 alone in the day editor: the side file it writes, the lime circles of its
-weeks, and one week cleared with « Uniquement cette occurrence »."""
+weeks and a hint, and one week cleared with « Uniquement cette occurrence »."""
 import os
 import unittest
 
@@ -12,6 +12,7 @@ LIME = (0, 255, 0)
 # Where the default layout puts things, from the main window's top left: the
 # day 30 November, the day 14 December, and December's grid.
 NOVEMBER_30 = (372, 399)
+DECEMBER_7 = (552, 335)
 DECEMBER_14 = (552, 351)
 DECEMBER = (541, 311, 178, 98)
 
@@ -78,6 +79,7 @@ class SeriesEditor(unittest.TestCase):
         self.addCleanup(app.Stop)
         series = os.path.join(app.folder, "calepin.rep")
         WaitFor(app.MainShown, 10, "the main window")
+        self.assertEqual(self.DecemberCircles(app), 0)
 
         # The 10H row, a text, « Répéter... » (Alt+R), its weekly default.
         self.OpenDay(app, NOVEMBER_30, "Monday, 30 November 2026")
@@ -97,6 +99,18 @@ class SeriesEditor(unittest.TestCase):
         )
         # The day's own record became the series' first occurrence.
         self.assertEqual(self.Read(app.data), b"26/10/01 10H  Autre mois\r\n")
+        WaitFor(lambda: self.DecemberCircles(app) == 4, 10, "four Mondays circled in December")
+        # The next Monday's hint, a window of its own under the pointer.
+        shown = {w["id"] for w in app.Windows()}
+        x, y = app.MainWindow()["geometry"][:2]
+        self.desktop.Run(
+            ["xdotool", "mousemove", str(x + DECEMBER_7[0]), str(y + DECEMBER_7[1])], check=True
+        )
+        WaitFor(
+            lambda: [w for w in app.Windows() if w["viewable"] and w["id"] not in shown],
+            10,
+            "the hint of 7 December",
+        )
         self.desktop.Screenshot("series_made")
 
         # 14 December's occurrence cleared, for that week only (the default answer).
@@ -111,6 +125,7 @@ class SeriesEditor(unittest.TestCase):
             "the week taken out",
         )
         self.assertEqual(self.Read(app.data), b"26/10/01 10H  Autre mois\r\n")
+        WaitFor(lambda: self.DecemberCircles(app) == 3, 10, "the other Mondays still circled")
 
 
 if __name__ == "__main__":
