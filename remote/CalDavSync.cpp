@@ -9,9 +9,11 @@
 
 namespace {
 
-// A run that takes longer is stuck: it is ended, and its items (each written
-// whole) are taken as they are.
+// A run that says nothing for longer is stuck: it is ended, and its items
+// (each written whole) are taken as they are.
 constexpr int kRunTimeoutMs = 5 * 60 * 1000;
+// The exit code given to a run that was ended, or crashed.
+constexpr int kStopped = -2;
 
 }  // namespace
 
@@ -87,8 +89,10 @@ void CalDavSync::run(Stage stage) {
     output_.clear();
     process_ = new QProcess(this);
     process_->setProcessChannelMode(QProcess::MergedChannels);
-    connect(process_, &QProcess::readyRead, this,
-            [this] { output_ += QString::fromUtf8(process_->readAll()); });
+    connect(process_, &QProcess::readyRead, this, [this] {
+        output_ += QString::fromUtf8(process_->readAll());
+        watchdog_.start();
+    });
     connect(process_, &QProcess::finished, this, &CalDavSync::processFinished);
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) processFinished(-1, QProcess::CrashExit);
@@ -111,7 +115,7 @@ void CalDavSync::processFinished(int exitCode, QProcess::ExitStatus status) {
         return;
     }
     const bool ok = status == QProcess::NormalExit && exitCode == 0;
-    if (status == QProcess::CrashExit && exitCode != -1) exitCode = -2;
+    if (status == QProcess::CrashExit && exitCode != -1) exitCode = kStopped;
     if (stage == Stage::Discover) {
         if (!ok) {
             endCycle(false, SyncFailure(exitCode, output_, kIntervalMinutes));

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "core/Agenda.h"
@@ -29,15 +31,42 @@ void FolderSync::loadIndex() {
     indexStamp_ = stamp;
 }
 
+namespace {
+
+std::string StampText(const FileStamp& stamp) {
+    return std::to_string(stamp.size) + ":" + std::to_string(stamp.modifiedNs) + ":" +
+           std::to_string(stamp.inode);
+}
+
+}  // namespace
+
 std::vector<FolderItem> FolderSync::readFolder() {
     std::vector<FolderItem> items;
     std::map<std::string, Seen> seen;
+    // After a restart: what the index says of each file.
+    std::map<std::string_view, const SyncEntry*> indexed;
+    if (seen_.empty()) {
+        for (const SyncEntry& entry : index_) {
+            if (!entry.stamp.empty()) indexed.emplace(entry.file, &entry);
+        }
+    }
     for (std::string& name : RegularFilesIn(folder_)) {
         if (!name.ends_with(".ics") || name.starts_with(".")) continue;
         const fs::path file = folder_ / name;
         FileStamp stamp;
         Seen now;
         const auto before = seen_.find(name);
+        const auto known = indexed.find(name);
+        if (known != indexed.end()) {
+            const FileStamp now = StampOf(file);
+            if (StampText(now) == known->second->stamp) {
+                FolderItem item{name, ItemReading{known->second->uid, std::nullopt, 0}};
+                item.asIndexed = true;
+                items.push_back(std::move(item));
+                seen.emplace(std::move(name), Seen{now, std::nullopt, true});
+                continue;
+            }
+        }
         if (before != seen_.end() && before->second.stamp == StampOf(file)) {
             now = std::move(before->second);
         } else {
@@ -49,7 +78,7 @@ std::vector<FolderItem> FolderSync::readFolder() {
                 continue;  // unreadable for now: left alone, as a missing file is not
             }
         }
-        items.push_back({name, now.reading});
+        items.push_back({name, now.reading, now.asIndexed});
         seen.emplace(std::move(name), std::move(now));
     }
     seen_ = std::move(seen);
@@ -85,7 +114,11 @@ FolderSyncResult FolderSync::step(Agenda& agenda, int thisYear, std::int64_t now
     if (quietAgenda_ && *quietAgenda_ == agendaStamp && quietFolder_ == folderTime) return result;
 
     loadIndex();
-    const std::vector<FolderItem> items = readFolder();
+    if (!itemsTime_ || *itemsTime_ != *folderTime) {
+        items_ = readFolder();
+        itemsTime_ = folderTime;
+    }
+    const std::vector<FolderItem>& items = items_;
     const std::vector<std::string> records(lines->begin(), lines->end());
     std::error_code error;
     const fs::file_time_type agendaTime = fs::last_write_time(agenda.path(), error);
@@ -104,6 +137,8 @@ FolderSyncResult FolderSync::step(Agenda& agenda, int thisYear, std::int64_t now
     result.sent = plan.writes.size() + plan.removes.size();
     result.received = plan.recordsRemoved.size() + plan.recordsAdded.size();
     apply(agenda, plan, thisYear);
+    noteWrites(plan);
+    writeIndex(plan);
     if (!plan.changesFolder() && !plan.changesRecords() && !plan.refusedEmptyFolder) {
         quietAgenda_ = StampOf(agenda.path());
         quietFolder_ = FolderTime(folder_);
@@ -114,8 +149,58 @@ FolderSyncResult FolderSync::step(Agenda& agenda, int thisYear, std::int64_t now
     return result;
 }
 
+namespace {
+
+// An item written whole under a temporary name, then renamed over the old
+// one: vdirsyncer never reads half an item. Not synced to disk one by one (a
+// first upload writes thousands): an item a crash cuts short is unreadable,
+// and an unreadable item is left alone until it is written again.
+void WriteItem(const fs::path& file, const std::string& text) {
+    fs::path temporary = file;
+    temporary.replace_filename("~" + file.filename().string() + ".tmp");
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            throw AgendaError("Erreur d'écriture dans le fichier « " + file.string() + " »");
+        }
+    }
+    std::error_code error;
+    fs::rename(temporary, file, error);
+    if (error) {
+        fs::remove(temporary, error);
+        throw AgendaError("Erreur d'écriture dans le fichier « " + file.string() + " »");
+    }
+}
+
+}  // namespace
+
+void FolderSync::noteWrites(const ReconcilePlan& plan) {
+    if (!plan.changesFolder()) return;
+    std::map<std::string, const std::string*> written;
+    for (const auto& [name, text] : plan.writes) written.emplace(name, &text);
+    std::set<std::string> removed(plan.removes.begin(), plan.removes.end());
+    std::vector<FolderItem> items;
+    items.reserve(items_.size() + written.size());
+    for (FolderItem& item : items_) {
+        if (removed.contains(item.file) || written.contains(item.file)) continue;
+        items.push_back(std::move(item));
+    }
+    for (const auto& [name, text] : written) {
+        Seen seen{StampOf(folder_ / name), ReadItem(*text, zone_)};
+        items.push_back({name, seen.reading});
+        seen_[name] = std::move(seen);
+    }
+    for (const std::string& name : removed) seen_.erase(name);
+    items_ = std::move(items);
+    itemsTime_ = FolderTime(folder_);
+}
+
 void FolderSync::apply(Agenda& agenda, const ReconcilePlan& plan, int thisYear) {
-    for (const auto& [name, text] : plan.writes) ReplaceFileContents(folder_ / name, text);
+    for (const auto& [name, text] : plan.writes) WriteItem(folder_ / name, text);
     for (const std::string& name : plan.removes) {
         std::error_code error;
         fs::remove(folder_ / name, error);
@@ -154,8 +239,16 @@ void FolderSync::apply(Agenda& agenda, const ReconcilePlan& plan, int thisYear) 
         agenda.putDayBack(taken, records);
     }
     if (!added.empty()) agenda.addRecords(added);
-    if (plan.index != index_) {
-        indexStamp_ = ReplaceFileContents(indexFile_, WriteSyncIndex(plan.index));
-        index_ = plan.index;
+}
+
+void FolderSync::writeIndex(const ReconcilePlan& plan) {
+    std::vector<SyncEntry> next = plan.index;
+    for (SyncEntry& entry : next) {
+        const auto seen = seen_.find(entry.file);
+        entry.stamp = seen == seen_.end() ? std::string() : StampText(seen->second.stamp);
+    }
+    if (next != index_) {
+        indexStamp_ = ReplaceFileContents(indexFile_, WriteSyncIndex(next));
+        index_ = std::move(next);
     }
 }

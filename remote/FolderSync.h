@@ -43,16 +43,26 @@ class FolderSync {
     struct Seen {
         FileStamp stamp;
         std::optional<ItemReading> reading;
+        bool asIndexed = false;
     };
     std::vector<FolderItem> readFolder();
     void loadIndex();
     void apply(Agenda& agenda, const ReconcilePlan& plan, int thisYear);
+    // The items this step wrote and removed, in the listing kept.
+    void noteWrites(const ReconcilePlan& plan);
+    // The index after the step, each item's stamp as last seen.
+    void writeIndex(const ReconcilePlan& plan);
 
     std::filesystem::path folder_, indexFile_;
     const LocalZone& zone_;
     std::vector<SyncEntry> index_;
     std::optional<FileStamp> indexStamp_;
     std::map<std::string, Seen> seen_;
+    // The folder as last listed, and its time then: the same time again
+    // means nothing was added, replaced or removed there (vdirsyncer, as
+    // this step, replaces an item by a rename).
+    std::vector<FolderItem> items_;
+    std::optional<std::filesystem::file_time_type> itemsTime_;
     // What the data file and the folder were when a step last found nothing
     // to do: the same again skips the step's reading.
     std::optional<FileStamp> quietAgenda_;

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/AgendaRecord.h"
 #include "core/StableHash.h"
@@ -42,16 +43,7 @@ bool SafeField(std::string_view text) {
 
 class Planner {
   public:
-    explicit Planner(const ReconcileInput& input) : in_(input) {
-        for (const SyncEntry& entry : *in_.index) {
-            usedFiles_.insert(entry.file);
-            usedUids_.insert(entry.uid);
-        }
-        for (const FolderItem& item : *in_.folder) {
-            usedFiles_.insert(item.file);
-            if (item.reading) usedUids_.insert(item.reading->uid);
-        }
-    }
+    explicit Planner(const ReconcileInput& input) : in_(input) {}
 
     ReconcilePlan run() {
         if (!in_.index->empty() && in_.folder->empty()) {
@@ -120,6 +112,7 @@ class Planner {
 
     static Side RemoteSide(const SyncEntry& entry, const FolderItem* item) {
         if (item == nullptr) return Side::Deleted;
+        if (item->asIndexed) return Side::Unchanged;
         if (!item->reading) return Side::Unknown;
         if (!item->reading->form) return Side::Deleted;  // no longer fits a record
         return FormHash(*item->reading->form) == entry.remoteHash ? Side::Unchanged : Side::Changed;
@@ -202,9 +195,11 @@ class Planner {
     // An item the index does not know: the same record made on both sides, or
     // an event born there that fits a free hour.
     void takeArrived(const FolderItem& item) {
-        if (!item.reading || !item.reading->form || !SafeField(item.reading->uid)) return;
+        if (item.asIndexed || !item.reading || !item.reading->form || !SafeField(item.reading->uid))
+            return;
         const std::string& form = *item.reading->form;
-        SyncEntry entry{item.reading->uid, item.file, std::string(RecordKey(form)), 0, 0};
+        SyncEntry entry{
+            item.reading->uid, item.file, std::string(RecordKey(form)), 0, 0, false, {}};
         for (auto at = fresh_.begin(); at != fresh_.end(); ++at) {
             if (*at == form) {
                 fresh_.erase(at);
@@ -217,7 +212,22 @@ class Planner {
         keep(std::move(entry), form, form);
     }
 
+    // The names and UIDs in use, gathered when the first item is made.
+    void gatherNames() {
+        if (namesGathered_) return;
+        namesGathered_ = true;
+        for (const SyncEntry& entry : *in_.index) {
+            usedFiles_.insert(entry.file);
+            usedUids_.insert(entry.uid);
+        }
+        for (const FolderItem& item : *in_.folder) {
+            usedFiles_.insert(item.file);
+            if (item.reading) usedUids_.insert(item.reading->uid);
+        }
+    }
+
     void send(const std::string& form) {
+        gatherNames();
         const std::string hash = StableHashHex(form);
         std::string uid = hash + "@calepin";
         for (int n = 2; usedUids_.contains(uid); ++n) {
@@ -230,14 +240,15 @@ class Planner {
         }
         usedUids_.insert(uid);
         usedFiles_.insert(file);
-        write({uid, file, {}, 0, 0}, form);
+        write({uid, file, {}, 0, 0, false, {}}, form);
     }
 
     const ReconcileInput& in_;
     ReconcilePlan plan_;
     std::vector<std::string> fresh_;  // sync forms of records new to the folder
     std::set<std::string> occupied_;  // record keys with a record
-    std::set<std::string> usedFiles_, usedUids_;
+    std::unordered_set<std::string> usedFiles_, usedUids_;
+    bool namesGathered_ = false;
 };
 
 }  // namespace

@@ -25,6 +25,8 @@ struct FolderItem {
     std::string file;
     // None when the file could not be read as an item: it is left alone.
     std::optional<ItemReading> reading;
+    // Not read: its file is as the index says it was when last read.
+    bool asIndexed = false;
 };
 
 struct ReconcileInput {

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::string_view kHeader = "calepin-caldav-index 2";
+constexpr std::string_view kHeader = "calepin-caldav-index 3";
 
 std::optional<std::uint64_t> Hex(std::string_view text) {
     std::uint64_t value = 0;
@@ -40,6 +40,8 @@ std::string WriteSyncIndex(const std::vector<SyncEntry>& entries) {
         text += '\t';
         text += HexOf(entry.remoteHash);
         text += entry.sent ? "\tsent\t" : "\t-\t";
+        text += entry.stamp.empty() ? "-" : entry.stamp;
+        text += '\t';
         text += entry.key;
         text += '\n';
     }
@@ -56,21 +58,22 @@ std::optional<std::vector<SyncEntry>> ReadSyncIndex(std::string_view text) {
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(at, end - at);
         at = end + 1;
-        std::string_view fields[6];
+        std::string_view fields[7];
         std::size_t count = 0;
-        while (count < 5) {
+        while (count < 6) {
             const std::size_t tab = line.find('\t');
             if (tab == std::string_view::npos) break;
             fields[count++] = line.substr(0, tab);
             line.remove_prefix(tab + 1);
         }
-        if (count != 5) continue;
-        fields[5] = line;
+        if (count != 6) continue;
+        fields[6] = line;
         const std::optional<std::uint64_t> local = Hex(fields[2]);
         const std::optional<std::uint64_t> remote = Hex(fields[3]);
         if (!local || !remote || fields[0].empty() || fields[1].empty()) continue;
-        entries.push_back({std::string(fields[0]), std::string(fields[1]), std::string(fields[5]),
-                           *local, *remote, fields[4] == "sent"});
+        entries.push_back({std::string(fields[0]), std::string(fields[1]), std::string(fields[6]),
+                           *local, *remote, fields[4] == "sent",
+                           fields[5] == "-" ? std::string() : std::string(fields[5])});
     }
     return entries;
 }

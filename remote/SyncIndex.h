@@ -19,6 +19,9 @@ struct SyncEntry {
     // Written into the folder since the last sync that got through: a server
     // change that sync brings over it is a conflict, not a change there only.
     bool sent = false;
+    // The item file's size, modification time and inode when its reading
+    // gave remoteHash; the same again after a restart spares reading it.
+    std::string stamp;
     bool operator==(const SyncEntry&) const = default;
 };
 

@@ -43,7 +43,9 @@ QString SyncFailure(int exitCode, const QString& output, int retryMinutes) {
     if (Says(output, "\\b403\\b|Forbidden")) {
         return QStringLiteral("accès au calendrier refusé par le serveur");
     }
-    if (exitCode < 0) return QStringLiteral("vdirsyncer n'a pas pu être lancé (paquet vdirsyncer)");
+    if (exitCode == -1)
+        return QStringLiteral("vdirsyncer n'a pas pu être lancé (paquet vdirsyncer)");
+    if (exitCode < 0) return QStringLiteral("synchronisation interrompue") + retry;
     return QStringLiteral("échec de la synchronisation (vdirsyncer, code %1)").arg(exitCode) +
            retry;
 }

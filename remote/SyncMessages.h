@@ -4,7 +4,8 @@
 #include <QString>
 
 // The run's exit code and its merged output: one line saying what went wrong
-// and what happens next. `retryMinutes` is the time to the next try.
+// and what happens next. `retryMinutes` is the time to the next try. An exit
+// code of -1 means it could not start, below that it was ended or crashed.
 QString SyncFailure(int exitCode, const QString& output, int retryMinutes);
 
 // Whether the output asks for a discovery (a first run, or a configuration

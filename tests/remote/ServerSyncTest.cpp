@@ -1,5 +1,6 @@
 // The whole sync against a real CalDAV server: Radicale on 127.0.0.1 (a free
-// port, a throwaway storage, an htpasswd login) started here and stopped by
+// port, a throwaway storage, an htpasswd login, hashed at bcrypt's lowest
+// cost so each request is not slowed by it) started here and stopped by
 // its recorded pid, vdirsyncer between it and the sync folder, and a CalDAV
 // client on the other side as a phone would be.
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ class Radicale {
         probe.close();
         const QString users = RunToEnd(kPython, {"-c",
                                                  "import bcrypt; print('marie:' + "
-                                                 "bcrypt.hashpw(b'bon-mot', bcrypt.gensalt())"
+                                                 "bcrypt.hashpw(b'bon-mot', bcrypt.gensalt(4))"
                                                  ".decode())"});
         WriteBytes(folder_ / "users", users.toStdString());
         WriteBytes(
