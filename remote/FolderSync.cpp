@@ -12,6 +12,7 @@
 #include "core/AtomicFile.h"
 #include "core/Calendar.h"
 #include "interchange/RecordPlacement.h"
+#include "remote/SeriesItems.h"
 
 namespace fs = std::filesystem;
 
@@ -107,11 +108,15 @@ FolderSyncResult FolderSync::step(Agenda& agenda, int thisYear, std::int64_t now
     if (lines == nullptr) return result;
     agenda.followFile();
     const FileStamp agendaStamp = StampOf(agenda.path());
+    const FileStamp seriesStamp = StampOf(agenda.seriesPath());
     const std::optional<fs::file_time_type> folderTime = FolderTime(folder_);
     if (!folderTime)
         throw AgendaError("Le dossier de synchronisation « " + folder_.string() +
                           " » est introuvable");
-    if (quietAgenda_ && *quietAgenda_ == agendaStamp && quietFolder_ == folderTime) return result;
+    if (quietAgenda_ && *quietAgenda_ == agendaStamp && quietSeries_ == seriesStamp &&
+        quietFolder_ == folderTime) {
+        return result;
+    }
 
     loadIndex();
     if (!itemsTime_ || *itemsTime_ != *folderTime) {
@@ -139,11 +144,16 @@ FolderSyncResult FolderSync::step(Agenda& agenda, int thisYear, std::int64_t now
     apply(agenda, plan, thisYear);
     noteWrites(plan);
     writeIndex(plan);
-    if (!plan.changesFolder() && !plan.changesRecords() && !plan.refusedEmptyFolder) {
+    const std::size_t seriesSent = sendSeries(agenda, thisYear);
+    result.sent += seriesSent;
+    if (!plan.changesFolder() && !plan.changesRecords() && !plan.refusedEmptyFolder &&
+        seriesSent == 0) {
         quietAgenda_ = StampOf(agenda.path());
+        quietSeries_ = StampOf(agenda.seriesPath());
         quietFolder_ = FolderTime(folder_);
     } else {
         quietAgenda_.reset();
+        quietSeries_.reset();
         quietFolder_.reset();
     }
     return result;
@@ -239,6 +249,32 @@ void FolderSync::apply(Agenda& agenda, const ReconcilePlan& plan, int thisYear) 
         agenda.putDayBack(taken, records);
     }
     if (!added.empty()) agenda.addRecords(added);
+}
+
+std::size_t FolderSync::sendSeries(const Agenda& agenda, int thisYear) {
+    std::size_t sent = 0;
+    std::set<std::string> wanted;
+    for (const auto& [name, text] : SeriesItems(agenda.series(), zone_, thisYear)) {
+        wanted.insert(name);
+        std::optional<std::string> present;
+        try {
+            present = ReadFileIfPresent(folder_ / name);
+        } catch (const AgendaError&) {
+        }
+        if (present == text) continue;
+        WriteItem(folder_ / name, text);
+        ++sent;
+    }
+    for (const std::string& name : RegularFilesIn(folder_)) {
+        if (!name.starts_with(kSeriesItemPrefix) || !name.ends_with(".ics") ||
+            wanted.contains(name)) {
+            continue;
+        }
+        std::error_code error;
+        if (fs::remove(folder_ / name, error)) ++sent;
+    }
+    if (sent > 0) itemsTime_.reset();
+    return sent;
 }
 
 void FolderSync::writeIndex(const ReconcilePlan& plan) {

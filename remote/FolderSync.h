@@ -52,6 +52,9 @@ class FolderSync {
     void noteWrites(const ReconcilePlan& plan);
     // The index after the step, each item's stamp as last seen.
     void writeIndex(const ReconcilePlan& plan);
+    // The series' items written where they changed, removed where their
+    // series is gone; how many.
+    std::size_t sendSeries(const Agenda& agenda, int thisYear);
 
     std::filesystem::path folder_, indexFile_;
     const LocalZone& zone_;
@@ -65,6 +68,6 @@ class FolderSync {
     std::optional<std::filesystem::file_time_type> itemsTime_;
     // What the data file and the folder were when a step last found nothing
     // to do: the same again skips the step's reading.
-    std::optional<FileStamp> quietAgenda_;
+    std::optional<FileStamp> quietAgenda_, quietSeries_;
     std::optional<std::filesystem::file_time_type> quietFolder_;
 };

@@ -17,6 +17,7 @@
 
 #include "core/Agenda.h"
 #include "core/AgendaStore.h"
+#include "core/SeriesFile.h"
 #include "interchange/LocalZone.h"
 #include "remote/CalDavAccount.h"
 #include "remote/CalDavSync.h"
@@ -205,6 +206,37 @@ TEST_F(ServerSyncTest, AServerAwayThenBackAndAWrongPassword) {
     EXPECT_FALSE(cycle());
     EXPECT_EQ(sync.state().toStdString(), "identifiant ou mot de passe refusé");
     EXPECT_EQ(fileLines().size(), 3u);
+}
+
+TEST_F(ServerSyncTest, AWeeklySeriesWithADayTakenOutGoesAsOneRepeatedEvent) {
+    Series weekly;
+    weekly.firstDay = "26/12/07";
+    weekly.hourField = "10H";
+    weekly.rule = "FREQ=WEEKLY;BYDAY=MO";
+    weekly.takenOut = {BuildDate(2026, 12, 21)};
+    weekly.text = "R\xE9union d'\xE9quipe";
+    agenda.addSeries(weekly);
+    const std::string seriesFile = ReadBytes(agenda.seriesPath());
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    Lines series;
+    for (const QString& line : peer("list").split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        if (!fields.value(3).isEmpty()) {
+            series.push_back((fields.value(1).left(16) + " " + fields.value(2) + " " +
+                              fields.value(3) + " " + fields.value(4))
+                                 .toStdString());
+        }
+    }
+    EXPECT_EQ(series, Lines{"2026-12-07T10:00 Réunion d'équipe FREQ=WEEKLY;BYDAY=MO 20261221"});
+    // Back here it is still the one series, and no record came from it.
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    EXPECT_EQ(ReadBytes(agenda.seriesPath()), seriesFile);
+    EXPECT_EQ(fileLines().size(), 2u);
+
+    // Taken out of the agenda, it is taken off the server.
+    agenda.removeSeries(agenda.series().front());
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    EXPECT_EQ(serverEvents().size(), 2u);
 }
 
 }  // namespace
