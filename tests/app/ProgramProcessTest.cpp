@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -76,6 +77,33 @@ TEST_F(ProgramTest, ArgumentModeStaysWhenSomethingIsPending) {
 
 TEST_F(ProgramTest, ArgumentModeStaysWithoutADataFile) {
     Start({"x"});
+    ExpectKeepsRunning();
+}
+
+// At log-on after a night off: a record of yesterday that came due after this
+// machine's last tick keeps argument mode running for « Alarmes manquées »;
+// one that came due before it does not, and the tick is noted.
+TEST_F(ProgramTest, ArgumentModeStaysForAlarmsMissedSinceTheLastTick) {
+    const QString yesterday = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd");
+    const QString key = QDate::currentDate().addDays(-1).toString("yy/MM/dd");
+    const auto writeTick = [&](const char* time) {
+        QFile state(folder.filePath("calepin.alm"));
+        ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+        state.write(QStringLiteral("TIC %1 %2 %3\r\n")
+                        .arg(yesterday, time, QSysInfo::machineHostName())
+                        .toUtf8());
+    };
+    WriteAgenda({key + " 15H  Appeler Marie"});
+    writeTick("16:00:00");
+    Start({"--tray"});
+    ExpectQuitsAtOnce();
+    QFile state(folder.filePath("calepin.alm"));
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(state.readAll().contains(yesterday.toUtf8() + " 16:00:00"));
+    state.close();
+
+    writeTick("14:00:00");
+    Start({"--tray"});
     ExpectKeepsRunning();
 }
 
