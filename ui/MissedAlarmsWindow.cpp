@@ -76,7 +76,17 @@ MissedAlarmsWindow::MissedAlarmsWindow(QWidget* parent) : QDialog(parent) {
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     layout->addWidget(buttons);
     closeButton->setDefault(true);
-    resize(640, 280);
+}
+
+void MissedAlarmsWindow::fitRows() {
+    // Every row shown up to a screenful's worth; past that the list scrolls.
+    constexpr int kShownRows = 10;
+    int height = table->horizontalHeader()->sizeHint().height() + 2 * table->frameWidth();
+    for (int row = 0; row < std::min(table->rowCount(), kShownRows); ++row)
+        height += table->rowHeight(row);
+    table->setMinimumHeight(height);
+    table->setMaximumHeight(table->rowCount() > kShownRows ? QWIDGETSIZE_MAX : height);
+    resize(std::max(width(), 640), sizeHint().height());
 }
 
 void MissedAlarmsWindow::addMissed(const std::vector<MissedAlarm>& missed) {
@@ -109,6 +119,7 @@ void MissedAlarmsWindow::addMissed(const std::vector<MissedAlarm>& missed) {
     table->resizeColumnToContents(kHourCol);
     table->resizeColumnToContents(kButtonCol);
     if (table->currentRow() < 0 && table->rowCount() > 0) table->selectRow(0);
+    fitRows();
 }
 
 void MissedAlarmsWindow::acknowledgeRow(int row) {
@@ -120,6 +131,7 @@ void MissedAlarmsWindow::acknowledgeRow(int row) {
 void MissedAlarmsWindow::removeRow(int row) {
     listed_.erase(listed_.begin() + row);
     table->removeRow(row);
+    fitRows();
     if (listed_.empty()) {
         close();
     } else {

@@ -35,6 +35,7 @@ class MissedAlarmsWindow : public QDialog {
   private:
     void acknowledgeRow(int row);
     void removeRow(int row);
+    void fitRows();
 
     std::vector<MissedAlarm> listed_;
 };
