@@ -145,10 +145,9 @@ void CalDavSync::processFinished(int exitCode, QProcess::ExitStatus status) {
 }
 
 bool CalDavSync::step(bool synced) {
-    if (!mayChange_()) {
-        again_ = true;
-        return false;
-    }
+    // Taken at the next cycle (the editor's save asks for one): what this
+    // sync brought waits in the folder.
+    if (!mayChange_()) return false;
     const QDateTime now = QDateTime::fromSecsSinceEpoch(nowUtc_());
     const FolderSyncResult result = folder_->step(agenda_, now.date().year(), nowUtc_(), synced);
     if (result.received > 0) emit recordsChanged();

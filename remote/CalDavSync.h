@@ -34,7 +34,7 @@ class CalDavSync : public QObject {
     void setPasswordCommand(const QStringList& command) { passwordCommand_ = command; }
     void setClock(std::function<std::int64_t()> nowUtc) { nowUtc_ = std::move(nowUtc); }
     // Records may not change while this says no (a day open in the editor):
-    // the step then waits for the next cycle.
+    // the step then waits for the next cycle, with no cycle asked for.
     void setMayChangeRecords(std::function<bool()> may) { mayChange_ = std::move(may); }
 
     // Starts following the saved account, with a cycle now; false when

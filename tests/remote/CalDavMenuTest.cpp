@@ -33,6 +33,9 @@ class CalDavMenuTest : public ::testing::Test {
     // Fills the next account dialog and presses `button`.
     static void FillNextDialog(const QString& address, const QString& button) {
         AnswerNextModal([address, button](QWidget* dialog) {
+            if (const char* shots = std::getenv("CALEPIN_XDESK_SHOTS")) {
+                dialog->grab().save(QString::fromLocal8Bit(shots) + "/caldav-account.png");
+            }
             dialog->findChild<QLineEdit*>("adresse")->setText(address);
             dialog->findChild<QLineEdit*>("identifiant")->setText("marie");
             dialog->findChild<QLineEdit*>("motDePasse")->setText("bon-mot");
