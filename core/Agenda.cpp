@@ -64,6 +64,7 @@ bool Agenda::retryFailedSave() {
 
 bool Agenda::followFile() {
     if (lines_ == nullptr) return false;
+    // Another machine's snooze is honoured at the next tick.
     alarmState_.follow();
     const bool records = store_.followFile(*lines_);
     const bool series = series_.followFile();
@@ -116,7 +117,32 @@ bool Agenda::acknowledge(const std::string& line, TDateTime day) {
     // An ordinary record of that day and hour stands in for the occurrence.
     if (!isRecord) records.push_back(WithDoneFlag(line, 'V'));
     putDayBack(taken, records);
+    if (SnoozedUntil(alarmState_.state(), line)) {
+        try {
+            alarmState_.update(
+                [name = AlarmRecordName(line)](AlarmState& state) { state.snoozes.erase(name); },
+                Today());
+        } catch (const AgendaError&) {
+            // An acknowledged record is never due: the line only waits for
+            // the next write or the day's end.
+        }
+    }
     return true;
+}
+
+void Agenda::snooze(const std::vector<std::string>& records, int minutes) {
+    const TDateTime until = CurrentClock().now() + minutes / 1440.0;
+    std::vector<std::string> names;
+    for (const std::string& line : records) names.push_back(AlarmRecordName(line));
+    alarmState_.update(
+        [names, until](AlarmState& state) {
+            for (const std::string& name : names) state.snoozes[name] = until;
+        },
+        Today());
+}
+
+void Agenda::setAlarmSound(bool on) {
+    alarmState_.update([on](AlarmState& state) { state.soundOn = on; }, Today());
 }
 
 std::size_t Agenda::addRecords(const std::vector<std::string>& records) {
@@ -159,7 +185,15 @@ void Agenda::noteListedMissed(const std::vector<MissedAlarm>& records) {
 AlarmCheck Agenda::checkAlarms() {
     std::vector<std::string> beside = pendingOccurrencesToday();
     for (std::string& line : pendingFollowedToday()) beside.push_back(std::move(line));
-    AlarmCheck check = CheckAlarms(lines_.get(), beside, leads());
+    const AlarmState& state = alarmState_.state();
+    const TDateTime now = CurrentClock().now();
+    AlarmCheck check =
+        CheckAlarms(lines_.get(), beside, leads(), [&state, now](std::string_view line) {
+            const std::optional<TDateTime> until = SnoozedUntil(state, line);
+            // Within a millisecond counts as over: the file keeps whole seconds.
+            return until && *until - now > 1.0 / 86400000.0;
+        });
+    check.sound = state.soundOn;
     alarmPending_ = check.pending;
     return check;
 }

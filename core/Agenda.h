@@ -95,7 +95,8 @@ class Agenda : public OccurrenceSource {
     // editor does. `line` may be an occurrence's: its record line with the
     // "V" is added to the day, and stands in for it from then on. False, with
     // nothing changed, when the list no longer holds the line as it was (or
-    // the day no such occurrence). Throws as putDayBack.
+    // the day no such occurrence). Throws as putDayBack. A snooze of the line
+    // goes.
     bool acknowledge(const std::string& line, TDateTime day);
     // Adds the records the list does not hold yet, acknowledged or not, under
     // the lock over the file as it is then (AgendaStore::addRecords). Returns
@@ -152,11 +153,18 @@ class Agenda : public OccurrenceSource {
     // Today's events of the calendars followed with alarms, not acknowledged
     // since the program started (they are not records: no flag is kept).
     std::vector<std::string> pendingFollowedToday() const;
+    // Puts `records` off for `minutes` from now: not due until then. Throws
+    // when the state file cannot be written; this copy holds the snooze all
+    // the same and writes it with the next change.
+    void snooze(const std::vector<std::string>& records, int minutes);
+    // The alarm sound on or off. Throws as snooze.
+    void setAlarmSound(bool on);
 
     // The result of the latest check; false until the first one.
     bool AlarmPending() const { return alarmPending_; }
-    // Looks at today's records (a missing list counts as empty), keeps
-    // whether something is pending and returns the whole result.
+    // Looks at today's records (a missing list counts as empty), snoozed ones
+    // left out until their time, keeps whether something is pending and
+    // returns the whole result.
     AlarmCheck checkAlarms();
     // One tick of the alarm timer: checkAlarms, handed to `side`.
     void alarmTick(AlarmWindowSide& side);

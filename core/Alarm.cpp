@@ -116,7 +116,7 @@ std::vector<MissedAlarm> FindMissedAlarms(const AgendaList* lines, TDateTime fro
 }
 
 AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& occurrences,
-                       const AlarmLeads& leads) {
+                       const AlarmLeads& leads, const AlarmSnoozed& snoozed) {
     AlarmCheck check;
     std::vector<std::string> pending = ScanPendingToday(lines);
     if (lines != nullptr && !occurrences.empty()) {
@@ -131,7 +131,11 @@ AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& 
     if (pending.empty()) return check;
     check.pending = true;
     check.tip = std::string(HintText(pending.back()));
-    check.due = FindDueAlarm(pending, leads);
+    // A record put off is left out of the walk, so the next due one is shown.
+    if (snoozed) std::erase_if(pending, snoozed);
+    for (std::string& line : pending)
+        if (IsDue(line, LeadOf(line, leads))) check.dueRecords.push_back(std::move(line));
+    if (!check.dueRecords.empty()) check.due = check.dueRecords.front();
     return check;
 }
 

@@ -22,6 +22,10 @@ struct AlarmCheck {
     std::string tip;
     // The first such record whose alarm is due now.
     std::optional<std::string> due;
+    // Every such record due now, in list order: `due` first.
+    std::vector<std::string> dueRecords;
+    // Whether a record that becomes due plays the alarm sound.
+    bool sound = true;
 };
 
 // Where the tick's result goes: the tip, the alarm text and the notification.
@@ -47,11 +51,15 @@ std::vector<std::string> ScanPendingToday(const AgendaList* lines);
 std::optional<std::string> FindDueAlarm(const std::vector<std::string>& pending,
                                         const AlarmLeads& leads = {});
 
-// The scan, the tip of its last line and the due line, from one pass over the
+// Whether a pending record is put off now (snoozed): it is then not due,
+// and the next due one is shown.
+using AlarmSnoozed = std::function<bool(std::string_view line)>;
+
+// The scan, the tip of its last line and the due lines, from one pass over the
 // list. `occurrences` are today's pending occurrence lines of repeated
 // records, in list order: pending as the list's are, merged among them.
 AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& occurrences = {},
-                       const AlarmLeads& leads = {});
+                       const AlarmLeads& leads = {}, const AlarmSnoozed& snoozed = {});
 
 // When a record of `day` first comes due under its lead; nothing for a line
 // with no valid hour.

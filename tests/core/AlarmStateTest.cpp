@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <string>
 
+#include "core/Agenda.h"
 #include "core/AgendaError.h"
+#include "core/AgendaFile.h"
 #include "core/AlarmState.h"
 #include "core/Clock.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -247,4 +250,72 @@ TEST_F(AlarmStateStoreTest, TheLastTickIsWrittenEveryFewMinutesOrWhenTheClockGoe
             << step.written;
         EXPECT_NEAR(store.state().lastTicks.at("portable"), step.now, 1e-9);
     }
+}
+
+// Agendas on one folder, as two machines sharing it through a sync engine.
+class AgendaSnooze : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteBytes(agendaFile, kBudget + "\r\n" + kOther + "\r\n");
+        for (Agenda* agenda : {&mine, &theirs}) {
+            ASSERT_TRUE(agenda->open());
+            ASSERT_TRUE(agenda->load());
+        }
+    }
+    static std::string Due(Agenda& agenda) { return agenda.checkAlarms().due.value_or("-"); }
+
+    const std::string kOther = "26/12/15 16H  Autre";
+    TestClock clock{2026, 12, 15, 15, 56};
+    TempFolder folder;
+    fs::path agendaFile = folder.path() / "calepin.dat";
+    Agenda mine{agendaFile}, theirs{agendaFile};
+};
+
+TEST_F(AgendaSnooze, PutOffUntilItsTimeWhileTheNextDueRecordShows) {
+    ASSERT_EQ(mine.checkAlarms().dueRecords, (std::vector<std::string>{kBudget, kOther}));
+    mine.snooze({kBudget}, 10);
+    struct Step {
+        int hour, minute;
+        std::string due;
+        std::size_t dueCount;
+    };
+    const Step steps[] = {
+        {15, 56, kOther, 1}, {16, 5, kOther, 1}, {16, 6, kBudget, 2}, {23, 0, kBudget, 2}};
+    for (const Step& step : steps) {
+        clock.set(2026, 12, 15, step.hour, step.minute);
+        const AlarmCheck check = mine.checkAlarms();
+        EXPECT_EQ(check.due.value_or("-"), step.due) << step.hour << ":" << step.minute;
+        EXPECT_EQ(check.dueRecords.size(), step.dueCount) << step.hour << ":" << step.minute;
+    }
+}
+
+TEST_F(AgendaSnooze, KeptAcrossARestartAndSeenByTheOtherMachineAtItsNextLook) {
+    mine.snooze({kBudget, kOther}, 30);
+    EXPECT_EQ(Due(theirs), kBudget);
+    theirs.followFile();
+    EXPECT_EQ(Due(theirs), "-");
+    Agenda restarted(agendaFile);
+    ASSERT_TRUE(restarted.open());
+    ASSERT_TRUE(restarted.load());
+    EXPECT_EQ(Due(restarted), "-");
+    // Acknowledged on the other machine: its snooze goes, the other stays.
+    ASSERT_TRUE(theirs.acknowledge(kOther, kToday));
+    mine.followFile();
+    EXPECT_FALSE(SnoozedUntil(mine.alarmState().state(), kOther));
+    EXPECT_TRUE(SnoozedUntil(mine.alarmState().state(), kBudget));
+    clock.set(2026, 12, 15, 16, 26);
+    EXPECT_EQ(Due(restarted), kBudget);
+}
+
+TEST_F(AgendaSnooze, ASnoozeOutlivingItsDayGoesWithIt) {
+    const std::string late = "26/12/15 23H  Tard";
+    WriteBytes(agendaFile, late + "\r\n");
+    mine.followFile();
+    clock.set(2026, 12, 15, 23, 50);
+    mine.snooze({late}, 60);
+    EXPECT_EQ(Due(mine), "-");
+    clock.set(2026, 12, 16, 0, 30);
+    mine.setAlarmSound(false);
+    EXPECT_TRUE(mine.alarmState().state().snoozes.empty());
+    EXPECT_EQ(ReadBytes(AlarmStateFile(agendaFile)), "SON non\r\n");
 }
