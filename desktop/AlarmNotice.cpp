@@ -6,6 +6,8 @@
 namespace {
 const QString kSummary = QStringLiteral("Alarme calendrier");
 const QString kAcknowledge = QStringLiteral("acquitter");
+const QString kSnooze = QStringLiteral("rappeler");
+constexpr int kSnoozeMinutes = 10;
 
 // The record's text as the alarm text shows it after its title.
 QString NoticeBody(const std::string& line) {
@@ -25,10 +27,10 @@ AlarmNotice::AlarmNotice(NotificationServer& server) : server_(server) {
 
 AlarmNotice::~AlarmNotice() { closeCurrent(); }
 
-void AlarmNotice::follow(const std::optional<std::string>& dueLine) {
+void AlarmNotice::follow(const std::optional<std::string>& dueLine, bool sound) {
     if (dueLine == line_) return;
     if (dueLine) {
-        post(*dueLine);
+        post(*dueLine, sound);
     } else {
         closeCurrent();
     }
@@ -40,14 +42,16 @@ void AlarmNotice::repost() {
     post(*line_);
 }
 
-void AlarmNotice::post(const std::string& line) {
+void AlarmNotice::post(const std::string& line, bool sound) {
     line_ = line;
     dismissed_ = false;
     const quint64 generation = ++generation_;
-    NotificationServer::Notice notice{kSummary,
-                                      NoticeBody(line),
-                                      {QStringLiteral("default"), QStringLiteral("Afficher"),
-                                       kAcknowledge, QStringLiteral("Acquitter")}};
+    NotificationServer::Notice notice{
+        kSummary,
+        NoticeBody(line),
+        {QStringLiteral("default"), QStringLiteral("Afficher"), kAcknowledge,
+         QStringLiteral("Acquitter"), kSnooze, QStringLiteral("Rappeler dans 10 min")},
+        sound};
     server_.notify(id_, notice, [this, generation](quint32 id) {
         if (generation == generation_) {
             id_ = id;
@@ -71,6 +75,8 @@ void AlarmNotice::onAction(quint32 id, const QString& action) {
     token_.clear();
     if (action == kAcknowledge) {
         emit acknowledgeRequested(*line_);
+    } else if (action == kSnooze) {
+        emit snoozeRequested(*line_, kSnoozeMinutes);
     } else if (action == QLatin1String("default")) {
         emit windowRequested(tokens);
     }

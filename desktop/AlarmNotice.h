@@ -21,7 +21,12 @@ class AlarmNotice : public QObject {
     ~AlarmNotice() override;
 
     // At every tick: the record due now (a line of the file), or none.
-    void follow(const std::optional<std::string>& dueLine);
+    // `sound`: a record posted now comes with the alarm sound.
+    void follow(const std::optional<std::string>& dueLine, bool sound = false);
+    // Whether follow would post `dueLine` now.
+    bool wouldPost(const std::optional<std::string>& dueLine) const {
+        return dueLine && dueLine != line_;
+    }
 
     // A server that appeared (started late, restarted) holds none of ours:
     // the record notified is posted to it, unless the user dismissed it.
@@ -30,11 +35,13 @@ class AlarmNotice : public QObject {
   signals:
     // "Acquitter" was chosen for this record.
     void acknowledgeRequested(const std::string& line);
+    // « Rappeler dans 10 min » was chosen for it.
+    void snoozeRequested(const std::string& line, int minutes);
     // The notification itself was clicked.
     void windowRequested(const LauncherTokens& tokens);
 
   private:
-    void post(const std::string& line);
+    void post(const std::string& line, bool sound = false);
     void closeCurrent();
     void onAction(quint32 id, const QString& action);
     void onClosed(quint32 id);

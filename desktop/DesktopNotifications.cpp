@@ -8,6 +8,8 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 
+#include "desktop/AlarmSound.h"
+
 namespace {
 constexpr auto kService = "org.freedesktop.Notifications";
 constexpr auto kPath = "/org/freedesktop/Notifications";
@@ -84,6 +86,7 @@ void DesktopNotifications::notify(quint32 replacesId, const Notice& notice,
         [this, replacesId, notice,
          posted = std::move(posted)](const QDBusPendingReply<QStringList>& capabilities) {
             if (capabilities.isError()) {
+                if (notice.sound) emit soundLeftToUs();
                 finished(false);
             } else {
                 send(replacesId, notice, capabilities.value(), posted);
@@ -98,6 +101,11 @@ void DesktopNotifications::send(quint32 replacesId, const Notice& notice,
     // Critical: kept until the user dismisses it, on every server.
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(2));
     hints.insert(QStringLiteral("desktop-entry"), QLatin1String(kIcon));
+    if (notice.sound) {
+        const QVariantMap sound = AlarmSoundHint(capabilities);
+        if (sound.isEmpty()) emit soundLeftToUs();
+        hints.insert(sound);
+    }
     QDBusMessage call = Call("Notify");
     call << QCoreApplication::applicationName() << replacesId << QString::fromLatin1(kIcon)
          << notice.summary << NotificationBody(notice.body, capabilities)

@@ -7,12 +7,14 @@
 #include <QObject>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Alarm.h"
 #include "desktop/ApplicationService.h"
 #include "desktop/DesktopMessage.h"
 
 class AlarmNotice;
+class AlarmSound;
 class NotificationServer;
 class QWidget;
 class TIconForm;
@@ -26,8 +28,9 @@ class DesktopSide : public QObject, public AlarmWindowSide {
     DesktopSide(QWidget& window, TIconForm& tray);
     ~DesktopSide() override;
 
-    // The tip, then the due record's message, then its notification; the
-    // notification stays as it is while one of the program's boxes is open
+    // The tip, then the due record's message, then the tray's due entries,
+    // its notification and the sound for the records that became due; the
+    // last three stay as they are while one of the program's boxes is open
     // (the day editor holds its day out of the list).
     void showAlarm(const AlarmCheck& check) override;
     // The tip alone, when something is pending: the check at creation.
@@ -45,12 +48,23 @@ class DesktopSide : public QObject, public AlarmWindowSide {
     void bringForward(const LauncherTokens& tokens);
 
   signals:
-    // "Acquitter" was chosen in the notification of this due record.
+    // "Acquitter" was chosen for this due record, in its notification or
+    // in the tray's menu.
     void acknowledgeRequested(const std::string& line);
+    // « Rappeler dans » was chosen for these records.
+    void snoozeRequested(const std::vector<std::string>& lines, int minutes);
+    // « Son de l'alarme » was checked or unchecked.
+    void soundToggled(bool on);
 
   private:
+    void playSound();
+
     QWidget& window_;
     TIconForm& tray_;
     DesktopMessage message_;
     std::unique_ptr<AlarmNotice> notice_;
+    // Made at the first sound: its thread waits for nothing before.
+    std::unique_ptr<AlarmSound> sound_;
+    // The due records of the last check: the sound plays for the others.
+    std::vector<std::string> sounded_;
 };

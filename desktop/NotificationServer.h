@@ -17,6 +17,9 @@ class NotificationServer : public QObject {
         QString body;  // plain text; the server escapes it for markup
         // The action keys and labels, in pairs; shown only where supported.
         QStringList actions;
+        // With the alarm sound, played by the server where it plays sounds
+        // (AlarmSoundHint); soundLeftToUs otherwise.
+        bool sound = false;
     };
 
     // Posts `notice`, in place of `replacesId` when not 0; `posted` gets the
@@ -33,6 +36,9 @@ class NotificationServer : public QObject {
     // A server took the name after none, or another one replaced it, and
     // holds none of ours: the record still due is to be posted again.
     void serverAppeared();
+    // A notice with the sound reached no server that plays it: the program
+    // is to play it.
+    void soundLeftToUs();
 };
 
 // The body as the server is to get it: escaped for a server that reads

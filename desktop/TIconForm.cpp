@@ -6,12 +6,14 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSessionManager>
+#include <QSignalBlocker>
 #include <QStyleHints>
 #include <QTimer>
 #include <QWidget>
 #include <utility>
 
 #include "bridge/RecordText.h"
+#include "core/AgendaRecord.h"
 #include "desktop/TrayHost.h"
 
 // The image lives in a static library: register it before the first use.
@@ -24,6 +26,21 @@ constexpr std::size_t kTipLength = 63;
 // its D-Bus side to come before the icon settles for XEmbed.
 constexpr std::chrono::milliseconds kDBusGrace{1500};
 
+constexpr qsizetype kEntryTextLength = 60;
+
+// « 15H Réunion budget »: the record as plain text for a menu entry, where a
+// "&" would mark a key and a tab start a shortcut.
+QString EntryText(const std::string& line) {
+    QString text = RecordText(HourField(line)).trimmed() + QLatin1Char(' ') +
+                   RecordText(ActionText(line)).simplified();
+    if (text.size() > kEntryTextLength) text = text.left(kEntryTextLength - 1) + QChar(0x2026);
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString SnoozeText(int minutes) {
+    return minutes == 60 ? QStringLiteral("1 heure") : QStringLiteral("%1 minutes").arg(minutes);
+}
+
 // Sessions whose window manager may ignore a minimize request (sway does):
 // the icon stays while the window is shown, and a click on it hides the window.
 bool MinimizeMayBeIgnored() { return qEnvironmentVariableIsSet("WAYLAND_DISPLAY"); }
@@ -32,6 +49,7 @@ bool MinimizeMayBeIgnored() { return qEnvironmentVariableIsSet("WAYLAND_DISPLAY"
 TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
     PopupMenu = new QMenu;
     PopupMenu->setObjectName(QStringLiteral("TrayMenu"));
+    buildAlarmEntries();
     PopupMenu->addAction(QStringLiteral("Fermer menu"));
     // Queued: each may remove the icon, whose own event handler (XEmbed) or
     // D-Bus menu object (StatusNotifierItem) is still on the stack when an
@@ -39,6 +57,10 @@ TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
     connect(
         PopupMenu->addAction(QStringLiteral("Restaurer")), &QAction::triggered, this,
         [this] { RestoreClick(this); }, Qt::QueuedConnection);
+    soundEntry_ = PopupMenu->addAction(QStringLiteral("Son de l'alarme"));
+    soundEntry_->setCheckable(true);
+    soundEntry_->setChecked(true);
+    connect(soundEntry_, &QAction::toggled, this, &TIconForm::soundToggled, Qt::QueuedConnection);
     connect(
         PopupMenu->addAction(QStringLiteral("Quitter")), &QAction::triggered, this,
         [this] { CloseClick(this); }, Qt::QueuedConnection);
@@ -73,6 +95,52 @@ TIconForm::TIconForm(QWidget* owner) : QObject(owner) {
     }
     makeIcon();
     watchWhileAwaited();
+}
+
+// Made with the menu, before any icon: a D-Bus host gets the submenu only
+// if it is there when the icon publishes the menu. Hidden while nothing is due.
+void TIconForm::buildAlarmEntries() {
+    snoozeMenu_ = PopupMenu->addMenu(QStringLiteral("Rappeler dans"));
+    snoozeMenu_->setObjectName(QStringLiteral("SnoozeMenu"));
+    for (const int minutes : kSnoozeMinutes) {
+        connect(
+            snoozeMenu_->addAction(SnoozeText(minutes)), &QAction::triggered, this,
+            [this, minutes] {
+                if (!dueLines_.empty()) emit snoozeRequested(dueLines_, minutes);
+            },
+            Qt::QueuedConnection);
+    }
+    dueSeparator_ = PopupMenu->addSeparator();
+    snoozeMenu_->menuAction()->setVisible(false);
+    dueSeparator_->setVisible(false);
+}
+
+void TIconForm::showDueRecords(const std::vector<std::string>& lines) {
+    if (lines == dueLines_) return;
+    dueLines_ = lines;
+    for (QAction* entry : acknowledgeEntries_) {
+        PopupMenu->removeAction(entry);
+        // Later: a menu entry chosen may still be on the stack.
+        entry->deleteLater();
+    }
+    acknowledgeEntries_.clear();
+    for (const std::string& line : lines) {
+        auto* entry = new QAction(QStringLiteral("Acquitter : ") + EntryText(line), PopupMenu);
+        // Queued: acknowledging changes this menu.
+        connect(
+            entry, &QAction::triggered, this, [this, line] { emit acknowledgeRequested(line); },
+            Qt::QueuedConnection);
+        PopupMenu->insertAction(snoozeMenu_->menuAction(), entry);
+        acknowledgeEntries_.push_back(entry);
+    }
+    snoozeMenu_->menuAction()->setVisible(!lines.empty());
+    dueSeparator_->setVisible(!lines.empty());
+}
+
+void TIconForm::showSoundOn(bool on) {
+    if (soundEntry_->isChecked() == on) return;
+    const QSignalBlocker quiet(soundEntry_);
+    soundEntry_->setChecked(on);
 }
 
 TIconForm::~TIconForm() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop/TrayHost.h"
 
@@ -30,7 +31,9 @@ class TIconForm : public QObject {
     explicit TIconForm(QWidget* owner = nullptr);
     ~TIconForm() override;
 
-    // The icon's menu: "Fermer menu", "Restaurer", "Quitter".
+    // The icon's menu: while records are due, one « Acquitter : 15H ... »
+    // each and « Rappeler dans » first; then "Fermer menu", "Restaurer",
+    // « Son de l'alarme » (checkable), "Quitter".
     QMenu* PopupMenu = nullptr;
     // The whole text last given to SetTip (Windows-1252 bytes); empty until then.
     std::string TipText;
@@ -45,6 +48,15 @@ class TIconForm : public QObject {
     void SetTip(const std::string& text);
     void RestoreClick(QObject* Sender = nullptr);
     void CloseClick(QObject* Sender = nullptr);
+
+    // The due records the menu offers to acknowledge and put off (record
+    // lines, in list order); none takes the entries away. The menu changes
+    // only when the records do.
+    void showDueRecords(const std::vector<std::string>& lines);
+    // « Son de l'alarme » checked or not, as the state says; no signal.
+    void showSoundOn(bool on);
+    // The « Rappeler dans » choices, in minutes.
+    static constexpr int kSnoozeMinutes[] = {5, 10, 15, 30, 60};
 
     // The window that HideToTray hides and RestoreFromTray shows, and the
     // question asked when the session ends (false refuses the log-off).
@@ -64,7 +76,15 @@ class TIconForm : public QObject {
     // The first 63 characters of a Windows-1252 tip, for display.
     static QString cutTip(const std::string& text);
 
+  signals:
+    // Chosen in the menu: « Acquitter : ... » of this record line, « Rappeler
+    // dans » for the due records, « Son de l'alarme » checked or not.
+    void acknowledgeRequested(const std::string& line);
+    void snoozeRequested(const std::vector<std::string>& lines, int minutes);
+    void soundToggled(bool on);
+
   private:
+    void buildAlarmEntries();
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void commitData(QSessionManager& manager);
     void showTip(const QString& tip);
@@ -84,6 +104,12 @@ class TIconForm : public QObject {
     QString tip_;
     // The tip as the menu's first line, only where the host shows no tooltip.
     QAction* tipLine_ = nullptr;
+    // The entries of the due records, and what they stand above.
+    std::vector<std::string> dueLines_;
+    std::vector<QAction*> acknowledgeEntries_;
+    QMenu* snoozeMenu_ = nullptr;
+    QAction* dueSeparator_ = nullptr;
+    QAction* soundEntry_ = nullptr;
     QPointer<QWidget> mainWindow_;
     std::function<bool()> closeQuery_;
     std::optional<bool> forcedAvailable_;

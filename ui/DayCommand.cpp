@@ -1,17 +1,38 @@
 #include "ui/DayCommand.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bridge/RecordText.h"
 #include "core/Agenda.h"
+#include "core/AgendaRecord.h"
 #include "core/AlarmState.h"
+#include "core/Clock.h"
 #include "grid/TCalendrier.h"
 #include "ui/DayEditorFollowed.h"
+#include "ui/DayEditorGrid.h"
 #include "ui/DayEditorRecords.h"
 #include "ui/DaySeries.h"
 #include "ui/ErrorReport.h"
 #include "ui/TFormJour.h"
+
+namespace {
+
+// The row before `rows` showing `line`: its hour and its text; 0 when none does.
+int RowOf(const TFormJour& editor, const std::string& line, int rows) {
+    const QString hour = RecordText(HourField(line)).trimmed();
+    const std::string_view text = ActionText(line);
+    for (int row = 1; row < rows; ++row) {
+        if (editor.cell(TFormJour::kHourCol, row).trimmed() == hour &&
+            editor.cellBytes(TFormJour::kActionCol, row) == text)
+            return row;
+    }
+    return 0;
+}
+
+}  // namespace
 
 void RunDayCommand(TCalendrier& grid, Agenda& agenda, DesktopMessage& alarmText, QWidget* parent) {
     if (grid.selection().left < 0) {
@@ -23,6 +44,8 @@ void RunDayCommand(TCalendrier& grid, Agenda& agenda, DesktopMessage& alarmText,
 
     auto editor = std::make_unique<TFormJour>(parent, &alarmText);
     editor->setScale(grid.scale());
+    // Opened on today while a record is due: its row is ready to acknowledge.
+    const std::optional<std::string> due = day == Today() ? agenda.checkAlarms().due : std::nullopt;
     const DayEdit taken = agenda.takeDay(day);
     const std::vector<std::string> added = FillDayEditor(*editor, day, taken.records);
     const auto leadKey = [&editor, day](int row) {
@@ -38,6 +61,10 @@ void RunDayCommand(TCalendrier& grid, Agenda& agenda, DesktopMessage& alarmText,
     }
     DaySeries series(*editor, day, taken.occurrences, agenda.series(), taken.records);
     series.fill();
+    if (due) {
+        if (const int row = RowOf(*editor, *due, recordRows))
+            editor->StringGrid1->focusCell(TFormJour::kActionCol, row);
+    }
     editor->exec();
     editor->commitTypedLead();
     for (const int row : editor->changedLeadRows()) {

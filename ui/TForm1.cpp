@@ -79,6 +79,14 @@ TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode,
     buildControls();
     connect(desktop_.get(), &DesktopSide::acknowledgeRequested, this,
             [this](const std::string& line) { acknowledgeAlarm(line); });
+    connect(desktop_.get(), &DesktopSide::snoozeRequested, this,
+            [this](const std::vector<std::string>& lines, int minutes) {
+                snoozeAlarms(lines, minutes);
+            });
+    connect(desktop_.get(), &DesktopSide::soundToggled, this, [this](bool on) {
+        loadAgenda();
+        RunReportingErrors([this, on] { agenda_.setAlarmSound(on); });
+    });
     // A failure here is reported and the rest of the creation skipped; the
     // window exists all the same.
     RunReportingErrors([this] { FormCreate(this); });
@@ -629,6 +637,14 @@ void TForm1::acknowledgeAlarm(const std::string& line) {
         return;
     }
     acknowledgeNow(line);
+    RunReportingErrors([this] { TimerAlarmeTimer(this); });
+}
+
+void TForm1::snoozeAlarms(const std::vector<std::string>& lines, int minutes) {
+    loadAgenda();
+    // Held by this copy even when the state file cannot be written.
+    RunReportingErrors([&] { agenda_.snooze(lines, minutes); });
+    desktop_->ClearDesktopMessage();
     RunReportingErrors([this] { TimerAlarmeTimer(this); });
 }
 

@@ -109,6 +109,9 @@ class TForm1 : public QWidget {
     // Acknowledges a due record as the day editor's button does; while a box
     // or the editor is open, at the first tick after it closed.
     void acknowledgeAlarm(const std::string& line);
+    // Puts the records off for `minutes` (the tray's and the notification's
+    // « Rappeler dans »): their alarm text goes until then.
+    void snoozeAlarms(const std::vector<std::string>& lines, int minutes);
 
     // A calendar file a later start handed over: its import dialog shown by
     // this copy, as every box, once no box or editor is open.

@@ -10,7 +10,11 @@
 #include <QTest>
 #include <cstdlib>
 
+#include <QWidget>
+
 #include "desktop/AlarmSound.h"
+#include "desktop/DesktopSide.h"
+#include "desktop/TIconForm.h"
 
 namespace {
 
@@ -128,6 +132,34 @@ TEST(AlarmSound, NothingWithoutASoundServerThenFoundOnceItRuns) {
     sound.play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count("remove", "sink-input") == 1; }, 60000));
     EXPECT_EQ(server.count("new", "sink-input"), 1);
+}
+
+TEST(AlarmSound, OnceForEachRecordThatBecomesDueNoneWithTheSoundOff) {
+    SoundServer server;
+    ASSERT_TRUE(server.start());
+    QWidget window;
+    TIconForm tray(nullptr);
+    DesktopSide side(window, tray);
+    const std::string nine = "26/03/10  9H  Dentiste", ten = "26/03/10 10H  Banque",
+                      eleven = "26/03/10 11H  Poste";
+    const auto due = [](std::vector<std::string> lines, bool sound) {
+        return AlarmCheck{.pending = true,
+                          .tip = lines.back(),
+                          .due = lines.front(),
+                          .dueRecords = lines,
+                          .sound = sound};
+    };
+    side.showAlarm(due({nine}, true));
+    side.showAlarm(due({nine}, true));  // the next tick plays nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count("remove", "sink-input") == 1; }, 60000));
+    // A second play would have followed the first at once, long before its end.
+    EXPECT_EQ(server.count("new", "sink-input"), 1);
+
+    side.showAlarm(due({nine, ten}, false));
+    side.showAlarm(due({nine, ten, eleven}, true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count("remove", "sink-input") == 2; }, 60000));
+    EXPECT_EQ(server.count("new", "sink-input"), 2);
+    side.ClearDesktopMessage();
 }
 
 TEST(AlarmSound, HintOnlyForAServerThatPlaysSounds) {

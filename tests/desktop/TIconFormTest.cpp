@@ -134,10 +134,66 @@ TEST_F(TrayTest, HostsByTheirProcess) {
     }
 }
 
-TEST_F(TrayTest, MenuItemsInOrder) {
+// The entries a menu shows, separators left out.
+QStringList Shown(const QMenu* menu) {
     QStringList texts;
-    for (QAction* a : TrayIcon->PopupMenu->actions()) texts << a->text();
-    EXPECT_EQ(texts, (QStringList{"Fermer menu", "Restaurer", "Quitter"}));
+    for (const QAction* a : menu->actions())
+        if (a->isVisible() && !a->isSeparator()) texts << a->text();
+    return texts;
+}
+
+TEST_F(TrayTest, MenuItemsInOrder) {
+    EXPECT_EQ(Shown(TrayIcon->PopupMenu),
+              (QStringList{"Fermer menu", "Restaurer", "Son de l'alarme", "Quitter"}));
+    EXPECT_TRUE(Item("Son de l'alarme")->isCheckable());
+    EXPECT_TRUE(Item("Son de l'alarme")->isChecked());
+}
+
+TEST_F(TrayTest, DueRecordsComeFirstToAcknowledgeOrPutOff) {
+    const std::vector<std::string> due = {"26/03/10 15H  R\xE9union budget",
+                                          "26/03/10 16H  R&D\tplan " + std::string(80, 'x')};
+    std::vector<std::string> acknowledged;
+    std::vector<std::pair<std::vector<std::string>, int>> snoozed;
+    std::vector<bool> sound;
+    QObject::connect(TrayIcon, &TIconForm::acknowledgeRequested,
+                     [&](const std::string& line) { acknowledged.push_back(line); });
+    QObject::connect(TrayIcon, &TIconForm::snoozeRequested,
+                     [&](const std::vector<std::string>& lines, int minutes) {
+                         snoozed.emplace_back(lines, minutes);
+                     });
+    QObject::connect(TrayIcon, &TIconForm::soundToggled, [&](bool on) { sound.push_back(on); });
+
+    TrayIcon->showDueRecords(due);
+    // Plain text: a "&" is no key mark, a tab no shortcut; long texts are cut.
+    const QString second =
+        QStringLiteral("Acquitter : 16H R&&D plan ") + QString(46, 'x') + QChar(0x2026);
+    EXPECT_EQ(
+        Shown(TrayIcon->PopupMenu),
+        (QStringList{QStringLiteral("Acquitter : 15H R\u00e9union budget"), second, "Rappeler dans",
+                     "Fermer menu", "Restaurer", "Son de l'alarme", "Quitter"}));
+    const QMenu* later = Item("Rappeler dans")->menu();
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(Shown(later),
+              (QStringList{"5 minutes", "10 minutes", "15 minutes", "30 minutes", "1 heure"}));
+
+    Item(second)->trigger();
+    later->actions().back()->trigger();
+    Item("Son de l'alarme")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sound.empty(); }));
+    EXPECT_EQ(acknowledged, std::vector<std::string>{due[1]});
+    ASSERT_EQ(snoozed.size(), 1U);
+    EXPECT_EQ(snoozed[0].first, due);
+    EXPECT_EQ(snoozed[0].second, 60);
+    EXPECT_EQ(sound, std::vector<bool>{false});
+
+    // The state's word, without a signal.
+    TrayIcon->showSoundOn(true);
+    EXPECT_TRUE(Item("Son de l'alarme")->isChecked());
+    TrayIcon->showDueRecords({});
+    EXPECT_EQ(Shown(TrayIcon->PopupMenu),
+              (QStringList{"Fermer menu", "Restaurer", "Son de l'alarme", "Quitter"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sound.size(), 1U);
 }
 
 TEST_F(TrayTest, HideAndRestore) {
