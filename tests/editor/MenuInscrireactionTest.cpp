@@ -230,6 +230,31 @@ INSTANTIATE_TEST_SUITE_P(
         StrayCase{"TooShortForAnHour", "26/12/15 9", "26/12/15 9  V ", {}, true}),
     [](const ::testing::TestParamInfo<StrayCase>& info) { return std::string(info.param.name); });
 
+TEST_F(DayCommand, OpenedOnTodayTheDueRowIsReadyToAcknowledge) {
+    struct Case {
+        std::vector<std::string> records;
+        int row;  // selected; the button enabled unless it is the first
+        bool enabled;
+    };
+    const Case cases[] = {
+        {{"26/12/15  9HV vu", "26/12/15 10H  R\xE9union", "26/12/15 11H  Banque"}, 4, true},
+        // Nothing due yet: the first row, as ever.
+        {{"26/12/15 11H  Banque"}, 1, false},
+        // The due record with no row of its hour, in an added row.
+        {{"26/12/15  6H  T\xF4t"}, 19, true},
+    };
+    for (const Case& test : cases) {
+        writeAgenda(test.records);
+        openShown();
+        clickDay(12, 15);
+        ASSERT_TRUE(useEditor([&test](TFormJour& editor) {
+            EXPECT_EQ(editor.StringGrid1->currentRow() + 1, test.row) << test.records.back();
+            EXPECT_EQ(editor.ButtonAcquiter->isEnabled(), test.enabled) << test.records.back();
+        }));
+        window.reset();
+    }
+}
+
 TEST_F(DayCommand, WritesBackEveryRowThatHoldsText) {
     writeAgenda({"26/12/15  7H  au r\xE9veil", "26/12/15  8H  ancien", "26/12/15  9HV acquitt\xE9",
                  "26/12/15 10H  \xE0 effacer", "26/12/15 11H  blancs",
@@ -237,8 +262,9 @@ TEST_F(DayCommand, WritesBackEveryRowThatHoldsText) {
     openShown();
     clickDay(12, 15);
     ASSERT_TRUE(useEditor([](TFormJour& editor) {
-        // The first row's text came after the current cell was set.
-        EXPECT_FALSE(editor.ButtonAcquiter->isEnabled());
+        // Opened on today at 10H: the due 7H row is selected, ready to acknowledge.
+        EXPECT_EQ(editor.StringGrid1->currentRow(), 0);
+        EXPECT_TRUE(editor.ButtonAcquiter->isEnabled());
         ReplaceAction(editor, 2, QStringLiteral("nouveau"));
         ReplaceAction(editor, 4, QString());
         ReplaceAction(editor, 5, QStringLiteral("   "));
