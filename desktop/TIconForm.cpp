@@ -110,9 +110,7 @@ void TIconForm::buildAlarmEntries() {
             },
             Qt::QueuedConnection);
     }
-    dueSeparator_ = PopupMenu->addSeparator();
     snoozeMenu_->menuAction()->setVisible(false);
-    dueSeparator_->setVisible(false);
 }
 
 void TIconForm::showDueRecords(const std::vector<std::string>& lines) {
@@ -134,7 +132,6 @@ void TIconForm::showDueRecords(const std::vector<std::string>& lines) {
         acknowledgeEntries_.push_back(entry);
     }
     snoozeMenu_->menuAction()->setVisible(!lines.empty());
-    dueSeparator_->setVisible(!lines.empty());
 }
 
 void TIconForm::showSoundOn(bool on) {

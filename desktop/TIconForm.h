@@ -108,7 +108,6 @@ class TIconForm : public QObject {
     std::vector<std::string> dueLines_;
     std::vector<QAction*> acknowledgeEntries_;
     QMenu* snoozeMenu_ = nullptr;
-    QAction* dueSeparator_ = nullptr;
     QAction* soundEntry_ = nullptr;
     QPointer<QWidget> mainWindow_;
     std::function<bool()> closeQuery_;

@@ -24,7 +24,10 @@ from xdesk import (
 # A fixed day: argument mode has something pending, the 15H alarm is due.
 NOW = "2026-12-15 14:56:30"
 PENDING = ["26/12/15 15H  R\u00e9union budget", "26/12/15 18H  Appeler Marie"]
-MENU = ["Fermer menu", "Restaurer", "Quitter"]
+ACKNOWLEDGE = "Acquitter : 15H R\u00e9union budget"
+# From the first tick on, while 15H is due.
+MENU = [ACKNOWLEDGE, "Rappeler dans", "Fermer menu", "Restaurer", "Son de l'alarme", "Quitter"]
+SNOOZE = ["5 minutes", "10 minutes", "15 minutes", "30 minutes", "1 heure"]
 
 
 class DesktopCase(unittest.TestCase):
@@ -69,7 +72,7 @@ class TrayMenu(DesktopCase):
     def test_each_entry_in_both_modes_by_mouse_and_keyboard(self):
         for argument_mode in (False, True):
             for by_keyboard in (False, True):
-                for entry in MENU:
+                for entry in ("Fermer menu", "Restaurer", "Quitter"):
                     with self.subTest(
                         argument_mode=argument_mode, keyboard=by_keyboard, entry=entry
                     ):
@@ -80,6 +83,7 @@ class TrayMenu(DesktopCase):
                             10,
                             "the start-up window state",
                         )
+                        app.FirstTick()
                         self.ChooseFromMenu(app, entry, by_keyboard)
                         if entry == "Quitter":
                             self.assertEqual(app.WaitExit(), 0)
@@ -94,6 +98,80 @@ class TrayMenu(DesktopCase):
                         # Still alive a moment later: the crash came after the restore.
                         self.assertTrue(Holds(app.Running, 0.5))
                         app.Stop()
+
+    def test_acknowledge_from_the_menu_writes_the_v_and_erases_the_text(self):
+        for by_keyboard in (False, True):
+            with self.subTest(keyboard=by_keyboard):
+                app = self.Start(argument_mode=True)
+                WaitFor(app.TrayIcon, 10, "the tray icon")
+                app.FirstTick()
+                if not by_keyboard:
+                    app.ClickIcon(3)
+                    WaitFor(app.Menu, 10, "the tray menu")
+                    self.desktop.Screenshot("tray-menu-due")
+                    self.desktop.Key("Escape")
+                    WaitFor(lambda: app.Menu() is None, 10, "the menu to close")
+                self.ChooseFromMenu(app, ACKNOWLEDGE, by_keyboard)
+                WaitFor(lambda: app.Named(OVERLAY_TITLE) is None, 10, "the alarm text erased")
+                WaitFor(
+                    lambda: "26/12/15 15HV R\u00e9union budget\r\n" in app.DataFile(),
+                    10,
+                    "the V in the data file",
+                )
+                self.assertIn("26/12/15 18H  Appeler Marie", app.DataFile())
+                # The next tick finds nothing due: no text comes back.
+                self.assertTrue(Holds(lambda: app.Named(OVERLAY_TITLE) is None, 11))
+                app.Stop()
+
+    def test_snooze_takes_the_text_away_until_its_time(self):
+        clock = os.path.join(self.desktop.folder, "faketime-%d" % os.getpid())
+        with open(clock, "w") as spec:
+            spec.write("@" + NOW + "\n")
+        environment = FakeTimeEnvironment(NOW)
+        del environment["FAKETIME"]
+        environment.update({"FAKETIME_TIMESTAMP_FILE": clock, "FAKETIME_NO_CACHE": "1"})
+        app = self.Start(argument_mode=True, now=None, extra_env=environment)
+        WaitFor(app.TrayIcon, 10, "the tray icon")
+        app.FirstTick()
+        app.ClickIcon(3)
+        WaitFor(app.Menu, 10, "the tray menu")
+        # Down to « Rappeler dans », its submenu opened on its first entry.
+        self.desktop.Key(*(["Down"] * (MENU.index("Rappeler dans") + 1) + ["Right"]))
+
+        def Menus():
+            return [
+                w
+                for w in app.Windows()
+                if w["viewable"]
+                and w["geometry"][3] > 48
+                and w["name"] not in (OVERLAY_TITLE, BOX_TITLE)
+                and not w["name"].startswith(TITLE)
+            ]
+
+        WaitFor(lambda: len(Menus()) >= 2, 10, "the submenu")
+        self.desktop.Screenshot("tray-menu-snooze")
+        self.desktop.Key("Return")
+        WaitFor(lambda: app.Named(OVERLAY_TITLE) is None, 10, "the alarm text put off")
+        WaitFor(
+            lambda: "RAPPEL 2026-12-15 15:0" in app.StateFile()
+            and "26/12/15 15H R\u00e9union budget" in app.StateFile(),
+            10,
+            "the snooze in the state file",
+        )
+        self.assertTrue(Holds(lambda: app.Named(OVERLAY_TITLE) is None, 11), "back too soon")
+        # Five minutes on: the next tick shows it again.
+        with open(clock, "w") as spec:
+            spec.write("@2026-12-15 15:04:00\n")
+        WaitFor(lambda: app.Named(OVERLAY_TITLE), 20, "the alarm text back")
+        self.desktop.Screenshot("alarm-after-snooze")
+
+    def test_sound_entry_unchecked_is_kept_in_the_state_file(self):
+        app = self.Start(argument_mode=True)
+        WaitFor(app.TrayIcon, 10, "the tray icon")
+        app.FirstTick()
+        self.ChooseFromMenu(app, "Son de l'alarme", by_keyboard=True)
+        WaitFor(lambda: "SON non\r\n" in app.StateFile(), 10, "the sound off in the state file")
+        self.assertTrue(app.Running())
 
     def test_left_click_restores_and_minimize_hides_again(self):
         app = self.Start(argument_mode=True)
@@ -298,11 +376,15 @@ class StatusNotifierItem(DesktopCase):
 
     def test_each_menu_entry_over_dbus(self):
         self.Panel()
-        for entry in MENU:
+        for entry in ("Fermer menu", "Restaurer", "Quitter"):
             with self.subTest(entry=entry):
                 app = self.Start(argument_mode=True)
                 item = self.Item(app)
-                self.assertEqual([label for _, label in self.host.MenuEntries(item)], MENU)
+                WaitFor(
+                    lambda: [label for _, label in self.host.MenuEntries(item)] == MENU,
+                    20,
+                    "the due record's entries",
+                )
                 self.host.Click(item, entry)
                 if entry == "Quitter":
                     self.assertEqual(app.WaitExit(), 0)
@@ -317,10 +399,54 @@ class StatusNotifierItem(DesktopCase):
                 self.assertTrue(Holds(app.Running, 0.5))
                 app.Stop()
 
+    def test_alarm_entries_over_dbus(self):
+        self.Panel()
+        app = self.Start(argument_mode=True)
+        item = self.Item(app)
+        # Before the first tick nothing is due.
+        self.assertEqual(
+            [label for _, label in self.host.MenuEntries(item)],
+            ["Fermer menu", "Restaurer", "Son de l'alarme", "Quitter"],
+        )
+        WaitFor(
+            lambda: [label for _, label in self.host.MenuEntries(item)] == MENU,
+            20,
+            "the due record's entries",
+        )
+        self.assertEqual(
+            [label for _, label in self.host.MenuEntries(item, "Rappeler dans")], SNOOZE
+        )
+        self.host.Click(item, "10 minutes", "Rappeler dans")
+        WaitFor(lambda: "RAPPEL 2026-12-15 15:0" in app.StateFile(), 10, "the snooze kept")
+        WaitFor(
+            lambda: [label for _, label in self.host.MenuEntries(item)][0] == "Fermer menu",
+            10,
+            "the entries gone while it is put off",
+        )
+        self.host.Click(item, "Son de l'alarme")
+        WaitFor(lambda: "SON non" in app.StateFile(), 10, "the sound off")
+
+        other = self.Start(argument_mode=True, records=["26/12/15 15H  Dentiste"])
+        other_item = self.Item(other)
+        WaitFor(
+            lambda: [label for _, label in self.host.MenuEntries(other_item)][0]
+            == "Acquitter : 15H Dentiste",
+            20,
+            "the due record's entry",
+        )
+        self.host.Click(other_item, "Acquitter : 15H Dentiste")
+        WaitFor(lambda: other.DataFile() == "26/12/15 15HV Dentiste\r\n", 10, "the V written")
+        WaitFor(
+            lambda: [label for _, label in self.host.MenuEntries(other_item)][0] == "Fermer menu",
+            10,
+            "the entries gone once acknowledged",
+        )
+
     def test_restore_by_pointer_in_the_panels_menu(self):
         self.Panel()
         app = self.Start(argument_mode=True)
         self.Item(app)
+        app.FirstTick()
         time.sleep(1)  # the panel draws the icon a moment after the registration
         before = set(self.desktop.Stacking())
         # The panel is at the top, its notification area first, one icon in it.

@@ -20,7 +20,8 @@ from xdesk import (
 )
 
 NOW = "2026-12-15 14:56:30"
-MENU = ["Fermer menu", "Restaurer", "Quitter"]
+# From the first tick on, while the record is due.
+MENU = ["Acquitter : ", "Rappeler dans", "Fermer menu", "Restaurer", "Son de l'alarme", "Quitter"]
 RECORD = "15H  D\u00e9jeuner Pierre & Marie <b>vite</b> a_b  c"
 
 
@@ -88,6 +89,8 @@ class GnomeAppIndicator(GnomeCase):
         app = self.Start()
         key = self.Icon(app)
         self.assertIsNone(self.MainWindow(app))
+        # The first tick makes the record due and adds its entries.
+        WaitFor(lambda: self.Overlay(app), 20, "the first tick's alarm text")
         self.desktop.ClickIndicator(key)
         WaitFor(lambda: self.desktop.IndicatorMenuOpen(key), 10, "the menu on a left click")
         entries = WaitFor(
@@ -95,7 +98,11 @@ class GnomeAppIndicator(GnomeCase):
         )
         # The record as written, inactive, above the three entries.
         self.assertEqual(entries[0], [RECORD, False])
-        self.assertEqual([label for label, _ in entries[1:]], MENU)
+        labels = [label for label, _ in entries[1:]]
+        self.assertTrue(
+            labels[0].startswith("Acquitter : 15H D\u00e9jeuner Pierre & Marie"), labels
+        )
+        self.assertEqual(labels[1:], MENU[1:])
         self.desktop.Screenshot("gnome-menu")
         self.desktop.ChooseInIndicatorMenu(key, "Restaurer")
         WaitFor(lambda: self.MainWindow(app), 15, "the restored window")

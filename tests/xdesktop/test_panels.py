@@ -19,7 +19,8 @@ from xdesk import (
 )
 
 NOW = "2026-12-15 14:56:30"
-MENU = ["Fermer menu", "Restaurer", "Quitter"]
+# From the first tick on, while the record is due.
+MENU = ["Acquitter : ", "Rappeler dans", "Fermer menu", "Restaurer", "Son de l'alarme", "Quitter"]
 # Records whose tip is awkward for one host or another: markup, entities,
 # two blanks, accents.
 AWKWARD = [
@@ -102,7 +103,8 @@ class PanelCase(unittest.TestCase):
 
     def ChooseByPointer(self, app, entry, panel_top):
         """Right click on the icon's red mark in the panel, then the entry in
-        the menu the host draws."""
+        the menu the host draws, once the first tick made the record due."""
+        app.FirstTick()
         before = set(self.desktop.Stacking())
         spots = WaitFor(lambda: RedSpots(self.desktop, panel_top), 20, "the icon drawn")
         x, y = spots[len(spots) // 2]

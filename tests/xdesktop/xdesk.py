@@ -451,6 +451,22 @@ class Calepin:
         main = self.FindMainWindow()
         return main is not None and self.desktop.WmState(main["id"]) == "Iconic"
 
+    def FirstTick(self):
+        """Waits for the first tick (10 s after start) to show the due record."""
+        return WaitFor(lambda: self.Named(OVERLAY_TITLE), 20, "the first tick's alarm text")
+
+    def StateFile(self):
+        """The alarm state file's text, empty while there is none."""
+        try:
+            with open(os.path.join(self.folder, "calepin.alm"), "rb") as state:
+                return state.read().decode("cp1252")
+        except FileNotFoundError:
+            return ""
+
+    def DataFile(self):
+        with open(self.data, "rb") as data:
+            return data.read().decode("cp1252")
+
     def TrayIcon(self):
         """The icon's window, when it is docked and shown."""
         for w in self.Windows():
@@ -576,18 +592,26 @@ class StatusNotifier:
         """The tooltip's title: Qt writes the whole tip there."""
         return str(self.Properties(item)["ToolTip"][2])
 
-    def MenuEntries(self, item):
-        """(id, label) of each entry of the item's D-Bus menu, in order."""
+    def MenuEntries(self, item, submenu=None):
+        """(id, label) of each entry a host shows in the item's D-Bus menu, in
+        order; of the entry labelled submenu's own menu when given."""
         service = item[0]
         menu = self.bus.get_object(service, self.Properties(item)["Menu"], introspect=False)
         layout = menu.GetLayout(0, -1, self.dbus.Array([], signature="s"), dbus_interface=self.MENU)
-        return [(int(child[0]), str(child[1].get("label", ""))) for child in layout[1][2]]
+        children = layout[1][2]
+        if submenu is not None:
+            children = next(c[2] for c in children if str(c[1].get("label", "")) == submenu)
+        return [
+            (int(child[0]), str(child[1].get("label", "")))
+            for child in children
+            if bool(child[1].get("visible", True))
+        ]
 
-    def Click(self, item, label):
+    def Click(self, item, label, submenu=None):
         """A host's click on a menu entry: the "clicked" event."""
         service = item[0]
         menu = self.bus.get_object(service, self.Properties(item)["Menu"], introspect=False)
-        entry = dict((text, number) for number, text in self.MenuEntries(item))[label]
+        entry = dict((text, number) for number, text in self.MenuEntries(item, submenu))[label]
         menu.Event(
             entry,
             "clicked",
