@@ -29,7 +29,9 @@ const NotificationServer::Notice kNotice{
 // that the bus starts it on the first call; stopped by its pid.
 class PrivateBus {
   public:
-    explicit PrivateBus(bool activatable) {
+    explicit PrivateBus(bool activatable, QStringList capabilities = {QStringLiteral("actions"),
+                                                                      QStringLiteral("body")})
+        : capabilities_(std::move(capabilities)) {
         const QString services = dir_.filePath(QStringLiteral("services"));
         QDir().mkpath(services);
         address_ = QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("bus"));
@@ -80,9 +82,11 @@ class PrivateBus {
     }
     bool serverRunning() const { return bus().interface()->isServiceRegistered(kService).value(); }
     int logged(const QString& call) const {
+        return int(log().count(QStringLiteral("\"call\": \"%1\"").arg(call).toUtf8()));
+    }
+    QByteArray log() const {
         QFile log(log_);
-        if (!log.open(QIODevice::ReadOnly)) return 0;
-        return int(log.readAll().count(QStringLiteral("\"call\": \"%1\"").arg(call).toUtf8()));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     }
     // The user chooses an action in the server's notification.
     void invoke(quint32 id, const QString& action) const {
@@ -100,8 +104,9 @@ class PrivateBus {
         file.write(text.toUtf8());
     }
     QStringList ServerCommand() const {
-        return {QStringLiteral("/usr/bin/python3"), QStringLiteral(CALEPIN_FAKE_NOTIFICATIONS),
-                log_, QStringLiteral("actions"), QStringLiteral("body")};
+        return QStringList{QStringLiteral("/usr/bin/python3"),
+                           QStringLiteral(CALEPIN_FAKE_NOTIFICATIONS), log_} +
+               capabilities_;
     }
     // The bus's children (the server it starts) find it as their session bus.
     QProcessEnvironment Environment() const {
@@ -110,6 +115,7 @@ class PrivateBus {
         return environment;
     }
 
+    QStringList capabilities_;
     QTemporaryDir dir_;
     QString address_;
     QString log_;
@@ -169,6 +175,41 @@ TEST(DesktopNotifications, ServerStartedLaterIsAnnounced) {
     bus.invoke(posted, QStringLiteral("default"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return actions.count() == 1; }, 10000));
     EXPECT_EQ(appeared.count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The alarm sound goes with the notice where the server plays sounds;
+// anywhere else, or without a server, the program is told to play it.
+TEST(DesktopNotifications, TheSoundWithTheNoticeOnlyWhereTheServerPlaysIt) {
+    NotificationServer::Notice withSound = kNotice;
+    withSound.sound = true;
+    for (const bool playsSounds : {true, false}) {
+        QStringList capabilities = {QStringLiteral("actions"), QStringLiteral("body")};
+        if (playsSounds) capabilities << QStringLiteral("sound");
+        PrivateBus bus(true, capabilities);
+        ASSERT_TRUE(bus.connected());
+        DesktopNotifications notifications(kBusName);
+        QSignalSpy leftToUs(&notifications, &NotificationServer::soundLeftToUs);
+        quint32 posted = 0;
+        notifications.notify(0, withSound, [&](quint32 id) { posted = id; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return posted != 0; }, 30000));
+        EXPECT_EQ(bus.log().contains("\"sound_name\": \"alarm-clock-elapsed\""), playsSounds);
+        EXPECT_EQ(leftToUs.count(), playsSounds ? 0 : 1);
+        // A notice without the sound says nothing of it.
+        posted = 0;
+        notifications.notify(0, kNotice, [&](quint32 id) { posted = id; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return posted != 0; }, 30000));
+        EXPECT_EQ(leftToUs.count(), playsSounds ? 0 : 1);
+    }
+    PrivateBus noServer(false);
+    ASSERT_TRUE(noServer.connected());
+    DesktopNotifications notifications(kBusName);
+    QSignalSpy leftToUs(&notifications, &NotificationServer::soundLeftToUs);
+    notifications.notify(0, withSound, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return leftToUs.count() == 1; }, 30000));
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ class Server(dbus.service.Object):
             body=str(body),
             actions=[str(a) for a in actions],
             urgency=int(hints["urgency"]) if "urgency" in hints else None,
+            sound_name=str(hints.get("sound-name", "")),
             timeout=int(timeout),
         )
         return number
