@@ -169,6 +169,20 @@ class SessionBus(unittest.TestCase):
         WaitFor(lambda: app.Named(OVERLAY_TITLE) is None, 20, "the alarm text erased")
         self.assertEqual(len(self.Calls(log, "Notify")), 1, "posted once")
 
+    def test_notification_snoozed_through_its_action(self):
+        log = self.StartServer("actions", "body", "sound")
+        app = self.Start(records=PENDING)
+        posted = WaitFor(lambda: self.Calls(log, "Notify"), 30, "the notification")[0]
+        self.assertEqual(posted["actions"][-2:], ["rappeler", "Rappeler dans 10 min"])
+        # The server plays sounds: the alarm's goes with the notification.
+        self.assertEqual(posted["sound_name"], "alarm-clock-elapsed")
+        WaitFor(lambda: app.Named(OVERLAY_TITLE), 20, "the alarm text")
+        self.Invoke(posted["id"], "rappeler")
+        WaitFor(lambda: app.Named(OVERLAY_TITLE) is None, 20, "the alarm text put off")
+        with open(os.path.join(app.folder, "calepin.alm"), "rb") as state:
+            self.assertIn(b" 26/12/15 15H R\xe9union & <b>budget</b>\r\n", state.read())
+        self.assertNotIn("15HV", self.DataFile(app))
+
     def test_notification_plain_and_closed_when_acknowledged_elsewhere(self):
         log = self.StartServer("body")
         app = self.Start(records=PENDING)
