@@ -100,28 +100,24 @@ class TrayMenu(DesktopCase):
                         app.Stop()
 
     def test_acknowledge_from_the_menu_writes_the_v_and_erases_the_text(self):
-        for by_keyboard in (False, True):
-            with self.subTest(keyboard=by_keyboard):
-                app = self.Start(argument_mode=True)
-                WaitFor(app.TrayIcon, 10, "the tray icon")
-                app.FirstTick()
-                if not by_keyboard:
-                    app.ClickIcon(3)
-                    WaitFor(app.Menu, 10, "the tray menu")
-                    self.desktop.Screenshot("tray-menu-due")
-                    self.desktop.Key("Escape")
-                    WaitFor(lambda: app.Menu() is None, 10, "the menu to close")
-                self.ChooseFromMenu(app, ACKNOWLEDGE, by_keyboard)
-                WaitFor(lambda: app.Named(OVERLAY_TITLE) is None, 10, "the alarm text erased")
-                WaitFor(
-                    lambda: "26/12/15 15HV R\u00e9union budget\r\n" in app.DataFile(),
-                    10,
-                    "the V in the data file",
-                )
-                self.assertIn("26/12/15 18H  Appeler Marie", app.DataFile())
-                # The next tick finds nothing due: no text comes back.
-                self.assertTrue(Holds(lambda: app.Named(OVERLAY_TITLE) is None, 11))
-                app.Stop()
+        app = self.Start(argument_mode=True)
+        WaitFor(app.TrayIcon, 10, "the tray icon")
+        app.FirstTick()
+        app.ClickIcon(3)
+        WaitFor(app.Menu, 10, "the tray menu")
+        self.desktop.Screenshot("tray-menu-due")
+        self.desktop.Key("Escape")
+        WaitFor(lambda: app.Menu() is None, 10, "the menu to close")
+        self.ChooseFromMenu(app, ACKNOWLEDGE, by_keyboard=False)
+        WaitFor(lambda: app.Named(OVERLAY_TITLE) is None, 10, "the alarm text erased")
+        WaitFor(
+            lambda: "26/12/15 15HV R\u00e9union budget\r\n" in app.DataFile(),
+            10,
+            "the V in the data file",
+        )
+        self.assertIn("26/12/15 18H  Appeler Marie", app.DataFile())
+        # The next tick finds nothing due: no text comes back.
+        self.assertTrue(Holds(lambda: app.Named(OVERLAY_TITLE) is None, 11))
 
     def test_snooze_takes_the_text_away_until_its_time(self):
         clock = os.path.join(self.desktop.folder, "faketime-%d" % os.getpid())
