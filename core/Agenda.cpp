@@ -96,11 +96,10 @@ bool Agenda::acknowledge(const std::string& line, TDateTime day) {
     const std::string key = DayKey(day);
     const std::vector<std::string> present = lines_->linesOfDay(key);
     const bool isRecord = std::find(present.begin(), present.end(), line) != present.end();
-    if (!isRecord && day == Today()) {
+    if (!isRecord && day == Today() && followed_ != nullptr) {
         const std::vector<std::string> followed = pendingFollowedToday();
         if (std::find(followed.begin(), followed.end(), line) != followed.end()) {
-            followedAcknowledged_.insert(line);
-            return true;
+            return followed_->acknowledgeFollowed(line);
         }
     }
     if (!isRecord) {
@@ -386,8 +385,7 @@ std::vector<std::string> Agenda::pendingFollowedToday() const {
     std::vector<std::string> pending;
     if (followed_ == nullptr) return pending;
     for (FollowedLine& event : followed_->followedOn(Today())) {
-        if (event.alarms && !followedAcknowledged_.contains(event.line))
-            pending.push_back(std::move(event.line));
+        if (event.alarms && !event.acknowledged) pending.push_back(std::move(event.line));
     }
     return pending;
 }

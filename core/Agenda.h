@@ -149,9 +149,9 @@ class Agenda : public OccurrenceSource {
     void noteListedMissed(const std::vector<MissedAlarm>& records);
     // The calendars followed at an address; their events alarm like records
     // when the user asked for alarms from their calendar. None when null.
-    void setFollowedSource(const FollowedSource* source) { followed_ = source; }
+    void setFollowedSource(FollowedSource* source) { followed_ = source; }
     // Today's events of the calendars followed with alarms, not acknowledged
-    // since the program started (they are not records: no flag is kept).
+    // (they are not records: the calendar keeps the acknowledgement).
     std::vector<std::string> pendingFollowedToday() const;
     // Puts `records` off for `minutes` from now: not due until then. Throws
     // when the state file cannot be written; this copy holds the snooze all
@@ -192,8 +192,7 @@ class Agenda : public OccurrenceSource {
     AgendaStore store_;
     SeriesStore series_;
     AlarmStateStore alarmState_;
-    const FollowedSource* followed_ = nullptr;
-    std::set<std::string> followedAcknowledged_;
+    FollowedSource* followed_ = nullptr;
     std::optional<std::string> seriesReadError_;
     std::shared_ptr<const SeriesCalendar> calendar_;
     std::vector<PreparedSeries> prepared_;

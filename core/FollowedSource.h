@@ -11,8 +11,9 @@
 struct FollowedLine {
     // "yy/mm/dd HHH  text", as a record of that day and hour would be.
     std::string line;
-    std::string calendar;  // the calendar's name, UTF-8
-    bool alarms = false;   // the user asked for alarms from that calendar
+    std::string calendar;       // the calendar's name, UTF-8
+    bool alarms = false;        // the user asked for alarms from that calendar
+    bool acknowledged = false;  // its alarm was acknowledged
 };
 
 class FollowedSource {
@@ -21,4 +22,7 @@ class FollowedSource {
     // The day's events by hour, and at one hour in the calendars' order.
     virtual std::vector<FollowedLine> followedOn(TDateTime day) const = 0;
     virtual bool hasFollowed(TDateTime day) const = 0;
+    // Keeps today's event `line` acknowledged (beside the calendar, never in
+    // the data file); false when no calendar followed has it today.
+    virtual bool acknowledgeFollowed(const std::string& line) = 0;
 };

@@ -100,12 +100,31 @@ const std::vector<FollowedEvent>& CalendarFollower::eventsOfDay(std::string_view
 std::vector<FollowedLine> CalendarFollower::followedOn(TDateTime day) const {
     std::vector<FollowedLine> lines;
     for (const FollowedEvent& event : eventsOfDay(DayKey(day))) {
-        lines.push_back({event.line, event.calendar.toStdString(), event.alarms});
+        lines.push_back(
+            {event.line, event.calendar.toStdString(), event.alarms, event.acknowledged});
     }
     return lines;
 }
 
 bool CalendarFollower::hasFollowed(TDateTime day) const { return days_.contains(DayKey(day)); }
+
+bool CalendarFollower::acknowledgeFollowed(const std::string& line) {
+    const std::string today = DayKey(Today());
+    if (line.compare(0, 8, today) != 0) return false;
+    for (const FollowedEvent& event : eventsOfDay(today)) {
+        if (event.line != line) continue;
+        // Only today's are kept: an acknowledgement goes with its day.
+        changeEntry(event.calendarId, [&line, &today](FollowedCalendar& c) {
+            std::erase_if(c.acknowledged, [&today](const std::string& kept) {
+                return kept.compare(0, 8, today) != 0;
+            });
+            c.acknowledged.insert(line);
+        });
+        rebuildDays();
+        return true;
+    }
+    return false;
+}
 
 bool CalendarFollower::reading() const {
     return std::any_of(readings_.begin(), readings_.end(), [](const auto& entry) {
@@ -347,7 +366,8 @@ void CalendarFollower::rebuildDays() {
         if (it == events_.end()) continue;
         for (const PlannedRecord& record : it->second) {
             days_[record.line.substr(0, 8)].push_back(
-                {record.line, calendar.name, calendar.id, calendar.alarms});
+                {record.line, calendar.name, calendar.id, calendar.alarms,
+                 calendar.acknowledged.contains(record.line)});
         }
     }
     for (auto& [day, events] : days_) {

@@ -27,6 +27,7 @@ struct FollowedEvent {
     QString calendar;  // the calendar's name
     QString calendarId;
     bool alarms = false;  // the user asked for alarms from this calendar
+    bool acknowledged = false;
 };
 
 class CalendarFollower : public QObject, public FollowedSource {
@@ -59,6 +60,7 @@ class CalendarFollower : public QObject, public FollowedSource {
 
     std::vector<FollowedLine> followedOn(TDateTime day) const override;
     bool hasFollowed(TDateTime day) const override;
+    bool acknowledgeFollowed(const std::string& line) override;
 
     void refresh(const QString& id);
     void refreshAll();

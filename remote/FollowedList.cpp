@@ -44,6 +44,14 @@ QJsonObject ToJson(const FollowedCalendar& calendar) {
         object[QLatin1String("offlineSince")] = calendar.offlineSince.toString(Qt::ISODate);
     }
     if (!calendar.problem.isEmpty()) object[QLatin1String("problem")] = calendar.problem;
+    if (!calendar.acknowledged.empty()) {
+        QJsonArray lines;
+        // Windows-1252 bytes, one code point each.
+        for (const std::string& line : calendar.acknowledged) {
+            lines.append(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+        }
+        object[QLatin1String("acknowledged")] = lines;
+    }
     return object;
 }
 
@@ -69,6 +77,9 @@ bool FromJson(const QJsonObject& object, FollowedCalendar& calendar) {
     calendar.offlineSince =
         QDateTime::fromString(object[QLatin1String("offlineSince")].toString(), Qt::ISODate);
     calendar.problem = object[QLatin1String("problem")].toString();
+    for (const QJsonValue& line : object[QLatin1String("acknowledged")].toArray()) {
+        calendar.acknowledged.insert(line.toString().toLatin1().toStdString());
+    }
     return true;
 }
 

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "remote/CalendarFetch.h"
@@ -28,6 +30,8 @@ struct FollowedCalendar {
     QDateTime lastGood;            // the last good answer (fresh or 304)
     QDateTime offlineSince;        // the first failed read since then; null when none
     QString problem;               // French: why the last read gave nothing, if it did
+    // Today's events whose alarm was acknowledged, as their record lines.
+    std::set<std::string> acknowledged;
 };
 
 // $XDG_DATA_HOME/calepin/followed/<the agenda's identity>.

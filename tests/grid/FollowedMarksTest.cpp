@@ -13,10 +13,11 @@ class ClubCalendar : public FollowedSource {
   public:
     std::vector<FollowedLine> followedOn(TDateTime day) const override {
         if (day != BuildDate(2003, 7, 14)) return {};
-        return {{ComposeAgendaLine(day, " 9H", " ", "Piscine <b>"), "Club", false},
-                {ComposeAgendaLine(day, "18H", " ", "Match"), "Foot & co", true}};
+        return {{ComposeAgendaLine(day, " 9H", " ", "Piscine <b>"), "Club", false, false},
+                {ComposeAgendaLine(day, "18H", " ", "Match"), "Foot & co", true, false}};
     }
     bool hasFollowed(TDateTime day) const override { return day == BuildDate(2003, 7, 14); }
+    bool acknowledgeFollowed(const std::string&) override { return false; }
 };
 
 bool IsFuchsia(QColor c) { return c.red() > 200 && c.blue() > 200 && c.green() < 60; }

@@ -100,6 +100,13 @@ TEST_F(FollowedInWindow, AlarmsOnlyWhenAskedAndAcknowledgedWithoutARecord) {
     tickAt(14, 10);
     EXPECT_EQ(ShownOverlay(), nullptr);
     EXPECT_EQ(readAgenda(), "");
+
+    // Kept beside the calendar: a later start does not ring it again.
+    window.reset();
+    openRead();
+    tickAt(14, 20);
+    EXPECT_EQ(ShownOverlay(), nullptr);
+    EXPECT_FALSE(alarmPending());
 }
 
 TEST_F(FollowedInWindow, MenuLineSaysItsStateAndStopsFollowing) {
