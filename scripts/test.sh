@@ -12,12 +12,13 @@ cd "$(dirname "$0")/.."
 # for the accessibility test, a private session bus, the bus launcher and pyatspi;
 # for the iCalendar export, two programs that read it; the locales' sources, from
 # which the build makes a Turkish locale for the case-blind compares' tests; for
-# the CalDAV sync, a server (its htpasswd logins in bcrypt) and a client.
+# the CalDAV sync, a server (its htpasswd logins in bcrypt), a client and a
+# secret store.
 bash scripts/packages.sh libgtest-dev libgmock-dev locales \
      desktop-file-utils appstream gtk-update-icon-cache libglib2.0-bin \
      xvfb openbox trayer xdotool x11-utils imagemagick faketime libsm-dev libice-dev python3 \
      dbus-x11 at-spi2-core python3-pyatspi khal python3-icalendar \
-     radicale python3-bcrypt python3-caldav
+     radicale python3-bcrypt python3-caldav gnome-keyring
 # The desktops with StatusNotifierItem hosts, read over D-Bus: Xfce's panel on
 # X, and sway with waybar on Wayland. Without their recommends, which would
 # bring whole desktops (and with waybar, a newer systemd). python3-gi runs the
