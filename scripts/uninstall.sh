@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Removes every file scripts/run.sh put in place, from the install manifest of
-# its build folder (RUN_BUILD_DIR, build-run by default). The data file
-# calepin.dat stays unless --purge is given. Honours CALEPIN_HOME as run.sh does.
+# its build folder (RUN_BUILD_DIR, build-run by default). The agenda's files
+# (calepin.dat, its repeated records calepin.rep, its alarm state calepin.alm)
+# and this machine's calendar settings ($XDG_DATA_HOME/calepin) stay unless
+# --purge is given. Honours CALEPIN_HOME as run.sh does.
 set -euo pipefail
 
 purge=0
@@ -9,7 +11,7 @@ case "${1:-}" in
   "") ;;
   --purge) purge=1 ;;
   *)
-    echo "Usage: bash scripts/uninstall.sh [--purge]  (--purge also deletes calepin.dat)" >&2
+    echo "Usage: bash scripts/uninstall.sh [--purge]  (--purge also deletes the records)" >&2
     exit 2
     ;;
 esac
@@ -55,15 +57,19 @@ rm -f -- "${XDG_CONFIG_HOME:-$HOME/.config}/autostart/calepin.desktop"
 bash "$(dirname "$0")/refresh_caches.sh" "$prefix"
 # The program, what an interrupted install or save left, and the lock file and
 # icon copy of earlier installs.
-rm -f -- "$home/calepin" "$home/calepin.new" "$home/calepin.png" "$home/calepin.dat.lock" \
-         "$home"/~calepin.dat.*.tmp "$home"/.calepin.dat.tmp-*
+agenda=(calepin.dat calepin.rep calepin.alm)
+rm -f -- "$home/calepin" "$home/calepin.new" "$home/calepin.png" "$home/calepin.dat.lock"
+for name in "${agenda[@]}"; do
+  rm -f -- "$home/~$name".*.tmp "$home/.$name".tmp-*
+done
 if [ "$purge" = 1 ]; then
-  rm -f -- "$home/calepin.dat"
+  for name in "${agenda[@]}"; do rm -f -- "${home:?}/$name"; done
+  rm -rf -- "${XDG_DATA_HOME:-$HOME/.local/share}/calepin"
 fi
 rmdir -- "$home" 2>/dev/null || true
 
 if [ -e "$home/calepin.dat" ]; then
-  echo "Calepin removed. Your records stay in $home/calepin.dat" \
+  echo "Calepin removed. Your records stay in $home (calepin.dat, calepin.rep, calepin.alm)" \
        "(bash scripts/uninstall.sh --purge deletes them)."
 else
   echo "Calepin removed."

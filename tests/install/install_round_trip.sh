@@ -101,10 +101,13 @@ for _ in $(seq 100); do
 done
 started=()
 
-# Uninstall keeps only the data file, --purge takes that too.
+# Uninstall keeps only the agenda's files (the alarm state is written at quit),
+# --purge takes them too.
 bash "$source_dir/scripts/uninstall.sh" >/dev/null
-left=$(cd "$HOME" && find . ! -type d)
-[ "$left" = "./${CALEPIN_HOME#"$HOME"/}/calepin.dat" ] || fail "left after uninstall: $left"
+left=$(cd "$HOME" && find . ! -type d | sort)
+agenda=./${CALEPIN_HOME#"$HOME"/}
+[ "$left" = "$(printf '%s\n' "$agenda/calepin.alm" "$agenda/calepin.dat")" ] ||
+  fail "left after uninstall: $left"
 bash "$source_dir/scripts/uninstall.sh" --purge >/dev/null
 left=$(cd "$HOME" && find . ! -type d)
 [ -z "$left" ] || fail "left after --purge: $left"
