@@ -59,7 +59,8 @@ void RunDayCommand(TCalendrier& grid, Agenda& agenda, DesktopMessage& alarmText,
     if (const FollowedSource* followed = grid.followedSource()) {
         ShowFollowedRows(*editor, followed->followedOn(day));
     }
-    DaySeries series(*editor, day, taken.occurrences, agenda.series(), taken.records);
+    // With the day's records out of the list, every series of the day shows.
+    DaySeries series(*editor, day, taken.occurrences, agenda.occurrencesOn(day), taken.records);
     series.fill();
     if (due) {
         if (const int row = RowOf(*editor, *due, recordRows))

@@ -117,24 +117,20 @@ void ApplySeriesChanges(Agenda& agenda, const SeriesChanges& changes,
 }
 
 DaySeries::DaySeries(TFormJour& editor, TDateTime day, std::vector<Occurrence> occurrences,
-                     const std::vector<Series>& allSeries,
+                     const std::vector<Occurrence>& fallingOn,
                      const std::vector<std::string>& dayRecords)
     : editor_(editor),
       day_(day),
       thisYear_(SplitDate(Today()).year),
       occurrences_(std::move(occurrences)),
       dayRecords_(dayRecords) {
-    // A record at a series' hour stands in for its occurrence: only those
-    // series are walked here.
-    for (const Series& series : allSeries) {
+    for (const Occurrence& one : fallingOn) {
+        const bool shown = std::any_of(occurrences_.begin(), occurrences_.end(),
+                                       [&](const Occurrence& o) { return o.series == one.series; });
         const bool recordAtItsHour = std::any_of(
             dayRecords.begin(), dayRecords.end(),
-            [&](const std::string& line) { return HourField(line) == series.hourField; });
-        if (!recordAtItsHour) continue;
-        const auto made = SeriesRule::Make(series, thisYear_);
-        if (const auto* rule = std::get_if<SeriesRule>(&made);
-            rule != nullptr && rule->fallsOn(day))
-            standIns_.push_back(series);
+            [&](const std::string& line) { return HourField(line) == one.series.hourField; });
+        if (!shown && recordAtItsHour) standIns_.push_back(one);
     }
 }
 
@@ -162,7 +158,8 @@ void DaySeries::fill() {
                       occurrence.line,  std::nullopt,      true};
         mark(row, rows_[row]);
     }
-    for (const Series& series : standIns_) {
+    for (const Occurrence& standIn : standIns_) {
+        const Series& series = standIn.series;
         const int row = HourRow(series);
         if (row < 0 || rows_.count(row) > 0) continue;
         // The row shows the record of that hour (the later one when two share it).
@@ -172,9 +169,7 @@ void DaySeries::fill() {
                 return HourField(line) == series.hourField && ActionText(line) == shown;
             });
         if (record == dayRecords_.rend()) continue;
-        const std::optional<std::string> words = wordsOf(series);
-        if (!words) continue;
-        rows_[row] = {Kind::StandIn, series, *words, *record, std::nullopt, false};
+        rows_[row] = {Kind::StandIn, series, standIn.description, *record, std::nullopt, false};
         mark(row, rows_[row]);
     }
     editor_.setRepeatHandler([this](int row) { repeat(row); });

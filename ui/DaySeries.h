@@ -51,9 +51,11 @@ void ApplySeriesChanges(Agenda& agenda, const SeriesChanges& changes,
 class DaySeries {
   public:
     // `occurrences`: the day's occurrences no record stands in for;
-    // `allSeries`: every series, to find those a record of the day stands in for.
+    // `fallingOn`: every series' occurrence of the day, stood in for or not
+    // (the agenda's occurrencesOn while the day's records are taken out), to
+    // find those one of `dayRecords` stands in for.
     DaySeries(TFormJour& editor, TDateTime day, std::vector<Occurrence> occurrences,
-              const std::vector<Series>& allSeries, const std::vector<std::string>& dayRecords);
+              const std::vector<Occurrence>& fallingOn, const std::vector<std::string>& dayRecords);
 
     // Shows the occurrences in the rows (after FillDayEditor) and hands the
     // editor its « Répéter... » handler.
@@ -86,14 +88,14 @@ class DaySeries {
 
     void repeat(int row);
     void mark(int row, const RowSeries& state);
-    // The series and its words, or a message when its rule has no days.
+    // The series in words, or nothing when its rule has no days.
     std::optional<std::string> wordsOf(const Series& series) const;
 
     TFormJour& editor_;
     TDateTime day_;
     int thisYear_;
     std::vector<Occurrence> occurrences_;
-    std::vector<Series> standIns_;  // series falling on the day, a record at their hour
+    std::vector<Occurrence> standIns_;  // occurrences a record of the day stands in for
     std::vector<std::string> dayRecords_;
     std::map<int, RowSeries> rows_;
 };
