@@ -1,9 +1,8 @@
 #include "desktop/SleepWatch.h"
 
-#include <QDBusConnection>
+SleepWatch::SleepWatch(QObject* parent) : SleepWatch(QDBusConnection::systemBus(), parent) {}
 
-SleepWatch::SleepWatch(QObject* parent) : QObject(parent) {
-    QDBusConnection bus = QDBusConnection::systemBus();
+SleepWatch::SleepWatch(QDBusConnection bus, QObject* parent) : QObject(parent) {
     if (!bus.isConnected()) return;
     bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                 QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),

@@ -3,6 +3,7 @@
 // (PrepareForSleep(false)). Without a system bus or logind nothing comes; the
 // tick's own look at the wall clock still finds the gap.
 
+#include <QDBusConnection>
 #include <QObject>
 
 class SleepWatch : public QObject {
@@ -10,6 +11,8 @@ class SleepWatch : public QObject {
 
   public:
     explicit SleepWatch(QObject* parent = nullptr);
+    // Listens on `bus` instead (tests: a private one).
+    SleepWatch(QDBusConnection bus, QObject* parent);
 
   signals:
     void resumed();
