@@ -1,5 +1,6 @@
 #include "ui/RepeatDialog.h"
 
+#include <unicode/rbnf.h>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <cstdint>
 #include <variant>
 
 #include "bridge/RecordText.h"
@@ -41,6 +43,16 @@ const QLocale& French() {
 }
 
 QString Utf8(const std::string& text) { return QString::fromStdString(text); }
+
+// « 1er », « 3e » : ICU's French ordinals, as the series' words have them.
+QString Ordinal(int n) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::RuleBasedNumberFormat format(icu::URBNF_ORDINAL, icu::Locale("fr"), status);
+    if (U_FAILURE(status)) return QString::number(n);
+    icu::UnicodeString text;
+    format.format(static_cast<std::int32_t>(n), text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
 
 // « Certains mois ... » as a sentence of its own.
 QString Sentence(const std::string& text) {
@@ -92,11 +104,7 @@ RepeatDialog::RepeatDialog(TDateTime firstDay, std::string hourField, std::strin
     const QString weekday = French().dayName(first.dayOfWeek(), QLocale::LongFormat);
     sameDayNumber =
         new QRadioButton(QStringLiteral("le même &jour (le %1)").arg(first.day()), this);
-    nthWeekday = new QRadioButton(
-        QStringLiteral("le %1 %2")
-            .arg(position == 1 ? QStringLiteral("1er") : QStringLiteral("%1e").arg(position),
-                 weekday),
-        this);
+    nthWeekday = new QRadioButton(QStringLiteral("le %1 %2").arg(Ordinal(position), weekday), this);
     lastDay = new QRadioButton(QStringLiteral("le &dernier jour"), this);
     auto* monthly = new QButtonGroup(this);
     for (QRadioButton* button : {sameDayNumber, nthWeekday, lastDay}) monthly->addButton(button);

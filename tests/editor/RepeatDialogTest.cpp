@@ -223,6 +223,14 @@ TEST_F(RepeatDialogTest, MissingDaySaidWhenTheSeriesIsMade) {
     EXPECT_EQ(dialog->series().rule, "FREQ=MONTHLY;BYMONTHDAY=31");
 }
 
+TEST_F(RepeatDialogTest, NthWeekdayNamedAsTheSeriesWordsSayIt) {
+    Open(BuildDate(2026, 12, 7));
+    EXPECT_EQ(dialog->nthWeekday->text(), QStringLiteral("le 1er lundi"));
+    dialog->kind->setCurrentIndex(static_cast<int>(RepeatKind::Monthly));
+    dialog->nthWeekday->setChecked(true);
+    EXPECT_EQ(dialog->preview->text(), QStringLiteral("↻ le 1er lundi de chaque mois"));
+}
+
 TEST_F(RepeatDialogTest, EscapeCancels) {
     Open();
     Key(Qt::Key_Escape);
