@@ -115,18 +115,25 @@ std::vector<MissedAlarm> FindMissedAlarms(const AgendaList* lines, TDateTime fro
     return missed;
 }
 
-AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& occurrences,
+AlarmCheck CheckAlarms(const AgendaList* lines, std::vector<std::string> occurrences,
                        const AlarmLeads& leads, const AlarmSnoozed& snoozed) {
     AlarmCheck check;
     std::vector<std::string> pending = ScanPendingToday(lines);
     if (lines != nullptr && !occurrences.empty()) {
-        std::vector<std::string> merged;
-        merged.reserve(pending.size() + occurrences.size());
-        std::merge(pending.begin(), pending.end(), occurrences.begin(), occurrences.end(),
-                   std::back_inserter(merged), [lines](const std::string& a, const std::string& b) {
-                       return lines->compare(a, b) < 0;
-                   });
-        pending = std::move(merged);
+        if (pending.empty()) {
+            pending = std::move(occurrences);
+        } else {
+            std::vector<std::string> merged;
+            merged.reserve(pending.size() + occurrences.size());
+            std::merge(std::make_move_iterator(pending.begin()),
+                       std::make_move_iterator(pending.end()),
+                       std::make_move_iterator(occurrences.begin()),
+                       std::make_move_iterator(occurrences.end()), std::back_inserter(merged),
+                       [lines](const std::string& a, const std::string& b) {
+                           return lines->compare(a, b) < 0;
+                       });
+            pending = std::move(merged);
+        }
     }
     if (pending.empty()) return check;
     check.pending = true;

@@ -58,7 +58,7 @@ using AlarmSnoozed = std::function<bool(std::string_view line)>;
 // The scan, the tip of its last line and the due lines, from one pass over the
 // list. `occurrences` are today's pending occurrence lines of repeated
 // records, in list order: pending as the list's are, merged among them.
-AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& occurrences = {},
+AlarmCheck CheckAlarms(const AgendaList* lines, std::vector<std::string> occurrences = {},
                        const AlarmLeads& leads = {}, const AlarmSnoozed& snoozed = {});
 
 // When a record of `day` first comes due under its lead; nothing for a line
