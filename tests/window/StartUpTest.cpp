@@ -4,9 +4,11 @@
 #include <QTest>
 #include <QTimer>
 #include <fstream>
+#include <iterator>
 
 #include "core/AgendaLines.h"
 #include "core/Alarm.h"
+#include "core/SeriesFile.h"
 #include "desktop/TIconForm.h"
 #include "grid/TCalendrier.h"
 #include "grid/YearView.h"
@@ -116,6 +118,33 @@ TEST_F(MainWindowFixture, UnreadableLinesAreReportedOnceAndKept) {
     clickDay(3, 10);
     ASSERT_TRUE(useEditor());
     EXPECT_EQ(readAgenda(), "26/03/10  9H  Premier\r\n26/03/12 11H  Apr\xE8s\r\n" + bad + "\r\n");
+}
+
+// The same for the side file of repeated records: said once, kept at a save.
+TEST_F(MainWindowFixture, UnreadableSeriesLinesAreReportedOnceAndKept) {
+    const std::filesystem::path side = SeriesFile(agendaPath());
+    const std::string series = "26/03/02  9H FREQ=WEEKLY - R\xE9union";
+    {
+        std::ofstream out(side, std::ios::binary);
+        out << series << "\r\npas une r\xE9p\xE9tition\r\n";
+    }
+    writeAgenda({"26/03/10  9H  Premier"});
+    MessageBoxSeen seen;
+    AnswerMessageBox("OK", &seen);
+    TForm1& form = openShown();
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_EQ(seen.text.toStdString(), "1 ligne du fichier des r\xC3\xA9p\xC3\xA9titions \"" +
+                                           side.string() +
+                                           "\" n'a pas pu \xC3\xAAtre lue. Elle est conserv\xC3\xA9"
+                                           "e telle quelle \xC3\xA0 la fin du fichier.");
+    EXPECT_EQ(form.agenda().series().size(), 1u);
+    Series later = form.agenda().series()[0];
+    later.text = "Plus tard";
+    ASSERT_TRUE(form.agenda().replaceSeries(form.agenda().series()[0], later));
+    std::ifstream in(side, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "26/03/02  9H FREQ=WEEKLY - Plus tard\r\npas une r\xE9p\xE9tition\r\n");
 }
 
 TEST_F(MainWindowFixture, OpensWithTwelveMonthsAtTheirDefaultSize) {
