@@ -27,7 +27,7 @@ bool Agenda::open() {
 bool Agenda::load() {
     if (lines_ == nullptr) return false;
     const bool present = store_.load(*lines_);
-    loadSeries();
+    if (!std::exchange(seriesAdopted_, false)) loadSeries();
     readAlarmState();
     return present;
 }
@@ -36,7 +36,7 @@ bool Agenda::adopt(LoadedAgenda loaded) {
     if (lines_ == nullptr) return false;
     *lines_ = std::move(loaded.lines);
     const bool present = store_.adoptLoad(std::move(loaded.state));
-    loadSeries();
+    if (!std::exchange(seriesAdopted_, false)) loadSeries();
     readAlarmState();
     return present;
 }
@@ -208,6 +208,38 @@ void Agenda::loadSeries() {
         seriesReadError_ = error.what();
     }
     prepareSeries();
+}
+
+SeriesAhead::SeriesAhead() = default;
+SeriesAhead::SeriesAhead(SeriesAhead&&) noexcept = default;
+SeriesAhead& SeriesAhead::operator=(SeriesAhead&&) noexcept = default;
+SeriesAhead::~SeriesAhead() = default;
+
+SeriesAhead Agenda::ReadSeriesAhead(const std::filesystem::path& file,
+                                    std::shared_ptr<const SeriesCalendar> calendar, int year) {
+    SeriesAhead ahead;
+    ahead.read_ = std::make_unique<Agenda>(file);
+    Agenda& read = *ahead.read_;
+    read.calendar_ = std::move(calendar);
+    read.loadSeries();
+    try {
+        read.yearDays(year);
+    } catch (const DateConversionError&) {
+        // A year the calendar has not: worked out when shown, as any other.
+    }
+    return ahead;
+}
+
+void Agenda::adoptSeries(SeriesAhead ahead) {
+    if (ahead.read_ == nullptr) return;
+    Agenda& read = *ahead.read_;
+    series_ = std::move(read.series_);
+    seriesReadError_ = std::move(read.seriesReadError_);
+    calendar_ = std::move(read.calendar_);
+    prepared_ = std::move(read.prepared_);
+    years_ = std::move(read.years_);
+    days_.clear();
+    seriesAdopted_ = true;
 }
 
 void Agenda::setSeriesCalendar(std::shared_ptr<const SeriesCalendar> calendar) {

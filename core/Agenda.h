@@ -49,6 +49,23 @@ struct DayEdit {
     std::vector<Occurrence> occurrences;
 };
 
+class Agenda;
+
+// The side file of an agenda read and its series' days of one year worked
+// out away from the agenda that shows them, on another thread: what the first
+// picture needs of them. Handed over whole to Agenda::adoptSeries.
+class SeriesAhead {
+  public:
+    SeriesAhead(SeriesAhead&&) noexcept;
+    SeriesAhead& operator=(SeriesAhead&&) noexcept;
+    ~SeriesAhead();
+
+  private:
+    friend class Agenda;
+    SeriesAhead();
+    std::unique_ptr<Agenda> read_;
+};
+
 class Agenda : public OccurrenceSource {
   public:
     explicit Agenda(std::filesystem::path file);
@@ -120,6 +137,13 @@ class Agenda : public OccurrenceSource {
 
     // Where the series' days come from; none (no occurrences) until given.
     void setSeriesCalendar(std::shared_ptr<const SeriesCalendar> calendar);
+    // The side file of `file` read and the days of `year` worked out with
+    // `calendar`, as load would; touches no agenda, so it may run on any thread.
+    static SeriesAhead ReadSeriesAhead(const std::filesystem::path& file,
+                                       std::shared_ptr<const SeriesCalendar> calendar, int year);
+    // Takes over what ReadSeriesAhead read of this agenda's side file; the
+    // next load or adopt then keeps it instead of reading the file again.
+    void adoptSeries(SeriesAhead ahead);
     // The series whose rule has no days, with the French reason.
     std::vector<std::pair<Series, std::string>> seriesProblems() const;
 
@@ -194,6 +218,7 @@ class Agenda : public OccurrenceSource {
     AlarmStateStore alarmState_;
     FollowedSource* followed_ = nullptr;
     std::optional<std::string> seriesReadError_;
+    bool seriesAdopted_ = false;
     std::shared_ptr<const SeriesCalendar> calendar_;
     std::vector<PreparedSeries> prepared_;
     // A few years at most: the one shown and today's.

@@ -34,7 +34,6 @@
 #include "grid/LayoutFont.h"
 #include "grid/TCalendrier.h"
 #include "grid/YearView.h"
-#include "interchange/RuleSeriesCalendar.h"
 #include "remote/CalendarFollower.h"
 #include "remote/SecretStore.h"
 #include "ui/CalDavMenu.h"
@@ -75,7 +74,7 @@ TForm1::TForm1(std::filesystem::path agendaFile, bool argumentMode,
       follower_(std::make_unique<CalendarFollower>(FollowedFolder(agenda_.path()), *secrets_)),
       argumentMode_(argumentMode),
       preload_(std::move(preload)) {
-    agenda_.setSeriesCalendar(std::make_shared<RuleSeriesCalendar>());
+    agenda_.setSeriesCalendar(seriesCalendar_);
     buildControls();
     connect(desktop_.get(), &DesktopSide::acknowledgeRequested, this,
             [this](const std::string& line) { acknowledgeAlarm(line); });
@@ -170,6 +169,15 @@ void TForm1::FormCreate(QObject*) {
     if (!normalMode_ || preload_ == nullptr) {
         loadAgenda();
     } else {
+        // The series' marks belong to the first picture: their days are
+        // worked out beside the toolkit's start, as the list's days are read.
+        seriesAhead_ = std::async(
+            std::launch::async, [this, calendar = seriesCalendar_, file = agenda_.path(), year] {
+                SeriesAhead ahead = Agenda::ReadSeriesAhead(file, calendar, year);
+                QMetaObject::invokeMethod(
+                    this, [this] { adoptSeriesAhead(); }, Qt::QueuedConnection);
+                return ahead;
+            });
         // Until the list is there the grids circle the days read ahead of it.
         showDayPreview();
         preload_->whenDaysRead(this, [this] { showDayPreview(); });
@@ -177,6 +185,12 @@ void TForm1::FormCreate(QObject*) {
         // is there.
         preload_->whenOver(this, [this] { RunReportingErrors([this] { loadAgenda(); }); });
     }
+}
+
+void TForm1::adoptSeriesAhead() {
+    if (!seriesAhead_.valid()) return;
+    agenda_.adoptSeries(seriesAhead_.get());
+    if (!agenda_.series().empty()) repaintMonths();
 }
 
 void TForm1::showDayPreview() {
@@ -193,6 +207,8 @@ void TForm1::loadAgenda() {
     // read fails.
     const bool previewed = months != nullptr && months->DayPreview() != nullptr;
     if (previewed) months->setDayPreview(nullptr);
+    // Waits for the series read ahead, so that the load keeps them.
+    adoptSeriesAhead();
     const bool present = preload_ != nullptr ? agenda_.adopt(preload_->take()) : agenda_.load();
     const bool anySeries = !agenda_.series().empty();
     if (present || previewed || anySeries) repaintMonths();

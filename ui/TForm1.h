@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "core/Agenda.h"
 #include "desktop/ApplicationService.h"
+#include "interchange/RuleSeriesCalendar.h"
 #include "ui/AgendaPreload.h"
 #include "ui/ExportCommand.h"
 #include "ui/MissedAlarmsWindow.h"
@@ -146,6 +148,8 @@ class TForm1 : public QWidget {
     // once; every command that reads or writes the list calls it first, so
     // none runs on a list not yet read. Repaints the grids.
     void loadAgenda();
+    // The series read ahead of the list, once they are (or at the load).
+    void adoptSeriesAhead();
     // Once at the load: a side file that could not be read, or lines of it kept.
     void showSeriesNotices();
     // The days read ahead of the list, in the grids until the list is there.
@@ -161,6 +165,8 @@ class TForm1 : public QWidget {
     void showFollowedInMenu();
     void askFollowedLogin(const QString& id);
 
+    // Before the agenda: it and the read ahead share it.
+    std::shared_ptr<const SeriesCalendar> seriesCalendar_ = std::make_shared<RuleSeriesCalendar>();
     Agenda agenda_;
     std::unique_ptr<DesktopSide> desktop_;
     std::unique_ptr<SecretStore> secrets_;
@@ -178,6 +184,8 @@ class TForm1 : public QWidget {
     // Placed again once the window manager's frame was known.
     bool placedInFrame_ = false;
     std::optional<std::string> acknowledgementWaiting_;
+    // Last: joined first at the end, while what it posts to can still take it.
+    std::future<SeriesAhead> seriesAhead_;
     std::deque<std::pair<std::filesystem::path, LauncherTokens>> importsWaiting_;
     // The wall clock at the last look for missed alarms; at start, the
     // state file's last tick of this machine.

@@ -14,10 +14,12 @@
 
 #include "core/AgendaLines.h"
 #include "core/Alarm.h"
+#include "core/SeriesFile.h"
 #include "grid/TCalendrier.h"
 #include "grid/YearView.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalWatch.h"
+#include "tests/support/TestFiles.h"
 #include "ui/AgendaPreload.h"
 
 namespace {
@@ -113,6 +115,24 @@ TEST_F(FirstPaintLoad, TheFirstPaintCirclesTheDaysReadAheadOfTheList) {
     go.set_value();
     ASSERT_TRUE(QTest::qWaitFor([this] { return agendaLines()->size() == 2; }, 10000));
     EXPECT_EQ(form.months->DayPreview(), nullptr);
+    EXPECT_TRUE(circled(3, 10));
+}
+
+// Repeated records are read ahead too, and marked before the list is there;
+// the load keeps what was read ahead, and it alarms once the list is in.
+TEST_F(FirstPaintLoad, SeriesReadAheadAreCircledBeforeTheListAndKept) {
+    writeAgenda(kRecords);
+    WriteBytes(SeriesFile(agendaPath()), "26/03/02 15H FREQ=WEEKLY;BYDAY=MO - R\xE9union\r\n");
+    TForm1& form = openPreloaded(/*argumentMode=*/false, /*held=*/true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return circled(3, 16); }, 5000));
+    EXPECT_TRUE(HasPixel(form.grab().toImage(), qRgb(0, 255, 0)));
+    EXPECT_TRUE(agendaLines()->empty());
+    EXPECT_FALSE(circled(3, 17));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return lists == 1; }, 10000));
+    go.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return agendaLines()->size() == 2; }, 10000));
+    EXPECT_EQ(form.agenda().series().size(), 1u);
+    EXPECT_TRUE(circled(3, 23));
     EXPECT_TRUE(circled(3, 10));
 }
 
