@@ -85,7 +85,9 @@ void WithNextRepeatDialog(std::function<void(RepeatDialog&)> use) {
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, use] {
         auto* dialog = qobject_cast<RepeatDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) return;
+        // Modal before it is active: keys sent then would go to the editor.
+        QWidget* focused = QApplication::focusWidget();
+        if (dialog == nullptr || focused == nullptr || !dialog->isAncestorOf(focused)) return;
         timer->stop();
         timer->deleteLater();
         use(*dialog);
@@ -245,12 +247,14 @@ TEST_F(DaySeriesTest, RecordMadeToRepeatWithTheKeyboardLeavesTheDayForItsSeries)
     QString preview;
     bool marked = false;
     ASSERT_TRUE(useEditor([&](TFormJour& editor) {
+        // A mnemonic reaches only the active window, which a loaded machine makes late.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
         ClickCell(editor, 2, kRow10H);
         EXPECT_TRUE(editor.ButtonRepeter->isVisible());
         EXPECT_TRUE(editor.ButtonRepeter->isEnabled());
         WithNextRepeatDialog([&](RepeatDialog& dialog) {
             preview = dialog.preview->text();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
         });
         QTest::keyClick(editor.StringGrid1, Qt::Key_R, Qt::AltModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return editor.rowRepeats(kRow10H); }));

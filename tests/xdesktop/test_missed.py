@@ -56,15 +56,15 @@ class MissedAlarms(unittest.TestCase):
             },
         )
         self.addCleanup(app.Stop)
-        WaitFor(app.MainShown, 10, "the main window")
+        WaitFor(app.MainShown, 30, "the main window")
         state = os.path.join(app.folder, "calepin.alm")
         # The first tick, 10 s after start, keeps when it ran.
-        WaitFor(lambda: os.path.exists(state), 20, "the first tick")
+        WaitFor(lambda: os.path.exists(state), 40, "the first tick")
         self.assertIsNone(app.Named(WINDOW_TITLE))
 
         with open(clock, "w") as out:
             out.write("@2026-12-15 08:00:00\n")
-        window = WaitFor(lambda: app.Named(WINDOW_TITLE), 20, "the missed alarms")
+        window = WaitFor(lambda: app.Named(WINDOW_TITLE), 40, "the missed alarms")
         # One window, no alarm text: nothing is due at 8:00.
         self.assertEqual([w for w in app.Windows() if w["name"] == WINDOW_TITLE], [window])
         self.assertIsNone(app.Named(OVERLAY_TITLE))
@@ -72,7 +72,7 @@ class MissedAlarms(unittest.TestCase):
 
         self.desktop.Run(["xdotool", "windowactivate", "--sync", str(window["id"])], check=True)
         self.desktop.Key("alt+a")  # « Tout acquitter »
-        WaitFor(lambda: app.Named(WINDOW_TITLE) is None, 10, "the window to close")
+        WaitFor(lambda: app.Named(WINDOW_TITLE) is None, 30, "the window to close")
         with open(app.data, "rb") as data:
             self.assertEqual(data.read(), Encoded(DONE))
         # Listed once: later ticks do not bring it back.
