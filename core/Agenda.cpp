@@ -21,11 +21,13 @@ void Agenda::readAlarmState() {
 bool Agenda::open() {
     if (lines_ != nullptr) return false;
     lines_ = std::make_unique<AgendaList>();
+    ++revision_;
     return true;
 }
 
 bool Agenda::load() {
     if (lines_ == nullptr) return false;
+    ++revision_;
     const bool present = store_.load(*lines_);
     if (!std::exchange(seriesAdopted_, false)) loadSeries();
     readAlarmState();
@@ -34,6 +36,7 @@ bool Agenda::load() {
 
 bool Agenda::adopt(LoadedAgenda loaded) {
     if (lines_ == nullptr) return false;
+    ++revision_;
     *lines_ = std::move(loaded.lines);
     const bool present = store_.adoptLoad(std::move(loaded.state));
     if (!std::exchange(seriesAdopted_, false)) loadSeries();
@@ -51,6 +54,8 @@ DayIndex ReadAgendaDays(const std::filesystem::path& file) { return AgendaStore(
 
 bool Agenda::retryFailedSave() {
     if (lines_ == nullptr || !hasUnsavedEdits()) return true;
+    // The save merges what another copy wrote: the list may change.
+    ++revision_;
     try {
         store_.retryFailedSave(*lines_);
     } catch (const AgendaError&) {
@@ -69,6 +74,7 @@ bool Agenda::followFile() {
     const bool records = store_.followFile(*lines_);
     const bool series = series_.followFile();
     if (series) prepareSeries();
+    if (records) ++revision_;
     return records || series;
 }
 
@@ -79,6 +85,7 @@ DayEdit Agenda::beginDayEdit(TDateTime day, std::vector<std::string> taken) {
 
 DayEdit Agenda::takeDay(TDateTime day) {
     if (lines_ == nullptr) return {day, {}, {}};
+    ++revision_;
     std::vector<Occurrence> occurrences = occurrencesOn(day);
     DayEdit taken = beginDayEdit(day, TakeDayRecords(*lines_, day));
     taken.occurrences = std::move(occurrences);
@@ -87,6 +94,7 @@ DayEdit Agenda::takeDay(TDateTime day) {
 
 void Agenda::putDayBack(const DayEdit& taken, const std::vector<std::string>& records) {
     if (lines_ == nullptr) return;
+    ++revision_;
     for (const std::string& record : records) AddAgendaLine(*lines_, record);
     store_.saveDayEdit(*lines_, taken.day, taken.records);
 }
@@ -108,6 +116,7 @@ bool Agenda::acknowledge(const std::string& line, TDateTime day) {
                          [&](const Occurrence& occurrence) { return occurrence.line == line; }))
             return false;
     }
+    ++revision_;
     const DayEdit taken = beginDayEdit(day, lines_->takeLinesOfDay(key));
     std::vector<std::string> records;
     for (const std::string& record : taken.records) {
@@ -145,7 +154,9 @@ void Agenda::setAlarmSound(bool on) {
 }
 
 std::size_t Agenda::addRecords(const std::vector<std::string>& records) {
-    return lines_ != nullptr ? store_.addRecords(*lines_, records) : 0;
+    if (lines_ == nullptr) return 0;
+    ++revision_;
+    return store_.addRecords(*lines_, records);
 }
 
 AlarmLeads Agenda::leads() const {
@@ -248,6 +259,7 @@ void Agenda::setSeriesCalendar(std::shared_ptr<const SeriesCalendar> calendar) {
 }
 
 void Agenda::prepareSeries() {
+    ++revision_;
     years_.clear();
     days_.clear();
     // Walks of series that did not change are kept: making one may cost a

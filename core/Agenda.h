@@ -75,7 +75,13 @@ class Agenda : public OccurrenceSource {
     const AgendaList* AgendaLines() const { return lines_.get(); }
     // Creates the empty list; false (and nothing changes) when there is one.
     bool open();
-    void close() { lines_.reset(); }
+    void close() {
+        lines_.reset();
+        ++revision_;
+    }
+    // Counts the changes to the list and the series (followed, edited, taken,
+    // saved): a copy of them made earlier is still the agenda while it stays.
+    std::uint64_t revision() const { return revision_; }
 
     // The store's load into the list, and the side file's series; false when
     // there is no list or no data file.
@@ -229,4 +235,5 @@ class Agenda : public OccurrenceSource {
     mutable std::map<std::int64_t, DayLines> days_;
     std::unique_ptr<AgendaList> lines_;
     bool alarmPending_ = false;
+    std::uint64_t revision_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
 
 #include "core/Agenda.h"
 #include "core/AgendaError.h"
@@ -17,8 +19,24 @@ constexpr int kStopped = -2;
 
 }  // namespace
 
+struct CalDavSync::StepJob {
+    FolderSyncSnapshot snapshot;
+    std::optional<ReconcilePlan> plan;
+    bool carrying = false;
+    FolderSyncResult result;
+    std::optional<QString> error;
+    bool synced = false;
+    Stage after = Stage::Sync;
+    QString failure;
+};
+
 CalDavSync::CalDavSync(Agenda& agenda, CalDavPlace place, const LocalZone& zone, QObject* parent)
-    : QObject(parent), agenda_(agenda), place_(std::move(place)), zone_(zone) {
+    : QObject(parent),
+      agenda_(agenda),
+      place_(std::move(place)),
+      zone_(zone),
+      cancel_(std::make_shared<std::atomic<bool>>(false)) {
+    connect(&worker_, &QFutureWatcher<void>::finished, this, &CalDavSync::workerFinished);
     program_ = QStandardPaths::findExecutable(QStringLiteral("vdirsyncer"));
     passwordCommand_ = SecretStoreCommand(place_.secretKey);
     nowUtc_ = [] { return QDateTime::currentSecsSinceEpoch(); };
@@ -36,6 +54,7 @@ CalDavSync::CalDavSync(Agenda& agenda, CalDavPlace place, const LocalZone& zone,
 }
 
 CalDavSync::~CalDavSync() {
+    waitForWorker();
     if (process_ != nullptr) {
         process_->disconnect(this);
         process_->kill();
@@ -63,6 +82,17 @@ void CalDavSync::stop() {
     interval_.stop();
     soon_.stop();
     if (process_ != nullptr) process_->kill();
+    waitForWorker();
+    if (job_) {
+        job_.reset();
+        stage_ = Stage::Idle;
+    }
+}
+
+void CalDavSync::waitForWorker() {
+    if (!worker_.isRunning()) return;
+    cancel_->store(true);
+    worker_.waitForFinished();
 }
 
 void CalDavSync::requestSync() {
@@ -129,32 +159,102 @@ void CalDavSync::processFinished(int exitCode, QProcess::ExitStatus status) {
         run(Stage::Discover);
         return;
     }
-    const QString failure = ok ? QString() : SyncFailure(exitCode, output_, kIntervalMinutes);
-    bool wrote = false;
+    step(ok, stage, ok ? QString() : SyncFailure(exitCode, output_, kIntervalMinutes));
+}
+
+void CalDavSync::step(bool synced, Stage after, const QString& failure) {
+    // Taken at the next cycle (the editor's save asks for one): what this
+    // sync brought waits in the folder.
+    if (!mayChange_()) {
+        endCycle(synced, failure);
+        return;
+    }
+    auto job = std::make_shared<StepJob>();
+    job->synced = synced;
+    job->after = after;
+    job->failure = failure;
     try {
-        wrote = step(ok);
+        const std::int64_t now = nowUtc_();
+        std::optional<FolderSyncSnapshot> snapshot = folder_->snapshot(
+            agenda_, QDateTime::fromSecsSinceEpoch(now).date().year(), now, synced);
+        if (!snapshot) {
+            endCycle(synced, failure);
+            return;
+        }
+        job->snapshot = std::move(*snapshot);
     } catch (const AgendaError& error) {
         endCycle(false, QString::fromStdString(error.what()));
         return;
     }
-    if (ok && wrote && stage == Stage::Sync) {
+    launch(std::move(job));
+}
+
+void CalDavSync::launch(std::shared_ptr<StepJob> job) {
+    job_ = job;
+    stage_ = Stage::Step;
+    cancel_->store(false);
+    FolderSync* folder = folder_.get();
+    const std::atomic<bool>* cancel = cancel_.get();
+    worker_.setFuture(QtConcurrent::run([folder, job, cancel] {
+        try {
+            if (job->carrying) {
+                job->result = folder->carryOut(job->snapshot, *job->plan, cancel);
+            } else {
+                job->plan = folder->plan(job->snapshot, cancel);
+            }
+        } catch (const AgendaError& error) {
+            job->error = QString::fromStdString(error.what());
+        } catch (const std::exception& error) {
+            job->error = QStringLiteral("Erreur de synchronisation : %1").arg(error.what());
+        }
+    }));
+}
+
+void CalDavSync::workerFinished() {
+    const std::shared_ptr<StepJob> job = std::move(job_);
+    if (!job) return;
+    if (!account_) {
+        stage_ = Stage::Idle;
+        return;
+    }
+    if (job->error) {
+        endCycle(false, *job->error);
+        return;
+    }
+    if (!job->carrying) {
+        if (!job->plan) {
+            endCycle(job->synced, job->failure);
+            return;
+        }
+        bool applied = false;
+        try {
+            applied = mayChange_() && folder_->applyRecords(agenda_, job->snapshot, *job->plan);
+        } catch (const AgendaError& error) {
+            endCycle(false, QString::fromStdString(error.what()));
+            return;
+        }
+        if (!applied) {
+            // The agenda moved on since the snapshot: the plan is dropped
+            // whole and the next cycle works out a new one.
+            again_ = true;
+            endCycle(job->synced, job->failure);
+            return;
+        }
+        if (job->plan->changesRecords()) emit recordsChanged();
+        job->carrying = true;
+        launch(job);
+        return;
+    }
+    if (job->result.refusedEmptyFolder) {
+        endCycle(false,
+                 QStringLiteral("le dossier de synchronisation est vide : rien n'a été supprimé"));
+        return;
+    }
+    if (job->synced && job->result.changedFolder() && job->after == Stage::Sync) {
         run(Stage::Resync);
         return;
     }
-    endCycle(ok, failure);
-}
-
-bool CalDavSync::step(bool synced) {
-    // Taken at the next cycle (the editor's save asks for one): what this
-    // sync brought waits in the folder.
-    if (!mayChange_()) return false;
-    const QDateTime now = QDateTime::fromSecsSinceEpoch(nowUtc_());
-    const FolderSyncResult result = folder_->step(agenda_, now.date().year(), nowUtc_(), synced);
-    if (result.received > 0) emit recordsChanged();
-    if (result.refusedEmptyFolder) {
-        throw AgendaError("le dossier de synchronisation est vide : rien n'a été supprimé");
-    }
-    return result.changedFolder();
+    endCycle(job->synced, job->failure);
 }
 
 void CalDavSync::endCycle(bool ok, const QString& failure) {

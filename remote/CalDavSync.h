@@ -3,13 +3,17 @@
 // process (never waited for on the window's thread), then the step between
 // the sync folder and the records, at start, soon after each save and every
 // 15 minutes. A cycle: a discovery when vdirsyncer asks for one, a sync, the
-// step, and when the step wrote items, a sync and a step again.
+// step, and when the step wrote items, a sync and a step again. The step's
+// reading, planning and writing run on a worker thread; only its record
+// changes are applied on the window's thread.
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -37,6 +41,9 @@ class CalDavSync : public QObject {
     // the step then waits for the next cycle, with no cycle asked for.
     void setMayChangeRecords(std::function<bool()> may) { mayChange_ = std::move(may); }
 
+    // The step's worker is waited for (told to stop first) when the sync
+    // stops or goes: the index then holds only what was carried out.
+
     // Starts following the saved account, with a cycle now; false when
     // there is none.
     bool start();
@@ -45,6 +52,8 @@ class CalDavSync : public QObject {
     // A cycle soon (after a save); one running is followed by another.
     void requestSync();
     bool running() const { return stage_ != Stage::Idle; }
+    // The step between the folder and the records is under way.
+    bool stepping() const { return stage_ == Stage::Step; }
 
     // The state in one French line: last success or what went wrong.
     const QString& state() const { return state_; }
@@ -56,12 +65,18 @@ class CalDavSync : public QObject {
     void recordsChanged();
 
   private:
-    enum class Stage { Idle, Discover, Sync, Resync };
+    enum class Stage { Idle, Discover, Sync, Resync, Step };
+    struct StepJob;
     void beginCycle();
     void run(Stage stage);
     void processFinished(int exitCode, QProcess::ExitStatus status);
-    // The step after a sync; true when it wrote items for the server.
-    bool step(bool synced);
+    // The step after a sync: the snapshot here, the plan on the worker, its
+    // records applied here, its items written on the worker.
+    void step(bool synced, Stage after, const QString& failure);
+    void launch(std::shared_ptr<StepJob> job);
+    void workerFinished();
+    // Tells the worker to stop between two items and waits for it.
+    void waitForWorker();
     void endCycle(bool ok, const QString& failure);
 
     Agenda& agenda_;
@@ -78,6 +93,9 @@ class CalDavSync : public QObject {
     Stage stage_ = Stage::Idle;
     bool discovered_ = false;
     bool again_ = false;
+    QFutureWatcher<void> worker_;
+    std::shared_ptr<StepJob> job_;
+    std::shared_ptr<std::atomic<bool>> cancel_;
     QString output_;
     QString state_;
 };

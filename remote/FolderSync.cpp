@@ -41,7 +41,15 @@ std::string StampText(const FileStamp& stamp) {
 
 }  // namespace
 
-std::vector<FolderItem> FolderSync::readFolder() {
+namespace {
+
+bool Cancelled(const std::atomic<bool>* cancel) {
+    return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+std::optional<std::vector<FolderItem>> FolderSync::readFolder(const std::atomic<bool>* cancel) {
     std::vector<FolderItem> items;
     std::map<std::string, Seen> seen;
     // After a restart: what the index says of each file.
@@ -52,6 +60,7 @@ std::vector<FolderItem> FolderSync::readFolder() {
         }
     }
     for (std::string& name : RegularFilesIn(folder_)) {
+        if (Cancelled(cancel)) return std::nullopt;
         if (!name.ends_with(".ics") || name.starts_with(".")) continue;
         const fs::path file = folder_ / name;
         FileStamp stamp;
@@ -103,58 +112,93 @@ std::int64_t SecondsOf(fs::file_time_type time) {
 }  // namespace
 
 FolderSyncResult FolderSync::step(Agenda& agenda, int thisYear, std::int64_t nowUtc, bool synced) {
-    FolderSyncResult result;
-    const AgendaList* lines = agenda.AgendaLines();
-    if (lines == nullptr) return result;
+    const std::optional<FolderSyncSnapshot> taken = snapshot(agenda, thisYear, nowUtc, synced);
+    if (!taken) return {};
+    const std::optional<ReconcilePlan> planned = plan(*taken);
+    if (!applyRecords(agenda, *taken, *planned)) return {};
+    return carryOut(*taken, *planned);
+}
+
+std::optional<FolderSyncSnapshot> FolderSync::snapshot(Agenda& agenda, int thisYear,
+                                                       std::int64_t nowUtc, bool synced) {
+    if (agenda.AgendaLines() == nullptr) return std::nullopt;
     agenda.followFile();
-    const FileStamp agendaStamp = StampOf(agenda.path());
-    const FileStamp seriesStamp = StampOf(agenda.seriesPath());
-    const std::optional<fs::file_time_type> folderTime = FolderTime(folder_);
-    if (!folderTime)
+    FolderSyncSnapshot taken;
+    taken.agendaStamp = StampOf(agenda.path());
+    taken.seriesStamp = StampOf(agenda.seriesPath());
+    taken.folderTime = FolderTime(folder_);
+    if (!taken.folderTime)
         throw AgendaError("Le dossier de synchronisation « " + folder_.string() +
                           " » est introuvable");
-    if (quietAgenda_ && *quietAgenda_ == agendaStamp && quietSeries_ == seriesStamp &&
-        quietFolder_ == folderTime) {
-        return result;
+    if (quietAgenda_ && *quietAgenda_ == taken.agendaStamp && quietSeries_ == taken.seriesStamp &&
+        quietFolder_ == taken.folderTime) {
+        return std::nullopt;
     }
-
-    loadIndex();
-    if (!itemsTime_ || *itemsTime_ != *folderTime) {
-        items_ = readFolder();
-        itemsTime_ = folderTime;
-    }
-    const std::vector<FolderItem>& items = items_;
-    const std::vector<std::string> records(lines->begin(), lines->end());
+    const AgendaList& lines = *agenda.AgendaLines();
+    taken.records.assign(lines.begin(), lines.end());
+    taken.series = agenda.series();
+    taken.revision = agenda.revision();
     std::error_code error;
     const fs::file_time_type agendaTime = fs::last_write_time(agenda.path(), error);
+    taken.localChanged = error ? 0 : SecondsOf(agendaTime);
+    taken.thisYear = thisYear;
+    taken.nowUtc = nowUtc;
+    taken.synced = synced;
+    return taken;
+}
+
+std::optional<ReconcilePlan> FolderSync::plan(const FolderSyncSnapshot& snapshot,
+                                              const std::atomic<bool>* cancel) {
+    loadIndex();
+    if (!itemsTime_ || itemsTime_ != snapshot.folderTime) {
+        std::optional<std::vector<FolderItem>> read = readFolder(cancel);
+        if (!read) {
+            // Half a listing: the next step reads it all again.
+            seen_.clear();
+            itemsTime_.reset();
+            return std::nullopt;
+        }
+        items_ = std::move(*read);
+        itemsTime_ = snapshot.folderTime;
+    }
     ReconcileInput input;
-    input.records = &records;
+    input.records = &snapshot.records;
     input.index = &index_;
-    input.folder = &items;
+    input.folder = &items_;
     input.zone = &zone_;
-    input.thisYear = thisYear;
-    input.nowUtc = nowUtc;
-    input.localChanged = error ? 0 : SecondsOf(agendaTime);
-    input.synced = synced;
-    const ReconcilePlan plan = Reconcile(input);
+    input.thisYear = snapshot.thisYear;
+    input.nowUtc = snapshot.nowUtc;
+    input.localChanged = snapshot.localChanged;
+    input.synced = snapshot.synced;
+    ReconcilePlan planned = Reconcile(input);
+    if (Cancelled(cancel)) return std::nullopt;
+    return planned;
+}
+
+FolderSyncResult FolderSync::carryOut(const FolderSyncSnapshot& snapshot, const ReconcilePlan& plan,
+                                      const std::atomic<bool>* cancel) {
+    FolderSyncResult result;
     result.refusedEmptyFolder = plan.refusedEmptyFolder;
     result.conflicts = plan.conflicts;
     result.sent = plan.writes.size() + plan.removes.size();
     result.received = plan.recordsRemoved.size() + plan.recordsAdded.size();
-    apply(agenda, plan, thisYear);
+    quietAgenda_.reset();
+    quietSeries_.reset();
+    quietFolder_.reset();
+    if (!writeItems(plan, cancel)) {
+        // What was written is in the folder; the listing is read again.
+        itemsTime_.reset();
+        return result;
+    }
     noteWrites(plan);
     writeIndex(plan);
-    const std::size_t seriesSent = sendSeries(agenda, thisYear);
+    const std::size_t seriesSent = sendSeries(snapshot.series, snapshot.thisYear);
     result.sent += seriesSent;
     if (!plan.changesFolder() && !plan.changesRecords() && !plan.refusedEmptyFolder &&
         seriesSent == 0) {
-        quietAgenda_ = StampOf(agenda.path());
-        quietSeries_ = StampOf(agenda.seriesPath());
+        quietAgenda_ = snapshot.agendaStamp;
+        quietSeries_ = snapshot.seriesStamp;
         quietFolder_ = FolderTime(folder_);
-    } else {
-        quietAgenda_.reset();
-        quietSeries_.reset();
-        quietFolder_.reset();
     }
     return result;
 }
@@ -209,9 +253,13 @@ void FolderSync::noteWrites(const ReconcilePlan& plan) {
     itemsTime_ = FolderTime(folder_);
 }
 
-void FolderSync::apply(Agenda& agenda, const ReconcilePlan& plan, int thisYear) {
-    for (const auto& [name, text] : plan.writes) WriteItem(folder_ / name, text);
+bool FolderSync::writeItems(const ReconcilePlan& plan, const std::atomic<bool>* cancel) {
+    for (const auto& [name, text] : plan.writes) {
+        if (Cancelled(cancel)) return false;
+        WriteItem(folder_ / name, text);
+    }
     for (const std::string& name : plan.removes) {
+        if (Cancelled(cancel)) return false;
         std::error_code error;
         fs::remove(folder_ / name, error);
         if (error) {
@@ -219,6 +267,19 @@ void FolderSync::apply(Agenda& agenda, const ReconcilePlan& plan, int thisYear) 
                               " » : " + error.message());
         }
     }
+    return true;
+}
+
+bool FolderSync::applyRecords(Agenda& agenda, const FolderSyncSnapshot& snapshot,
+                              const ReconcilePlan& plan) {
+    // A save, a day taken into the editor or a file followed since the
+    // copy: the plan may undo it. A stat tells of a write not followed yet.
+    if (agenda.AgendaLines() == nullptr || agenda.revision() != snapshot.revision ||
+        StampOf(agenda.path()) != snapshot.agendaStamp ||
+        StampOf(agenda.seriesPath()) != snapshot.seriesStamp) {
+        return false;
+    }
+    const int thisYear = snapshot.thisYear;
     // Records changed or removed: as the day editor writes its day back.
     std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> days;
     for (const std::string& line : plan.recordsRemoved)
@@ -249,12 +310,13 @@ void FolderSync::apply(Agenda& agenda, const ReconcilePlan& plan, int thisYear) 
         agenda.putDayBack(taken, records);
     }
     if (!added.empty()) agenda.addRecords(added);
+    return true;
 }
 
-std::size_t FolderSync::sendSeries(const Agenda& agenda, int thisYear) {
+std::size_t FolderSync::sendSeries(const std::vector<Series>& series, int thisYear) {
     std::size_t sent = 0;
     std::set<std::string> wanted;
-    for (const auto& [name, text] : SeriesItems(agenda.series(), zone_, thisYear)) {
+    for (const auto& [name, text] : SeriesItems(series, zone_, thisYear)) {
         wanted.insert(name);
         std::optional<std::string> present;
         try {

@@ -5,7 +5,13 @@
 // items first, each written whole; then the records, under the data file's
 // lock as a day edit writes them; the index last. A step cut short anywhere
 // leaves the next one to find both sides equal and say nothing.
+//
+// A step also comes in phases, so that only the cheap ones run on the
+// window's thread: snapshot and applyRecords there, plan and carryOut on a
+// worker, one phase at a time, in that order. The records are applied before
+// the items are written: a plan the agenda outran is thrown away whole.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +21,7 @@
 #include <vector>
 
 #include "core/FileSystem.h"
+#include "core/SeriesFile.h"
 #include "remote/Reconcile.h"
 
 class Agenda;
@@ -28,6 +35,19 @@ struct FolderSyncResult {
     bool changedFolder() const { return sent > 0; }
 };
 
+// The agenda as a step's worker sees it, copied on the window's thread.
+struct FolderSyncSnapshot {
+    std::vector<std::string> records;
+    std::vector<Series> series;
+    std::uint64_t revision = 0;
+    FileStamp agendaStamp, seriesStamp;
+    std::optional<std::filesystem::file_time_type> folderTime;
+    std::int64_t localChanged = 0;
+    int thisYear = 2000;
+    std::int64_t nowUtc = 0;
+    bool synced = true;
+};
+
 class FolderSync {
   public:
     FolderSync(std::filesystem::path folder, std::filesystem::path indexFile,
@@ -37,6 +57,26 @@ class FolderSync {
     // write fails; what was written before stays and the next step takes it from there.
     FolderSyncResult step(Agenda& agenda, int thisYear, std::int64_t nowUtc, bool synced = true);
 
+    // The window's thread: the agenda followed and copied; none when there
+    // is nothing to do (no list, or nothing changed since a quiet step).
+    // Throws AgendaError when the folder is gone.
+    std::optional<FolderSyncSnapshot> snapshot(Agenda& agenda, int thisYear, std::int64_t nowUtc,
+                                               bool synced);
+    // A worker: the folder read and the plan worked out. None when `cancel`
+    // was set meanwhile.
+    std::optional<ReconcilePlan> plan(const FolderSyncSnapshot& snapshot,
+                                      const std::atomic<bool>* cancel = nullptr);
+    // The window's thread: the plan's record changes, unless the agenda
+    // changed since the snapshot; false then, with nothing done, and the plan
+    // is to be thrown away. Throws AgendaError as a day edit's save does.
+    bool applyRecords(Agenda& agenda, const FolderSyncSnapshot& snapshot,
+                      const ReconcilePlan& plan);
+    // A worker, after applyRecords: the items written and removed, the
+    // series' items, the index. When `cancel` is set it stops between two
+    // items and leaves the index as it was. Throws AgendaError.
+    FolderSyncResult carryOut(const FolderSyncSnapshot& snapshot, const ReconcilePlan& plan,
+                              const std::atomic<bool>* cancel = nullptr);
+
     const std::filesystem::path& folder() const { return folder_; }
 
   private:
@@ -45,16 +85,18 @@ class FolderSync {
         std::optional<ItemReading> reading;
         bool asIndexed = false;
     };
-    std::vector<FolderItem> readFolder();
+    // None when cancelled.
+    std::optional<std::vector<FolderItem>> readFolder(const std::atomic<bool>* cancel);
     void loadIndex();
-    void apply(Agenda& agenda, const ReconcilePlan& plan, int thisYear);
+    // False when cancelled before the end.
+    bool writeItems(const ReconcilePlan& plan, const std::atomic<bool>* cancel);
     // The items this step wrote and removed, in the listing kept.
     void noteWrites(const ReconcilePlan& plan);
     // The index after the step, each item's stamp as last seen.
     void writeIndex(const ReconcilePlan& plan);
     // The series' items written where they changed, removed where their
     // series is gone; how many.
-    std::size_t sendSeries(const Agenda& agenda, int thisYear);
+    std::size_t sendSeries(const std::vector<Series>& series, int thisYear);
 
     std::filesystem::path folder_, indexFile_;
     const LocalZone& zone_;

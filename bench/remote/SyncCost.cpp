@@ -1,7 +1,9 @@
 // What one step between the records and the sync folder costs this process,
 // in CPU time, at a given number of records: the first one (every item
 // written), one after a change of one record, one with nothing to do, and the
-// first after a restart (every item read again). Prints one line per step.
+// first after a restart (every item read again). Prints one line per step:
+// the whole step, and the part of it that runs on the window's thread (the
+// snapshot and the record changes; the rest runs on a worker).
 //
 //   sync_cost [records] [folder]     (100000, a temporary folder)
 
@@ -46,13 +48,27 @@ std::string Records(long count) {
     return text;
 }
 
-template <typename Step>
-void Measure(const char* what, Step step) {
+// The step's phases in turn, as the sync runs them, each one timed.
+FolderSyncResult PhasedStep(FolderSync& sync, Agenda& agenda, double& windowMs) {
+    double wall = WallMs();
+    const std::optional<FolderSyncSnapshot> taken = sync.snapshot(agenda, 2026, 1797325200, true);
+    windowMs = WallMs() - wall;
+    if (!taken) return {};
+    const std::optional<ReconcilePlan> plan = sync.plan(*taken);
+    wall = WallMs();
+    const bool applied = sync.applyRecords(agenda, *taken, *plan);
+    windowMs += WallMs() - wall;
+    return applied ? sync.carryOut(*taken, *plan) : FolderSyncResult{};
+}
+
+void Measure(const char* what, FolderSync& sync, Agenda& agenda) {
     const double cpu = CpuMs();
     const double wall = WallMs();
-    const FolderSyncResult result = step();
-    std::printf("%-34s cpu %9.1f ms  wall %9.1f ms  sent %zu  received %zu\n", what, CpuMs() - cpu,
-                WallMs() - wall, result.sent, result.received);
+    double window = 0;
+    const FolderSyncResult result = PhasedStep(sync, agenda, window);
+    std::printf(
+        "%-34s cpu %9.1f ms  wall %9.1f ms  window's thread %7.1f ms  sent %zu  received %zu\n",
+        what, CpuMs() - cpu, WallMs() - wall, window, result.sent, result.received);
 }
 
 }  // namespace
@@ -71,25 +87,24 @@ int main(int argc, char** argv) {
     Agenda agenda(file);
     agenda.open();
     agenda.load();
-    const std::int64_t now = 1797325200;
     std::printf("%ld records\n", count);
     {
         FolderSync sync(base / "vdir", base / "index", zone);
-        Measure("first step (every item written)", [&] { return sync.step(agenda, 2026, now); });
-        Measure("next step (nothing new, read)", [&] { return sync.step(agenda, 2026, now); });
-        Measure("step with nothing to do", [&] { return sync.step(agenda, 2026, now); });
+        Measure("first step (every item written)", sync, agenda);
+        Measure("next step (nothing new, read)", sync, agenda);
+        Measure("step with nothing to do", sync, agenda);
         const DayEdit taken = agenda.takeDay(BuildDate(2020, 1, 1));
         std::vector<std::string> records = taken.records;
         records.front() += " (déplacé)";
         agenda.putDayBack(taken, records);
-        Measure("step after one record changed", [&] { return sync.step(agenda, 2026, now); });
-        Measure("step with nothing to do", [&] { return sync.step(agenda, 2026, now); });
+        Measure("step after one record changed", sync, agenda);
+        Measure("step with nothing to do", sync, agenda);
     }
     FolderSync restarted(base / "vdir", base / "index", zone);
-    Measure("first step after a restart", [&] { return restarted.step(agenda, 2026, now); });
-    Measure("step with nothing to do", [&] { return restarted.step(agenda, 2026, now); });
+    Measure("first step after a restart", restarted, agenda);
+    Measure("step with nothing to do", restarted, agenda);
     FolderSync again(base / "vdir", base / "index", zone);
-    Measure("first step after another restart", [&] { return again.step(agenda, 2026, now); });
+    Measure("first step after another restart", again, agenda);
     fs::remove_all(base);
     return 0;
 }

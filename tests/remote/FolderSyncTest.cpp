@@ -72,6 +72,30 @@ TEST_F(FolderSyncTest, AQuietStepReadsNothingUntilASideChanges) {
               (Lines{"26/12/15 14HV Dentiste", "26/12/16 10H  Garage", "26/12/17 11H  Banque"}));
 }
 
+TEST_F(FolderSyncTest, APlanTheAgendaOutranIsDroppedAndTheEditStays) {
+    FolderSync sync(vdir, index, zone);
+    sync.step(agenda, 2026, kNow);
+    std::string item = ReadBytes(vdir / "261216-10.ics");
+    item.replace(item.find("SUMMARY:Garage"), 14, "SUMMARY:Garage Renault");
+    // Replaced as vdirsyncer does, by a rename.
+    WriteBytes(vdir / "new.tmp", item);
+    std::filesystem::rename(vdir / "new.tmp", vdir / "261216-10.ics");
+    const std::optional<FolderSyncSnapshot> taken = sync.snapshot(agenda, 2026, kNow, true);
+    ASSERT_TRUE(taken);
+    const std::optional<ReconcilePlan> plan = sync.plan(*taken);
+    ASSERT_TRUE(plan && plan->changesRecords());
+    // The day edited while the plan was worked out: the plan would undo it.
+    const DayEdit day = agenda.takeDay(BuildDate(2026, 12, 16));
+    agenda.putDayBack(day, {"26/12/16 10H  Garage (pneus)"});
+    EXPECT_FALSE(sync.applyRecords(agenda, *taken, *plan));
+    EXPECT_EQ(fileLines(), (Lines{"26/12/15 14HV Dentiste", "26/12/16 10H  Garage (pneus)"}));
+    // Worked out again, both changes are kept, once each.
+    EXPECT_EQ(sync.step(agenda, 2026, kNow).conflicts, 1u);
+    EXPECT_EQ(fileLines(),
+              (Lines{"26/12/15 14HV Dentiste", "26/12/16 10H  (conflit) Garage Renault",
+                     "26/12/16 10H  Garage (pneus)"}));
+}
+
 TEST_F(FolderSyncTest, AFullDiskChangesNoRecordAndTheNextStepCatchesUp) {
     FolderSync sync(vdir, index, zone);
     {
