@@ -70,6 +70,12 @@ bool CalDavSync::start() {
     } catch (const AgendaError& error) {
         state_ = QString::fromStdString(error.what());
     }
+    // A step under way works on the folder object replaced here.
+    waitForWorker();
+    if (job_) {
+        job_.reset();
+        stage_ = Stage::Idle;
+    }
     folder_ = std::make_unique<FolderSync>(place_.items(), place_.index(), zone_);
     discovered_ = false;
     interval_.start();
