@@ -243,6 +243,7 @@ SeriesAhead Agenda::ReadSeriesAhead(const std::filesystem::path& file,
 
 void Agenda::adoptSeries(SeriesAhead ahead) {
     if (ahead.read_ == nullptr) return;
+    ++revision_;
     Agenda& read = *ahead.read_;
     series_ = std::move(read.series_);
     seriesReadError_ = std::move(read.seriesReadError_);
