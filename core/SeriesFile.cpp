@@ -114,9 +114,11 @@ std::string ComposeSeriesLine(const Series& series) {
         if (!takenOut.empty()) takenOut += ',';
         takenOut += DateText(day);
     }
-    if (takenOut.empty()) takenOut = kNothingTakenOut;
-    return series.firstDay + ' ' + series.hourField + ' ' + series.rule + ' ' + takenOut + ' ' +
-           series.text;
+    std::string line = series.firstDay + ' ' + series.hourField + ' ' + series.rule + ' ';
+    line += takenOut.empty() ? std::string_view(kNothingTakenOut) : std::string_view(takenOut);
+    line += ' ';
+    line += series.text;
+    return line;
 }
 
 SeriesText ReadSeriesText(std::string_view bytes) {

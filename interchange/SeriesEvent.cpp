@@ -115,7 +115,10 @@ SeriesTiming TimingOf(const Series& series, const SeriesRule& rule, const LocalZ
 
 std::string SeriesUid(const Series& series, int n) {
     std::string uid = StableHashHex("R " + series.firstDay + series.hourField + series.text);
-    if (n > 1) uid += "-" + std::to_string(n);
+    if (n > 1) {
+        uid += '-';
+        uid += std::to_string(n);
+    }
     return uid + "@calepin";
 }
 

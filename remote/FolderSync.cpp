@@ -211,7 +211,10 @@ namespace {
 // and an unreadable item is left alone until it is written again.
 void WriteItem(const fs::path& file, const std::string& text) {
     fs::path temporary = file;
-    temporary.replace_filename("~" + file.filename().string() + ".tmp");
+    std::string name = "~";
+    name += file.filename().string();
+    name += ".tmp";
+    temporary.replace_filename(name);
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
