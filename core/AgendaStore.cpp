@@ -297,24 +297,16 @@ void AgendaStore::appendNewConflictCopies(EditInProgress& next) const {
     // Before the listing: a copy arriving meanwhile is seen at the next look.
     next.folderStamp = StampOf(folder);
     std::vector<MergedCopy>& merged = next.merged;
-    std::vector<std::string> names = RegularFilesIn(folder);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        if (!IsConflictCopyName(file_, name)) continue;
-        const fs::path copy = folder / name;
-        if (std::any_of(merged.begin(), merged.end(),
-                        [&](const MergedCopy& known) { return known.path == copy; }))
-            continue;
-        std::optional<std::string> bytes;
-        try {
-            bytes = ReadFileIfPresent(copy);
-        } catch (const AgendaError&) {
-            continue;  // one the user cannot read is no reason to refuse a save
-        }
-        if (!bytes) continue;
-        std::optional<std::vector<std::string>> records = ConflictCopyRecords(*bytes);
-        if (records) merged.push_back({copy, std::move(*records)});
-    }
+    ForEachConflictCopy(
+        file_,
+        [&](const fs::path& copy) {
+            return std::any_of(merged.begin(), merged.end(),
+                               [&](const MergedCopy& known) { return known.path == copy; });
+        },
+        [&](const fs::path& copy, const std::string& bytes) {
+            std::optional<std::vector<std::string>> records = ConflictCopyRecords(bytes);
+            if (records) merged.push_back({copy, std::move(*records)});
+        });
 }
 
 void AgendaStore::MergeCopies(AgendaList& lines, const std::vector<MergedCopy>& merged,

@@ -230,23 +230,13 @@ AlarmStateStore::AlarmStateStore(fs::path agendaFile)
     : agendaFile_(std::move(agendaFile)), file_(AlarmStateFile(agendaFile_)) {}
 
 AlarmState AlarmStateStore::readWithCopies(std::vector<fs::path>& copies) const {
-    const fs::path folder = FolderOf(file_);
     FileStamp stamp;
     const std::optional<std::string> bytes = ReadFileIfPresent(file_, &stamp);
     AlarmState state = bytes ? ReadAlarmState(*bytes) : AlarmState{};
-    std::vector<std::string> names = RegularFilesIn(folder);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        if (!IsConflictCopyName(file_, name)) continue;
-        try {
-            if (const auto copy = ReadFileIfPresent(folder / name)) {
-                MergeAlarmState(state, ReadAlarmState(*copy));
-                copies.push_back(folder / name);
-            }
-        } catch (const AgendaError&) {
-            // One the user cannot read is left where it is.
-        }
-    }
+    ForEachConflictCopy(file_, {}, [&](const fs::path& copy, const std::string& text) {
+        MergeAlarmState(state, ReadAlarmState(text));
+        copies.push_back(copy);
+    });
     return state;
 }
 

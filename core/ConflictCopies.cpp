@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "core/AgendaError.h"
 #include "core/AgendaFile.h"
 #include "core/AgendaRecord.h"
 #include "core/AsciiCase.h"
+#include "core/FileSystem.h"
 
 namespace {
 
@@ -31,6 +33,27 @@ bool IsConflictCopyName(const std::filesystem::path& dataFile, std::string_view 
         std::string_view(lower).substr(stem.size(), lower.size() - stem.size() - extension.size());
     return middle.find("conflict") != std::string_view::npos ||
            middle.find("conflit") != std::string_view::npos;
+}
+
+void ForEachConflictCopy(
+    const std::filesystem::path& file,
+    const std::function<bool(const std::filesystem::path&)>& known,
+    const std::function<void(const std::filesystem::path&, std::string)>& take) {
+    const std::filesystem::path folder = FolderOf(file);
+    std::vector<std::string> names = RegularFilesIn(folder);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (!IsConflictCopyName(file, name)) continue;
+        const std::filesystem::path copy = folder / name;
+        if (known && known(copy)) continue;
+        std::optional<std::string> bytes;
+        try {
+            bytes = ReadFileIfPresent(copy);
+        } catch (const AgendaError&) {
+            continue;
+        }
+        if (bytes) take(copy, std::move(*bytes));
+    }
 }
 
 std::optional<std::vector<std::string>> ConflictCopyRecords(std::string_view bytes) {

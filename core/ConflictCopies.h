@@ -4,6 +4,7 @@
 // it under a name of its own. Their records are merged back into the list.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,14 @@ inline constexpr const char* kMergedCopiesFolder = "conflits-fusionnes";
 // data file's extension at the end (calepin.sync-conflict-*.dat,
 // "calepin (conflicted copy ...).dat", "calepin (Jean's conflicted copy ...).dat").
 bool IsConflictCopyName(const std::filesystem::path& dataFile, std::string_view name);
+
+// Each conflict copy beside `file` not yet `known`, in name order, handed to
+// `take` with its bytes. A copy the user cannot read, or gone meanwhile, is
+// skipped: it is no reason to refuse a save, and stays where it is.
+void ForEachConflictCopy(
+    const std::filesystem::path& file,
+    const std::function<bool(const std::filesystem::path&)>& known,
+    const std::function<void(const std::filesystem::path&, std::string)>& take);
 
 // The record lines of a conflict copy's text, read as the data file is; lines
 // without a day key are left out. Nothing when the text is no agenda: it holds

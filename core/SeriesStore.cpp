@@ -87,30 +87,22 @@ SeriesStore::Lines SeriesStore::merged(const Lines& theirs) const {
 
 bool SeriesStore::mergeNewCopies(Lines& lines, std::vector<std::string>& unreadable,
                                  std::vector<fs::path>& copies) const {
-    const fs::path folder = FolderOf(file_);
-    std::vector<std::string> names = RegularFilesIn(folder);
-    std::sort(names.begin(), names.end());
     bool added = false;
-    for (const std::string& name : names) {
-        if (!IsConflictCopyName(file_, name)) continue;
-        const fs::path copy = folder / name;
-        if (std::find(copies.begin(), copies.end(), copy) != copies.end()) continue;
-        std::optional<std::string> bytes;
-        try {
-            bytes = ReadFileIfPresent(copy);
-        } catch (const AgendaError&) {
-            continue;  // one the user cannot read is no reason to refuse a save
-        }
-        if (!bytes) continue;
-        SeriesText text = ReadSeriesText(*bytes);
-        if (text.series.empty()) continue;  // no series file: left alone
-        for (std::string& line : Composed(text.series))
-            if (!Holds(lines, line)) lines.push_back(std::move(line));
-        for (std::string& line : text.unreadable)
-            if (!Holds(unreadable, line)) unreadable.push_back(std::move(line));
-        copies.push_back(copy);
-        added = true;
-    }
+    ForEachConflictCopy(
+        file_,
+        [&](const fs::path& copy) {
+            return std::find(copies.begin(), copies.end(), copy) != copies.end();
+        },
+        [&](const fs::path& copy, const std::string& bytes) {
+            SeriesText text = ReadSeriesText(bytes);
+            if (text.series.empty()) return;  // no series file: left alone
+            for (std::string& line : Composed(text.series))
+                if (!Holds(lines, line)) lines.push_back(std::move(line));
+            for (std::string& line : text.unreadable)
+                if (!Holds(unreadable, line)) unreadable.push_back(std::move(line));
+            copies.push_back(copy);
+            added = true;
+        });
     return added;
 }
 
