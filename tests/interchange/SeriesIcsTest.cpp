@@ -384,10 +384,11 @@ TEST(SeriesIcs, OtherProgramsRepeatedEventsAreSeriesWhenOneCanSayThem) {
 TEST(SeriesIcs, LongCountsShareTheFilesBoundedWork) {
     std::string events;
     for (int i = 0; i < 15; ++i) {
-        events += Event("c" + std::to_string(i),
+        const std::string n = std::to_string(i);
+        events += Event(std::string("c").append(n),
                         "DTSTART;TZID=Europe/Paris:20270104T090000\r\n"
                         "RRULE:FREQ=DAILY;COUNT=100000\r\n",
-                        "C" + std::to_string(i));
+                        std::string("C").append(n));
     }
     const ImportPlan plan = PlanImport(Calendar(events), "c.ics", AgendaList("fr"), ParisImport());
     EXPECT_GE(plan.series.size(), 5u);
