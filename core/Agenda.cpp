@@ -251,6 +251,7 @@ void Agenda::adoptSeries(SeriesAhead ahead) {
     prepared_ = std::move(read.prepared_);
     years_ = std::move(read.years_);
     days_.clear();
+    ready_.clear();
     seriesAdopted_ = true;
 }
 
@@ -263,6 +264,7 @@ void Agenda::prepareSeries() {
     ++revision_;
     years_.clear();
     days_.clear();
+    ready_.clear();
     // Walks of series that did not change are kept: making one may cost a
     // walk to its COUNT.
     std::vector<PreparedSeries> prepared;
@@ -421,9 +423,32 @@ std::vector<Occurrence> Agenda::occurrencesAmong(TDateTime day,
     return found;
 }
 
+const Agenda::ReadyDay& Agenda::readyDay(TDateTime day) const {
+    const auto key = static_cast<std::int64_t>(std::floor(day));
+    const std::uint64_t revision = lines_->revision();
+    const auto known = ready_.find(key);
+    if (known != ready_.end() && known->second.revision == revision) return known->second;
+    // The days asked for are today's, the editor's and the hovered ones.
+    if (known == ready_.end() && ready_.size() >= 64) ready_.clear();
+    ReadyDay made;
+    made.revision = revision;
+    auto found = std::make_shared<const std::vector<Occurrence>>(
+        occurrencesAmong(day, lines_->linesOfDay(DayKey(day))));
+    made.lines.reserve(found->size());
+    for (const Occurrence& occurrence : *found) made.lines.push_back(occurrence.line);
+    made.found = std::move(found);
+    return ready_[key] = std::move(made);
+}
+
 std::vector<Occurrence> Agenda::occurrencesOn(TDateTime day) const {
     if (lines_ == nullptr || prepared_.empty()) return {};
-    return occurrencesAmong(day, lines_->linesOfDay(DayKey(day)));
+    return *readyDay(day).found;
+}
+
+std::shared_ptr<const std::vector<Occurrence>> Agenda::readyOccurrencesOn(TDateTime day) const {
+    static const auto kNone = std::make_shared<const std::vector<Occurrence>>();
+    if (lines_ == nullptr || prepared_.empty()) return kNone;
+    return readyDay(day).found;
 }
 
 std::vector<std::string> Agenda::pendingFollowedToday() const {
@@ -436,13 +461,6 @@ std::vector<std::string> Agenda::pendingFollowedToday() const {
 }
 
 std::vector<std::string> Agenda::pendingOccurrencesToday() const {
-    std::vector<std::string> pending;
-    if (lines_ == nullptr || prepared_.empty()) return pending;
-    const TDateTime today = Today();
-    const DayLines& candidates = dayLines(today);
-    if (candidates.empty()) return pending;
-    const std::vector<std::string> records = lines_->linesOfDay(DayKey(today));
-    for (const auto& [i, line] : candidates)
-        if (!StoodIn(records, prepared_[i].series.hourField)) pending.push_back(line);
-    return pending;
+    if (lines_ == nullptr || prepared_.empty()) return {};
+    return readyDay(Today()).lines;
 }

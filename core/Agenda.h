@@ -156,6 +156,7 @@ class Agenda : public OccurrenceSource {
     // The occurrences of `day` that no record of the list at the same day
     // and hour stands in for, in list order. None without a list.
     std::vector<Occurrence> occurrencesOn(TDateTime day) const override;
+    std::shared_ptr<const std::vector<Occurrence>> readyOccurrencesOn(TDateTime day) const override;
     // Whether some series falls on `day`, stood in for or not: the mark of a
     // day with something on it. Worked out a year at a time, once until the
     // series change.
@@ -233,6 +234,15 @@ class Agenda : public OccurrenceSource {
     using DayLines = std::vector<std::pair<std::size_t, std::string>>;
     const DayLines& dayLines(TDateTime day) const;
     mutable std::map<std::int64_t, DayLines> days_;
+    // Of a few days: their occurrencesOn and its record lines, good while the
+    // list has the revision they were found at.
+    struct ReadyDay {
+        std::uint64_t revision = 0;
+        std::shared_ptr<const std::vector<Occurrence>> found;
+        std::vector<std::string> lines;
+    };
+    const ReadyDay& readyDay(TDateTime day) const;
+    mutable std::map<std::int64_t, ReadyDay> ready_;
     std::unique_ptr<AgendaList> lines_;
     bool alarmPending_ = false;
     std::uint64_t revision_ = 0;

@@ -1,6 +1,7 @@
 #include "core/AgendaLines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <numeric>
@@ -18,8 +19,21 @@ bool HasDayKey(std::string_view line, std::string_view dayKey) {
 
 }  // namespace
 
+namespace {
+
+// Shared by all lists, so that no two states of any list have the same one.
+std::uint64_t NextRevision() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
 struct AgendaList::Impl {
     explicit Impl(const char* locale) : collator(locale) {}
+
+    std::uint64_t revision = NextRevision();
+    void changed() { revision = NextRevision(); }
 
     LineCollator collator;
     std::vector<std::string> lines;
@@ -112,11 +126,13 @@ bool AgendaList::add(std::string line) {
         return false;
     }
     impl_->index.add(line);
+    impl_->changed();
     impl_->lines.insert(impl_->lines.begin() + static_cast<std::ptrdiff_t>(place), std::move(line));
     return true;
 }
 
 void AgendaList::addAll(std::vector<std::string> input) {
+    impl_->changed();
     if (!impl_->lines.empty()) {
         for (std::string& line : input) add(std::move(line));
         return;
@@ -167,6 +183,7 @@ bool AgendaList::removeEqual(std::string_view line) {
     if (place >= impl_->lines.size() || impl_->collator.compare(impl_->lines[place], line) != 0)
         return false;
     impl_->index.remove(impl_->lines[place]);
+    impl_->changed();
     impl_->lines.erase(impl_->lines.begin() + static_cast<std::ptrdiff_t>(place));
     return true;
 }
@@ -175,11 +192,13 @@ bool AgendaList::removeExact(std::string_view line) {
     const std::size_t place = impl_->lowerBound(line);
     if (place >= impl_->lines.size() || impl_->lines[place] != line) return false;
     impl_->index.remove(line);
+    impl_->changed();
     impl_->lines.erase(impl_->lines.begin() + static_cast<std::ptrdiff_t>(place));
     return true;
 }
 
 void AgendaList::clear() {
+    impl_->changed();
     impl_->lines.clear();
     impl_->index.clear();
 }
@@ -194,6 +213,7 @@ std::vector<std::string> AgendaList::takeLinesOfDay(std::string_view dayKey) {
     const std::vector<std::size_t> positions = impl_->positionsOfDay(dayKey);
     std::vector<std::string> taken;
     if (positions.empty()) return taken;
+    impl_->changed();
     taken.reserve(positions.size());
     auto& lines = impl_->lines;
     std::size_t next = 0;
@@ -229,6 +249,8 @@ bool AgendaList::hasDay(std::string_view dayKey, std::string_view compactKey) co
 int AgendaList::compare(std::string_view a, std::string_view b) const {
     return impl_->collator.compare(a, b);
 }
+
+std::uint64_t AgendaList::revision() const { return impl_->revision; }
 
 std::string DayKey(TDateTime day) {
     const DateParts parts = SplitDate(day);

@@ -5,6 +5,7 @@
 // The fields of a line: AgendaRecord.h.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,9 @@ class AgendaList {
 
     // -1, 0 or +1 under the list's collation.
     int compare(std::string_view a, std::string_view b) const;
+    // Changes with every change of the lines, and differs between lists: what
+    // was worked out from them is good while it is the same.
+    std::uint64_t revision() const;
 
   private:
     struct Impl;

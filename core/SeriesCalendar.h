@@ -48,4 +48,9 @@ class OccurrenceSource {
     virtual bool hasOccurrences(TDateTime day) const = 0;
     // The day's occurrences no record stands in for, in the list's order.
     virtual std::vector<Occurrence> occurrencesOn(TDateTime day) const = 0;
+    // The same without a copy where the source keeps them ready; held by
+    // the caller, so a change meanwhile cannot pull it away.
+    virtual std::shared_ptr<const std::vector<Occurrence>> readyOccurrencesOn(TDateTime day) const {
+        return std::make_shared<const std::vector<Occurrence>>(occurrencesOn(day));
+    }
 };
