@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -209,30 +211,69 @@ QString LeadNote(const AlarmLeads& leads, std::string_view line) {
 
 }  // namespace
 
+namespace {
+
+// Each occurrence's row without its lead, made once while the source keeps
+// the same occurrences: a hovered day is asked for again at every move.
+const QStringList& OccurrenceRows(const std::shared_ptr<const std::vector<Occurrence>>& ready) {
+    // The GUI thread's; the weak pointer holds the owner, so no other list
+    // can come at the same place.
+    static std::weak_ptr<const std::vector<Occurrence>> rowsOf;
+    static QStringList rows;
+    if (!rowsOf.owner_before(ready) && !ready.owner_before(rowsOf) && rowsOf.lock() == ready)
+        return rows;
+    rows.clear();
+    if (ready != nullptr) {
+        rows.reserve(static_cast<qsizetype>(ready->size()));
+        for (const Occurrence& occurrence : *ready)
+            rows << RecordText(HintText(occurrence.line)) + QStringLiteral("  ") +
+                        QString::fromStdString(occurrence.description);
+    }
+    rowsOf = ready;
+    return rows;
+}
+
+}  // namespace
+
 QString DayHintText(const AgendaList& lines, const OccurrenceSource* source, TDateTime day,
                     const AlarmLeads& leads) {
-    const std::vector<Occurrence> occurrences =
-        source != nullptr ? source->occurrencesOn(day) : std::vector<Occurrence>{};
-    if (occurrences.empty() && !leads) return RecordText(DayRecordsText(lines, day));
+    const std::shared_ptr<const std::vector<Occurrence>> ready =
+        source != nullptr ? source->readyOccurrencesOn(day) : nullptr;
+    if ((ready == nullptr || ready->empty()) && !leads)
+        return RecordText(DayRecordsText(lines, day));
     // Occurrences (in list order already) among the records, each with what
-    // its series repeats.
+    // its series repeats. Records in a row are converted at once.
+    const QStringList& rows = OccurrenceRows(ready);
     const std::vector<std::string> records = lines.linesOfDay(DayKey(day));
-    QStringList hint;
+    QString hint;
+    std::string run;
+    const auto flush = [&] {
+        if (!run.empty()) hint += RecordText(run);
+        run.clear();
+    };
+    bool first = true;
     auto record = records.begin();
-    auto occurrence = occurrences.begin();
-    while (record != records.end() || occurrence != occurrences.end()) {
-        if (occurrence == occurrences.end() ||
-            (record != records.end() && lines.compare(*record, occurrence->line) <= 0)) {
-            hint << RecordText(HintText(*record)) + LeadNote(leads, *record);
+    qsizetype occurrence = 0;
+    while (record != records.end() || occurrence < rows.size()) {
+        if (!std::exchange(first, false)) run += "\r\n";
+        if (occurrence == rows.size() ||
+            (record != records.end() &&
+             lines.compare(*record, (*ready)[static_cast<std::size_t>(occurrence)].line) <= 0)) {
+            run += HintText(*record);
+            if (const QString note = LeadNote(leads, *record); !note.isEmpty()) {
+                flush();
+                hint += note;
+            }
             ++record;
         } else {
-            hint << RecordText(HintText(occurrence->line)) + QStringLiteral("  ") +
-                        QString::fromStdString(occurrence->description) +
-                        LeadNote(leads, occurrence->line);
+            flush();
+            hint += rows[occurrence] +
+                    LeadNote(leads, (*ready)[static_cast<std::size_t>(occurrence)].line);
             ++occurrence;
         }
     }
-    return hint.join(QStringLiteral("\r\n"));
+    flush();
+    return hint;
 }
 
 void TCalendrier::UpdateDayHint(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shift*/, int X,
