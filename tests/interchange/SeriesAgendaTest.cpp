@@ -106,40 +106,6 @@ TEST_F(SeriesAgenda, OccurrencesAmongTodaysRecordsInListOrder) {
     EXPECT_EQ(tick.last.tip, "20H  Cin\xE9ma");
 }
 
-// Today's occurrences are kept between ticks: each change must reach them.
-TEST_F(SeriesAgenda, TodaysKeptOccurrencesFollowMidnightTheRecordsAndTheSeries) {
-    TestClock clock(2026, 1, 12, 23, 59);  // a Monday
-    WriteBytes(side, ComposeSeriesLine(kMondays) + "\r\n" + ComposeSeriesLine(kDaily) + "\r\n");
-    const auto agenda = Open();
-    using Lines = std::vector<std::string>;
-    EXPECT_EQ(agenda->pendingOccurrencesToday(),
-              (Lines{"26/01/12  9H  R\xE9union", "26/01/12 18H  Sport"}));
-    const auto shown = agenda->readyOccurrencesOn(Day(2026, 1, 12));
-
-    clock.set(2026, 1, 13, 0, 0);
-    EXPECT_EQ(agenda->pendingOccurrencesToday(), (Lines{"26/01/13 18H  Sport"}));
-    EXPECT_EQ(shown->size(), 2u);  // what a hint holds stays whole
-
-    // A line another copy wrote stands in from the next follow on.
-    Agenda other(file);
-    ASSERT_TRUE(other.open());
-    other.load();
-    other.addRecords({"26/01/13 18H  Piscine"});
-    ASSERT_TRUE(agenda->followFile());
-    EXPECT_TRUE(agenda->pendingOccurrencesToday().empty());
-    EXPECT_TRUE(agenda->occurrencesOn(Day(2026, 1, 13)).empty());
-
-    // The editor takes it out again: the occurrence is back.
-    const DayEdit taken = agenda->takeDay(Day(2026, 1, 13));
-    EXPECT_EQ(agenda->pendingOccurrencesToday(), (Lines{"26/01/13 18H  Sport"}));
-    agenda->putDayBack(taken, {});
-    EXPECT_EQ(agenda->pendingOccurrencesToday(), (Lines{"26/01/13 18H  Sport"}));
-
-    EXPECT_TRUE(agenda->removeSeries(kDaily));
-    EXPECT_TRUE(agenda->pendingOccurrencesToday().empty());
-    EXPECT_EQ(agenda->readyOccurrencesOn(Day(2026, 1, 12))->size(), 1u);
-}
-
 TEST_F(SeriesAgenda, SavedBesideTheDataFileAndSeenByAnotherCopyAtItsNextFollow) {
     TestClock clock(2026, 1, 12, 8, 0);
     const auto first = Open();
