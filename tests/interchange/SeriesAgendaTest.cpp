@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Agenda.h"
+#include "core/AgendaError.h"
 #include "core/AgendaFile.h"
 #include "core/ConflictCopies.h"
 #include "interchange/RuleSeriesCalendar.h"
@@ -178,4 +179,18 @@ TEST_F(SeriesAgenda, TheQuickStartCheckSeesASeriesFallingToday) {
     // Only in a conflict copy: the load would merge it.
     std::filesystem::rename(side, folder.path() / "calepin.sync-conflict-1.rep");
     EXPECT_TRUE(MaySeriesFallOn(file, Today()));
+}
+
+TEST_F(SeriesAgenda, AFailedSaveKeepsTheChangeUntilARetryGetsThrough) {
+    TestClock clock(2026, 1, 12, 8, 0);
+    const auto agenda = Open();
+    std::filesystem::create_directory(side);  // no file can take its place
+    EXPECT_THROW(agenda->addSeries(kMondays), AgendaError);
+    EXPECT_TRUE(agenda->hasUnsavedEdits());
+    EXPECT_EQ(agenda->occurrencesOn(Day(2026, 1, 12)).size(), 1u);
+    EXPECT_FALSE(agenda->retryFailedSave());
+    std::filesystem::remove(side);
+    EXPECT_TRUE(agenda->retryFailedSave());
+    EXPECT_FALSE(agenda->hasUnsavedEdits());
+    EXPECT_EQ(ReadBytes(side), Text({kMondays}));
 }
