@@ -179,6 +179,8 @@ void CalendarFollower::fetched(const QString& id, const FetchResult& result) {
     it->second->fetch.release()->deleteLater();  // its signal is still being sent
     const FollowedCalendar* entry = calendar(id);
     if (entry == nullptr) return;
+    // changeEntry replaces the list `entry` points into.
+    const long long refreshSeconds = entry->refreshSeconds;
     switch (result.kind) {
         case FetchResult::Kind::Fresh:
             readInBackground(id, result.body, true, result.validators);
@@ -218,7 +220,7 @@ void CalendarFollower::fetched(const QString& id, const FetchResult& result) {
             schedule(id, kRetrySeconds);
             return;
     }
-    schedule(id, entry->refreshSeconds);
+    schedule(id, refreshSeconds);
 }
 
 void CalendarFollower::readInBackground(const QString& id, QByteArray body, bool fresh,
