@@ -78,6 +78,7 @@ bool CalDavSync::start() {
     }
     folder_ = std::make_unique<FolderSync>(place_.items(), place_.index(), zone_);
     discovered_ = false;
+    notice_.clear();
     interval_.start();
     if (!running()) beginCycle();
     return true;
@@ -135,7 +136,10 @@ void CalDavSync::run(Stage stage) {
     });
     const QString config = QString::fromStdString(place_.config().string());
     process_->start(program_, {"-c", config, stage == Stage::Discover ? "discover" : "sync"});
-    // A question vdirsyncer asks (create the calendar?) gets no answer.
+    // Discovery asks whether to make the calendar missing on a side (ours
+    // or the server's): the account names it, so it is made. The channel is
+    // then closed, so any other question ends the run instead of waiting.
+    if (stage == Stage::Discover) process_->write("y\ny\n");
     process_->closeWriteChannel();
     watchdog_.start();
 }
@@ -158,6 +162,10 @@ void CalDavSync::processFinished(int exitCode, QProcess::ExitStatus status) {
             return;
         }
         discovered_ = true;
+        if (MadeServerCalendar(output_)) {
+            notice_ =
+                QStringLiteral("calendrier « %1 » créé sur le serveur").arg(account_->calendar);
+        }
         run(Stage::Sync);
         return;
     }
@@ -268,6 +276,7 @@ void CalDavSync::endCycle(bool ok, const QString& failure) {
     if (ok) {
         state_ = QStringLiteral("synchronisé à %1")
                      .arg(QDateTime::fromSecsSinceEpoch(nowUtc_()).toString("HH:mm"));
+        if (!notice_.isEmpty()) state_ += QStringLiteral(" (") + notice_ + QLatin1Char(')');
     } else {
         state_ = failure;
     }

@@ -98,4 +98,5 @@ class CalDavSync : public QObject {
     std::shared_ptr<std::atomic<bool>> cancel_;
     QString output_;
     QString state_;
+    QString notice_;  // said after the state while the account stays
 };

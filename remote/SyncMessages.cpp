@@ -15,6 +15,10 @@ bool NeedsDiscovery(const QString& output) {
     return Says(output, "run `vdirsyncer discover|Detected change in config file");
 }
 
+bool MadeServerCalendar(const QString& output) {
+    return Says(output, "No collection .* found for storage calepin_remote");
+}
+
 QString SyncFailure(int exitCode, const QString& output, int retryMinutes) {
     const QString retry = QStringLiteral(", nouvel essai dans %1 min").arg(retryMinutes);
     if (Says(output, "\\b401\\b|Unauthorized")) {
@@ -31,6 +35,9 @@ QString SyncFailure(int exitCode, const QString& output, int retryMinutes) {
              "Temporary failure in name resolution|timed? ?out|Connection reset|"
              "Server disconnected|\\b50[234]\\b")) {
         return QStringLiteral("serveur injoignable") + retry;
+    }
+    if (Says(output, "Unable to find or create collection")) {
+        return QStringLiteral("calendrier introuvable sur le serveur, qui refuse de le créer");
     }
     if (Says(output, "completely emptied")) {
         return QStringLiteral(

@@ -11,3 +11,6 @@ QString SyncFailure(int exitCode, const QString& output, int retryMinutes);
 // Whether the output asks for a discovery (a first run, or a configuration
 // changed since the last one).
 bool NeedsDiscovery(const QString& output);
+
+// Whether a discovery's output says it made the calendar on the server.
+bool MadeServerCalendar(const QString& output);

@@ -106,9 +106,10 @@ class ServerSyncTest : public ::testing::Test {
         WriteBytes(script, "#!/bin/sh\necho '" + password + "'\n");
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     }
-    QString peer(const QString& command, const QStringList& more = {}) {
+    QString peer(const QString& command, const QStringList& more = {},
+                 const QString& calendar = "agenda") {
         return RunToEnd(kPython, QStringList{CALEPIN_CALDAV_PEER, server->url(), "marie", "bon-mot",
-                                             command, "agenda"} +
+                                             command, calendar} +
                                      more);
     }
     // The server's events as "start summary" (Paris time, UTF-8), sorted.
@@ -237,6 +238,20 @@ TEST_F(ServerSyncTest, AWeeklySeriesWithADayTakenOutGoesAsOneRepeatedEvent) {
     agenda.removeSeries(agenda.series().front());
     ASSERT_TRUE(cycle()) << sync.state().toStdString();
     EXPECT_EQ(serverEvents().size(), 2u);
+}
+
+TEST_F(ServerSyncTest, ACalendarMissingOnTheServerIsMadeWithoutWaitingOnAQuestion) {
+    // Discovery asks on its input whether to make it: answered, never waited on.
+    SaveAccount({server->url(), "marie", "nouveau"}, place, {});
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    EXPECT_TRUE(sync.state().endsWith("(calendrier « nouveau » créé sur le serveur)"))
+        << sync.state().toStdString();
+    const QStringList events = peer("list", {}, "nouveau").split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(events.size(), 2);
+    // The next cycles find it there: nothing more is said of it.
+    sync.stop();
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    EXPECT_FALSE(sync.state().contains("créé")) << sync.state().toStdString();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ caldav_peer.py URL LOGIN PASSWORD mkcal NAME
 caldav_peer.py URL LOGIN PASSWORD list NAME         -> uid<TAB>start (Paris)<TAB>summary<TAB>rrule<TAB>exdate
 caldav_peer.py URL LOGIN PASSWORD put NAME UID START SUMMARY   (START: 20261218T093000, Paris;
                                                        an event of that UID is replaced)
+caldav_peer.py URL LOGIN PASSWORD putics NAME UID FILE  (FILE: a whole VCALENDAR; replaces that UID)
 caldav_peer.py URL LOGIN PASSWORD delete NAME UID
 """
 
@@ -57,6 +58,17 @@ def main():
             cal.save_event(event_text(uid, start, summary))
             return
         event.data = event_text(uid, start, summary)
+        event.save()
+    elif command == "putics":
+        uid, path = sys.argv[6:8]
+        with open(path, encoding="utf-8") as text:
+            data = text.read()
+        try:
+            event = cal.event_by_uid(uid)
+        except caldav.lib.error.NotFoundError:
+            cal.save_event(data)
+            return
+        event.data = data
         event.save()
     elif command == "delete":
         cal.event_by_uid(sys.argv[6]).delete()
