@@ -76,11 +76,6 @@ icaltimetype DateOf(const RecordPlace& place) {
     return date;
 }
 
-icaltimetype DateOf(TDateTime day) {
-    const DateParts parts = SplitDate(day);
-    return DateOf(RecordPlace{parts.year, parts.month, parts.day});
-}
-
 const LocalZone& DateZone() {
     // Dates are read as they are in any zone: this one only satisfies the walk.
     static const LocalZone utc("UTC");
@@ -88,6 +83,11 @@ const LocalZone& DateZone() {
 }
 
 }  // namespace
+
+icaltimetype DateOf(TDateTime day) {
+    const DateParts parts = SplitDate(day);
+    return DateOf(RecordPlace{parts.year, parts.month, parts.day});
+}
 
 std::variant<SeriesRule, std::string> SeriesRule::Make(const Series& series, int thisYear) {
     const auto place = PlaceOfRecord(series.firstDay + ' ' + series.hourField, thisYear);

@@ -61,3 +61,6 @@ class SeriesRule {
 
 // The French message for a window that needed too many steps.
 std::string SeriesTooLongNotice();
+
+// A day as libical's DATE value (no time, no zone).
+icaltimetype DateOf(TDateTime day);

@@ -6,6 +6,7 @@
 
 #include "core/AgendaLines.h"
 #include "interchange/IcalPointers.h"
+#include "interchange/SeriesRule.h"
 
 namespace {
 
@@ -18,16 +19,6 @@ std::size_t MondayFirst(int sundayIsOne) { return static_cast<std::size_t>((sund
 short EncodedDay(int weekday, int position) {
     const int magnitude = (position < 0 ? -position : position) * 8 + weekday;
     return static_cast<short>(position < 0 ? -magnitude : magnitude);
-}
-
-icaltimetype DateOf(TDateTime day) {
-    const DateParts parts = SplitDate(day);
-    icaltimetype date = icaltime_null_time();
-    date.is_date = 1;
-    date.year = parts.year;
-    date.month = parts.month;
-    date.day = parts.day;
-    return date;
 }
 
 template <std::size_t N>

@@ -26,14 +26,7 @@ std::string WithEnd(const std::string& text, std::optional<TDateTime> until, int
     std::free(rule.rscale);  // never set on a rule SeriesRule::Make accepted
     rule.rscale = nullptr;
     rule.count = count;
-    rule.until = icaltime_null_time();
-    if (until) {
-        const DateParts parts = SplitDate(*until);
-        rule.until.is_date = 1;
-        rule.until.year = parts.year;
-        rule.until.month = parts.month;
-        rule.until.day = parts.day;
-    }
+    rule.until = until ? DateOf(*until) : icaltime_null_time();
     const IcalStringPtr written(icalrecurrencetype_as_string_r(&rule));
     return written ? std::string(written.get()) : text;
 }
