@@ -168,7 +168,9 @@ std::optional<std::string> RuleWords(const icalrecurrencetype& rule, const DateP
                    (interval <= 1 ? " de chaque mois" : ", " + Every(interval, "", "mois"));
         case ICAL_YEARLY_RECURRENCE: {
             const std::string every = Every(interval, "chaque année", "ans");
-            if (months.empty() && monthDays.empty() && weekdays.empty()) return every;
+            // The first day's date: « chaque année le 25 décembre ».
+            if (months.empty() && monthDays.empty() && weekdays.empty())
+                return every + " " + DayNumber(first.day) + " " + MonthName(first.month);
             if (months.empty()) return std::nullopt;
             std::vector<std::string> monthNames;
             for (const int month : months) monthNames.push_back(MonthName(month));

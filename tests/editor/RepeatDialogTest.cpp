@@ -77,7 +77,8 @@ TEST(RepeatChoice, EachChoiceMakesTheRuleItSaysAndReadsBack) {
         {nth, thirdMonday, "FREQ=MONTHLY;BYDAY=3MO", "↻ le 3e lundi de chaque mois"},
         {last, jan31, "FREQ=MONTHLY;BYMONTHDAY=-1", "↻ le dernier jour de chaque mois"},
         {Choice(BuildDate(2028, 2, 29), RepeatKind::Yearly), BuildDate(2028, 2, 29), "FREQ=YEARLY",
-         "↻ chaque année / certaines années n'ont pas de 29 février : elles sont sautées"},
+         "↻ chaque année le 29 février / certaines années n'ont pas de 29 février : elles sont "
+         "sautées"},
     };
     for (const auto& c : cases) {
         const Series series = ComposeRepeatSeries(c.choice, c.first, "10H", "R\xE9union");
