@@ -60,6 +60,13 @@ QString Environment(const char* name) {
     return value != nullptr ? QString::fromLocal8Bit(value) : QString();
 }
 
+bool IsFollowAddress(const QUrl& url) {
+    static const QStringList kSchemes = {QStringLiteral("webcal"), QStringLiteral("webcals"),
+                                         QStringLiteral("https"), QStringLiteral("http")};
+    return url.isValid() && !url.host().isEmpty() &&
+           kSchemes.contains(url.scheme(), Qt::CaseInsensitive);
+}
+
 }  // namespace
 
 LauncherTokens ReadLauncherTokens() {
@@ -113,14 +120,22 @@ ApplicationService::Start ApplicationService::start(bool bringForward,
 
 bool ApplicationService::handOverImport(const std::filesystem::path& calendarFile,
                                         const LauncherTokens& tokens) {
+    return handOver({QUrl::fromLocalFile(QFile::decodeName(calendarFile.c_str())).toString()},
+                    tokens);
+}
+
+bool ApplicationService::handOverFollow(const QString& address, const LauncherTokens& tokens) {
+    return handOver({address}, tokens);
+}
+
+bool ApplicationService::handOver(const QStringList& uris, const LauncherTokens& tokens) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || bus.interface() == nullptr) return false;
     const QDBusReply<bool> running = bus.interface()->isServiceRegistered(name_);
     if (!running.isValid() || !running.value()) return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
         name_, AgendaObjectPath(name_), QLatin1String(kInterface), QStringLiteral("Open"));
-    call << QStringList{QUrl::fromLocalFile(QFile::decodeName(calendarFile.c_str())).toString()}
-         << PlatformData(tokens);
+    call << uris << PlatformData(tokens);
     // The running copy answers at once and shows the dialog afterwards.
     return bus.call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
 }
@@ -130,11 +145,17 @@ void ApplicationService::activate(const QVariantMap& platformData) {
 }
 
 void ApplicationService::open(const QStringList& uris, const QVariantMap& platformData) {
-    bool imported = false;
+    bool handled = false;
     for (const QString& uri : uris) {
-        // Only a file of this machine that a start would import itself: the
-        // bus is the user's, but what it names is read, so it is checked.
-        const QUrl url(uri);
+        // The bus is the user's, but what it names is read or fetched, so it
+        // is checked: a file of this machine that a start would import
+        // itself, or a calendar's address over the web, nothing else.
+        const QUrl url(uri, QUrl::StrictMode);
+        if (IsFollowAddress(url)) {
+            emit followRequested(uri, TokensOf(platformData));
+            handled = true;
+            continue;
+        }
         if (!url.isLocalFile()) continue;
         const QFileInfo file(url.toLocalFile());
         if (!file.isAbsolute() || !file.isFile() || !file.isReadable() ||
@@ -142,9 +163,9 @@ void ApplicationService::open(const QStringList& uris, const QVariantMap& platfo
             continue;
         }
         emit importRequested(file.absoluteFilePath(), TokensOf(platformData));
-        imported = true;
+        handled = true;
     }
-    if (!imported) emit activated(TokensOf(platformData));
+    if (!handled) emit activated(TokensOf(platformData));
 }
 
 #include "ApplicationService.moc"

@@ -42,13 +42,17 @@ class ApplicationService : public QObject {
     // shows the import dialog itself; false when none runs or it did not
     // answer, and this start imports the file on its own. Takes no name.
     bool handOverImport(const std::filesystem::path& calendarFile, const LauncherTokens& tokens);
+    // The same with a calendar's address to follow (a webcal:// link): the
+    // running copy asks for it with the address filled in.
+    bool handOverFollow(const QString& address, const LauncherTokens& tokens);
 
     // Whether this copy owns its agenda's name on a connected session bus.
     bool ownsName() const { return owned_; }
 
     // Called through the bus by a later start.
     void activate(const QVariantMap& platformData);
-    // The same with files to open: local .ics files only.
+    // The same with files to open: local .ics files to import, and
+    // calendars' addresses (webcal, webcals, https, http) to follow.
     void open(const QStringList& uris, const QVariantMap& platformData);
 
   signals:
@@ -56,8 +60,12 @@ class ApplicationService : public QObject {
     void activated(const LauncherTokens& tokens);
     // A later start hands over a calendar file to import, absolute.
     void importRequested(const QString& calendarFile, const LauncherTokens& tokens);
+    // A later start hands over a calendar's address to follow, as given.
+    void followRequested(const QString& address, const LauncherTokens& tokens);
 
   private:
+    bool handOver(const QStringList& uris, const LauncherTokens& tokens);
+
     QString name_;
     bool owned_ = false;
 };

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
@@ -65,8 +66,10 @@ struct Outcome {
 }  // namespace
 
 QString RunFollowCommand(FollowedList& list, SecretStore& secrets, QNetworkAccessManager& network,
-                         const QString& address, QWidget* parent) {
+                         const QString& address, QWidget* parent,
+                         const std::function<void(QWidget&)>& placeAsk) {
     FollowAddressDialog ask(address, parent);
+    if (placeAsk) QTimer::singleShot(0, &ask, [&ask, &placeAsk] { placeAsk(ask); });
     if (ask.exec() != QDialog::Accepted) return {};
     const std::optional<QUrl> url = FollowAddress(ask.address());
     if (!url) return {};

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <functional>
 
 class FollowedList;
 class QNetworkAccessManager;
@@ -14,8 +15,10 @@ class SecretStore;
 
 // `address` fills the address field (a webcal:// link). Returns the id of
 // the calendar now followed, or an empty string. Failures are shown here.
+// `placeAsk` places the first question once it is shown.
 QString RunFollowCommand(FollowedList& list, SecretStore& secrets, QNetworkAccessManager& network,
-                         const QString& address, QWidget* parent);
+                         const QString& address, QWidget* parent,
+                         const std::function<void(QWidget&)>& placeAsk = {});
 
 // A webcal:// link opened with the program: the same questions with no main
 // window, into the list of the agenda `agendaFile`. False when a failure

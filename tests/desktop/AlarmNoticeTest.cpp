@@ -2,7 +2,10 @@
 // and the user's answers, against a server that only records the calls.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include "desktop/AlarmNotice.h"
 #include "desktop/ApplicationService.h"
@@ -143,6 +146,56 @@ TEST(AgendaBusName, StaysTheSameBytes) {
     };
     for (const auto& [path, name] : names)
         EXPECT_EQ(AgendaBusName(path).toStdString(), name) << path;
+}
+
+// What a later start hands over through Open: a local .ics to import, a
+// calendar's address over the web to follow; anything else only brings the
+// window forward.
+TEST(ApplicationServiceOpen, ImportsFilesAndFollowsWebAddressesOnly) {
+    QTemporaryDir folder;
+    const QString invitation = folder.filePath(QStringLiteral("Invitation.ICS"));
+    ASSERT_TRUE(QFile(invitation).open(QIODevice::WriteOnly));
+    const QString note = folder.filePath(QStringLiteral("note.txt"));
+    ASSERT_TRUE(QFile(note).open(QIODevice::WriteOnly));
+    const struct {
+        const char* uri;
+        const char* follow;  // the address followRequested carries; null: none
+        bool imports;
+    } cases[] = {
+        {"webcal://example.org/club.ics", "webcal://example.org/club.ics", false},
+        {"WEBCALS://example.org/club.ics", "WEBCALS://example.org/club.ics", false},
+        {"https://example.org/club.ics?token=a%20b", "https://example.org/club.ics?token=a%20b",
+         false},
+        {"http://127.0.0.1:8080/club.ics", "http://127.0.0.1:8080/club.ics", false},
+        {"webcal:///club.ics", nullptr, false},
+        {"ftp://example.org/club.ics", nullptr, false},
+        {"javascript:alert(1)", nullptr, false},
+        {"file:///etc/passwd", nullptr, false},
+        {"http://exa mple.org/club.ics", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        ApplicationService service("/opt/calepin/calepin.dat");
+        QSignalSpy follows(&service, &ApplicationService::followRequested);
+        QSignalSpy imports(&service, &ApplicationService::importRequested);
+        QSignalSpy activations(&service, &ApplicationService::activated);
+        service.open({QString::fromUtf8(c.uri)}, {});
+        ASSERT_EQ(follows.count(), c.follow != nullptr ? 1 : 0);
+        if (c.follow != nullptr) {
+            EXPECT_EQ(follows[0][0].toString(), QString::fromUtf8(c.follow));
+        }
+        EXPECT_EQ(imports.count(), 0);
+        EXPECT_EQ(activations.count(), c.follow != nullptr ? 0 : 1);
+    }
+    ApplicationService service("/opt/calepin/calepin.dat");
+    QSignalSpy follows(&service, &ApplicationService::followRequested);
+    QSignalSpy imports(&service, &ApplicationService::importRequested);
+    service.open({QUrl::fromLocalFile(invitation).toString(), QUrl::fromLocalFile(note).toString(),
+                  QStringLiteral("webcal://example.org/club.ics")},
+                 {});
+    ASSERT_EQ(imports.count(), 1);
+    EXPECT_EQ(imports[0][0].toString(), invitation);
+    EXPECT_EQ(follows.count(), 1);
 }
 
 TEST(StartupIdTime, TheLaunchTime) {
