@@ -3,6 +3,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <memory>
@@ -22,6 +23,9 @@
 #include "desktop/TIconForm.h"
 #include "grid/LayoutFont.h"
 #include "interchange/RuleSeriesCalendar.h"
+#include "remote/CalendarFetch.h"
+#include "remote/FollowedCopies.h"
+#include "remote/FollowedList.h"
 #include "ui/AgendaPreload.h"
 #include "ui/CalendarImport.h"
 #include "ui/CalepinApplication.h"
@@ -33,7 +37,7 @@ namespace {
 // Whether alarms came due since this machine's last tick that were never
 // listed: argument mode then stays for their window. Nothing missed, the
 // tick is noted, so the next start looks from now.
-bool MissedSinceLastTick(const StartDecision& start) {
+bool MissedSinceLastTick(const StartDecision& start, FollowedSource& followed) {
     try {
         // The small side file first: the records are read only when there is a gap.
         AlarmStateStore state(start.agendaFile);
@@ -47,6 +51,7 @@ bool MissedSinceLastTick(const StartDecision& start) {
         agenda.open();
         agenda.load();
         agenda.setSeriesCalendar(std::make_shared<RuleSeriesCalendar>());
+        agenda.setFollowedSource(&followed);
         if (!agenda.missedAlarms(last->second, now).empty()) return true;
         agenda.alarmState().noteTick(machine, now, /*force=*/true);
         return false;
@@ -63,7 +68,16 @@ bool NothingToDoInArgumentMode(const StartDecision& start) {
     if (store.mayHavePendingToday()) return false;
     // A repeated record may fall today without a line in the data file.
     if (MaySeriesFallOn(start.agendaFile, Today())) return false;
-    if (MissedSinceLastTick(start)) return false;
+    // So may an event of a calendar followed with alarms: its last good
+    // copy tells, with nothing asked of its server.
+    FollowedCopies followed(FollowedFolder(start.agendaFile));
+    const std::vector<FollowedLine> today = followed.followedOn(Today());
+    if (std::any_of(today.begin(), today.end(), [](const FollowedLine& event) {
+            return event.alarms && !event.acknowledged;
+        })) {
+        return false;
+    }
+    if (MissedSinceLastTick(start, followed)) return false;
     store.removeStaleTemporaries();
     return true;
 }
@@ -164,10 +178,15 @@ int main(int argc, char** argv) {
         return ImportCalendarFile(decision.agendaFile, decision.importFile) ? 0 : 1;
     }
     if (decision.mode == StartMode::FollowAddress) {
+        const QString address = QString::fromStdString(decision.followAddress);
+        // A copy running this agenda asks itself, with its window's menu
+        // line to show it; an address that is none is shown here, to be mended.
+        if (FollowAddress(address) &&
+            ApplicationService(decision.agendaFile).handOverFollow(address, launcher)) {
+            return 0;
+        }
         // Into the followed list only: a running copy takes it up at its tick.
-        return FollowFromLink(decision.agendaFile, QString::fromStdString(decision.followAddress))
-                   ? 0
-                   : 1;
+        return FollowFromLink(decision.agendaFile, address) ? 0 : 1;
     }
 
     // A later start of the same agenda ends here, once the running copy has
@@ -190,6 +209,8 @@ int main(int argc, char** argv) {
                      [&window](const QString& file, const LauncherTokens& tokens) {
                          window->importCalendarFile(QFile::encodeName(file).toStdString(), tokens);
                      });
+    QObject::connect(&service, &ApplicationService::followRequested, window.get(),
+                     &TForm1::followHandedOver);
     quitSignals.onSignal([&window] { window->quitWithoutAsking(); });
     ShowFirstWindow(*window, service.ownsName());
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "core/AgendaError.h"
@@ -104,9 +105,12 @@ bool Agenda::acknowledge(const std::string& line, TDateTime day) {
     const std::string key = DayKey(day);
     const std::vector<std::string> present = lines_->linesOfDay(key);
     const bool isRecord = std::find(present.begin(), present.end(), line) != present.end();
-    if (!isRecord && day == Today() && followed_ != nullptr) {
-        const std::vector<std::string> followed = pendingFollowedToday();
-        if (std::find(followed.begin(), followed.end(), line) != followed.end()) {
+    // A followed calendar is read only: its event's acknowledgement is kept
+    // beside it, never in the data file.
+    if (!isRecord && followed_ != nullptr) {
+        const std::vector<FollowedLine> followed = pendingFollowedOn(day);
+        if (std::any_of(followed.begin(), followed.end(),
+                        [&line](const FollowedLine& event) { return event.line == line; })) {
             return followed_->acknowledgeFollowed(line);
         }
     }
@@ -170,17 +174,33 @@ void Agenda::setAlarmLead(const std::string& leadKey, int minutes) {
 }
 
 std::vector<MissedAlarm> Agenda::missedAlarms(TDateTime from, TDateTime to) const {
+    // The followed events' calendars, by line: FindMissedAlarms knows lines only.
+    std::map<std::string, std::string> calendars;
     std::vector<MissedAlarm> missed =
-        FindMissedAlarms(lines_.get(), from, to, leads(), [this](TDateTime day) {
+        FindMissedAlarms(lines_.get(), from, to, leads(), [this, &calendars](TDateTime day) {
             std::vector<std::string> lines;
             for (Occurrence& occurrence : occurrencesOn(day))
                 lines.push_back(std::move(occurrence.line));
+            for (FollowedLine& event : pendingFollowedOn(day)) {
+                calendars.emplace(event.line, std::move(event.calendar));
+                lines.push_back(std::move(event.line));
+            }
             return lines;
         });
     const std::set<std::string>& listed = alarmState_.state().listedMissed;
     std::erase_if(missed, [&listed](const MissedAlarm& record) {
         return listed.contains(AlarmRecordName(record.line));
     });
+    if (!calendars.empty()) {
+        for (MissedAlarm& record : missed) {
+            const auto it = calendars.find(record.line);
+            if (it == calendars.end()) continue;
+            // A record of the same day, hour and text is the record.
+            const std::vector<std::string> present = lines_->linesOfDay(DayKey(record.day));
+            if (std::find(present.begin(), present.end(), record.line) == present.end())
+                record.calendar = it->second;
+        }
+    }
     return missed;
 }
 
@@ -194,7 +214,20 @@ void Agenda::noteListedMissed(const std::vector<MissedAlarm>& records) {
 
 AlarmCheck Agenda::checkAlarms() {
     std::vector<std::string> beside = pendingOccurrencesToday();
-    for (std::string& line : pendingFollowedToday()) beside.push_back(std::move(line));
+    if (std::vector<std::string> followed = pendingFollowedToday();
+        !followed.empty() && lines_ != nullptr) {
+        // Merged among the records in list order, as the occurrences are:
+        // the tip is the day's last line, whichever kind it is.
+        std::sort(followed.begin(), followed.end(),
+                  [this](const auto& a, const auto& b) { return lines_->compare(a, b) < 0; });
+        std::vector<std::string> merged;
+        merged.reserve(beside.size() + followed.size());
+        std::merge(std::make_move_iterator(beside.begin()), std::make_move_iterator(beside.end()),
+                   std::make_move_iterator(followed.begin()),
+                   std::make_move_iterator(followed.end()), std::back_inserter(merged),
+                   [this](const auto& a, const auto& b) { return lines_->compare(a, b) < 0; });
+        beside = std::move(merged);
+    }
     const AlarmState& state = alarmState_.state();
     const TDateTime now = CurrentClock().now();
     AlarmCheck check =
@@ -453,11 +486,16 @@ std::shared_ptr<const std::vector<Occurrence>> Agenda::readyOccurrencesOn(TDateT
 
 std::vector<std::string> Agenda::pendingFollowedToday() const {
     std::vector<std::string> pending;
-    if (followed_ == nullptr) return pending;
-    for (FollowedLine& event : followed_->followedOn(Today())) {
-        if (event.alarms && !event.acknowledged) pending.push_back(std::move(event.line));
-    }
+    for (FollowedLine& event : pendingFollowedOn(Today())) pending.push_back(std::move(event.line));
     return pending;
+}
+
+std::vector<FollowedLine> Agenda::pendingFollowedOn(TDateTime day) const {
+    if (followed_ == nullptr) return {};
+    std::vector<FollowedLine> events = followed_->followedOn(day);
+    std::erase_if(events,
+                  [](const FollowedLine& event) { return !event.alarms || event.acknowledged; });
+    return events;
 }
 
 std::vector<std::string> Agenda::pendingOccurrencesToday() const {

@@ -173,8 +173,9 @@ class Agenda : public OccurrenceSource {
     // Throws when the side file cannot be written; this copy keeps the lead
     // all the same and writes it with the next change.
     void setAlarmLead(const std::string& leadKey, int minutes);
-    // The records and occurrences not acknowledged whose alarm came due after
-    // `from` and at or before `to` (FindMissedAlarms), less those listed once.
+    // The records, occurrences and events of calendars followed with alarms
+    // not acknowledged whose alarm came due after `from` and at or before
+    // `to` (FindMissedAlarms), less those listed once.
     std::vector<MissedAlarm> missedAlarms(TDateTime from, TDateTime to) const;
     // Keeps them as listed: no later gap lists them again. Throws as setAlarmLead.
     void noteListedMissed(const std::vector<MissedAlarm>& records);
@@ -184,6 +185,8 @@ class Agenda : public OccurrenceSource {
     // Today's events of the calendars followed with alarms, not acknowledged
     // (they are not records: the calendar keeps the acknowledgement).
     std::vector<std::string> pendingFollowedToday() const;
+    // The same of any day.
+    std::vector<FollowedLine> pendingFollowedOn(TDateTime day) const;
     // Puts `records` off for `minutes` from now: not due until then. Throws
     // when the state file cannot be written; this copy holds the snooze all
     // the same and writes it with the next change.

@@ -107,7 +107,7 @@ std::vector<MissedAlarm> FindMissedAlarms(const AgendaList* lines, TDateTime fro
             if (!PendingOnDay(line, key)) continue;
             const std::optional<TDateTime> due = AlarmStart(line, day, LeadOf(line, leads));
             if (!due || *due <= since || *due > to) continue;
-            missed.push_back({day, *due, std::move(line)});
+            missed.push_back({day, *due, std::move(line), {}});
         }
     }
     std::stable_sort(missed.begin(), missed.end(),

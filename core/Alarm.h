@@ -71,6 +71,8 @@ struct MissedAlarm {
     // When it came due.
     TDateTime due = 0;
     std::string line;
+    // The followed calendar the event comes from (UTF-8); empty for a record.
+    std::string calendar;
 };
 // More than this between two ticks is a jump of the wall clock: the machine
 // slept or was off, or the clock was set.

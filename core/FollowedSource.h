@@ -22,7 +22,8 @@ class FollowedSource {
     // The day's events by hour, and at one hour in the calendars' order.
     virtual std::vector<FollowedLine> followedOn(TDateTime day) const = 0;
     virtual bool hasFollowed(TDateTime day) const = 0;
-    // Keeps today's event `line` acknowledged (beside the calendar, never in
-    // the data file); false when no calendar followed has it today.
+    // Keeps the event `line` acknowledged, of today or of the days missed
+    // alarms are looked for in (beside the calendar, never in the data
+    // file); false when no calendar followed has it.
     virtual bool acknowledgeFollowed(const std::string& line) = 0;
 };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/AgendaLines.h"
+#include "core/Alarm.h"
 #include "core/Clock.h"
 
 // What is under way for one calendar: its timer, its read.
@@ -29,6 +30,12 @@ CalendarFollower::~CalendarFollower() = default;
 void CalendarFollower::start() {
     adopt(list_.read());
     refreshAll();
+}
+
+void CalendarFollower::startFromCopies() {
+    readCopiesNow_ = true;
+    adopt(list_.read());
+    readCopiesNow_ = false;
 }
 
 void CalendarFollower::followListChanges() {
@@ -62,6 +69,7 @@ void CalendarFollower::adopt(std::vector<FollowedCalendar> calendars) {
     for (auto it = readings_.begin(); it != readings_.end();) {
         const bool kept = std::any_of(calendars.begin(), calendars.end(),
                                       [&](const auto& c) { return c.id == it->first; });
+        if (!kept) unread_.erase(it->first);
         it = kept ? std::next(it) : readings_.erase(it);
     }
     calendars_ = std::move(calendars);
@@ -82,7 +90,19 @@ void CalendarFollower::adopt(std::vector<FollowedCalendar> calendars) {
 void CalendarFollower::readCopy(const FollowedCalendar& calendar) {
     events_[calendar.id];  // none until the copy is read
     const QByteArray copy = list_.copy(calendar.id);
-    if (!copy.isEmpty()) readInBackground(calendar.id, copy, false, calendar.validators);
+    if (copy.isEmpty()) return;
+    if (!readCopiesNow_) {
+        unread_.insert(calendar.id);
+        readInBackground(calendar.id, copy, false, calendar.validators);
+        return;
+    }
+    Outcome outcome;
+    try {
+        outcome.content = ReadFollowedContent(copy, calendar.name.toStdString(), Today());
+    } catch (const std::exception& error) {
+        outcome.error = QString::fromUtf8(error.what());
+    }
+    contentRead(calendar.id, std::move(outcome), copy, false, calendar.validators);
 }
 
 const FollowedCalendar* CalendarFollower::calendar(const QString& id) const {
@@ -109,14 +129,17 @@ std::vector<FollowedLine> CalendarFollower::followedOn(TDateTime day) const {
 bool CalendarFollower::hasFollowed(TDateTime day) const { return days_.contains(DayKey(day)); }
 
 bool CalendarFollower::acknowledgeFollowed(const std::string& line) {
-    const std::string today = DayKey(Today());
-    if (line.compare(0, 8, today) != 0) return false;
-    for (const FollowedEvent& event : eventsOfDay(today)) {
+    // Today's, and the days a missed alarm is looked for in: an
+    // acknowledgement goes with its day.
+    std::set<std::string> recent;
+    for (int back = 0; back <= kMissedDaysBack; ++back) recent.insert(DayKey(Today() - back));
+    const std::string day = line.substr(0, 8);
+    if (!recent.contains(day)) return false;
+    for (const FollowedEvent& event : eventsOfDay(day)) {
         if (event.line != line) continue;
-        // Only today's are kept: an acknowledgement goes with its day.
-        changeEntry(event.calendarId, [&line, &today](FollowedCalendar& c) {
-            std::erase_if(c.acknowledged, [&today](const std::string& kept) {
-                return kept.compare(0, 8, today) != 0;
+        changeEntry(event.calendarId, [&line, &recent](FollowedCalendar& c) {
+            std::erase_if(c.acknowledged, [&recent](const std::string& kept) {
+                return !recent.contains(kept.substr(0, 8));
             });
             c.acknowledged.insert(line);
         });
@@ -255,6 +278,7 @@ void CalendarFollower::readInBackground(const QString& id, QByteArray body, bool
 
 void CalendarFollower::contentRead(const QString& id, Outcome outcome, const QByteArray& body,
                                    bool fresh, const FetchValidators& validators) {
+    unread_.erase(id);
     const FollowedCalendar* entry = calendar(id);
     if (entry == nullptr) return;
     if (!outcome.content) {

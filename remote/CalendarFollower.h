@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,13 @@ class CalendarFollower : public QObject, public FollowedSource {
 
     // Reads the list and the copies, then every calendar again.
     void start();
+    // Reads the list and the copies at once, on this thread, and nothing
+    // over the network (argument mode decides from them whether to stay);
+    // refreshAll reads the calendars again later.
+    void startFromCopies();
+    // Whether every calendar's events are in, from its copy or a fresh read,
+    // since the list was read: alarms missed meanwhile are looked for then.
+    bool copiesRead() const { return unread_.empty(); }
     // Another copy of the program may have followed or dropped a calendar:
     // the list is read again when its file changed. Cheap; once a tick.
     void followListChanges();
@@ -112,4 +120,7 @@ class CalendarFollower : public QObject, public FollowedSource {
     std::map<QString, std::unique_ptr<Reading>> readings_;
     std::map<QString, std::vector<PlannedRecord>> events_;
     std::map<std::string, std::vector<FollowedEvent>, std::less<>> days_;
+    // Calendars whose copy is being read and that no read brought events yet.
+    std::set<QString> unread_;
+    bool readCopiesNow_ = false;
 };

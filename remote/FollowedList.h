@@ -30,7 +30,7 @@ struct FollowedCalendar {
     QDateTime lastGood;            // the last good answer (fresh or 304)
     QDateTime offlineSince;        // the first failed read since then; null when none
     QString problem;               // French: why the last read gave nothing, if it did
-    // Today's events whose alarm was acknowledged, as their record lines.
+    // The recent days' events whose alarm was acknowledged, as their record lines.
     std::set<std::string> acknowledged;
 };
 

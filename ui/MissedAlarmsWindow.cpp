@@ -99,7 +99,10 @@ void MissedAlarmsWindow::addMissed(const std::vector<MissedAlarm>& missed) {
         listed_.push_back(record);
         const QString day = DayText(record.day);
         const QString hour = RecordText(HourField(record.line)).trimmed();
-        const QString text = RecordText(ActionText(record.line));
+        QString text = RecordText(ActionText(record.line));
+        // An event of a calendar followed says which, as the day editor does.
+        if (!record.calendar.empty())
+            text += QStringLiteral("  (%1)").arg(QString::fromStdString(record.calendar));
         SetText(table, row, kDayCol, day);
         SetText(table, row, kHourCol, hour);
         SetText(table, row, kTextCol, text);

@@ -1,7 +1,8 @@
 #pragma once
-// « Alarmes manquées »: the records whose alarm came due while no tick ran
-// (the machine asleep or off, the clock changed), one row each with the day,
-// the hour, the text and an « Acquitter » of its own; « Tout acquitter » and
+// « Alarmes manquées »: the records (and events of calendars followed with
+// alarms) whose alarm came due while no tick ran (the machine asleep or off,
+// the clock changed), one row each with the day, the hour, the text (with
+// the calendar's name) and an « Acquitter » of its own; « Tout acquitter » and
 // « Fermer » below. Not modal: the alarm goes on meanwhile. One window for
 // every gap: a later one adds its rows.
 

@@ -126,6 +126,9 @@ void TForm1::buildControls() {
     connect(menuFollow, &QAction::triggered, this, [this] { followCalendar(); });
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::showFollowedInMenu);
     connect(follower_.get(), &CalendarFollower::eventsChanged, this, &TForm1::repaintMonths);
+    // The look for missed alarms waits for the calendars' copies.
+    connect(follower_.get(), &CalendarFollower::eventsChanged, this,
+            [this] { RunReportingErrors([this] { lookForMissedAlarms(); }); });
     connect(follower_.get(), &CalendarFollower::stoppedFollowing, this,
             [this](const QString& name) {
                 // Said without stopping anything: it comes from a read in the background.
@@ -161,13 +164,20 @@ void TForm1::FormCreate(QObject*) {
     const qsizetype open = caption.indexOf(QLatin1Char('('));
     setWindowTitle(caption.left(open + 1) + QString::number(year) + QLatin1Char(')'));
     layOutMonths(year);
-    follower_->start();
+    // Argument mode decides from the copies on disk, before any read over
+    // the network: it may quit at once.
+    if (normalMode_) {
+        follower_->start();
+    } else {
+        follower_->startFromCopies();
+    }
 
     if (!agenda_.open()) return;
     loadPending_ = true;
     // Argument mode decides from the records whether to stay at all.
     if (!normalMode_ || preload_ == nullptr) {
         loadAgenda();
+        if (!normalMode_ && !quitPosted_) follower_->refreshAll();
     } else {
         // The series' marks belong to the first picture: their days are
         // worked out beside the toolkit's start, as the list's days are read.
@@ -430,10 +440,10 @@ void TForm1::MenuExporterClick(QObject*) {
         RunExportCommand(*lines, agenda_.series(), this, askExportPath);
 }
 
-void TForm1::followCalendar(const QString& address) {
-    RunReportingErrors([this, &address] {
+void TForm1::followCalendar(const QString& address, const std::function<void(QWidget&)>& placeAsk) {
+    RunReportingErrors([this, &address, &placeAsk] {
         const QString id = RunFollowCommand(follower_->list(), follower_->secrets(),
-                                            follower_->network(), address, this);
+                                            follower_->network(), address, this, placeAsk);
         if (!id.isEmpty()) follower_->readListAgain();
     });
 }
@@ -566,7 +576,8 @@ void TForm1::TimerAlarmeTimer(QObject*) {
 }
 
 void TForm1::lookForMissedAlarms() {
-    if (loadPending_ || agenda_.AgendaLines() == nullptr) return;
+    // The gap is looked into once the followed calendars' events are in.
+    if (loadPending_ || agenda_.AgendaLines() == nullptr || !follower_->copiesRead()) return;
     const TDateTime now = CurrentClock().now();
     const std::string machine = ThisMachine();
     std::optional<TDateTime> last = lastTick_;
@@ -631,6 +642,11 @@ void TForm1::importCalendarFile(const std::filesystem::path& file, const Launche
     QTimer::singleShot(0, this, [this] { runWaitingImports(); });
 }
 
+void TForm1::followHandedOver(const QString& address, const LauncherTokens& tokens) {
+    followsWaiting_.emplace_back(address, tokens);
+    QTimer::singleShot(0, this, [this] { runWaitingImports(); });
+}
+
 void TForm1::runWaitingImports() {
     // The day editor holds its day out of the list; a box runs its own loop.
     while (!importsWaiting_.empty() && QApplication::activeModalWidget() == nullptr) {
@@ -642,6 +658,12 @@ void TForm1::runWaitingImports() {
         repaintMonths();
         showSaveState();
         calDav->afterSave();
+    }
+    while (!followsWaiting_.empty() && QApplication::activeModalWidget() == nullptr) {
+        const auto [address, tokens] = std::move(followsWaiting_.front());
+        followsWaiting_.pop_front();
+        followCalendar(address,
+                       [&tokens](QWidget& ask) { BringWindowForward(ask, tokens, [] {}); });
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -72,8 +73,10 @@ class TForm1 : public QWidget {
     void MenuInscrireactionClick(QObject* Sender);
     void MEnuChangerAnneeClick(QObject* Sender);
     void MenuExporterClick(QObject* Sender);
-    // Asks for a calendar to follow, `address` filled in (a webcal:// link).
-    void followCalendar(const QString& address = {});
+    // Asks for a calendar to follow, `address` filled in (a webcal:// link);
+    // `placeAsk` places its first question.
+    void followCalendar(const QString& address = {},
+                        const std::function<void(QWidget&)>& placeAsk = {});
     // The calendars followed, kept up to date while the window lives.
     CalendarFollower& follower() { return *follower_; }
     // The year the grids show, moved by `step` years (0: today's year), as
@@ -118,6 +121,11 @@ class TForm1 : public QWidget {
     // A calendar file a later start handed over: its import dialog shown by
     // this copy, as every box, once no box or editor is open.
     void importCalendarFile(const std::filesystem::path& file, const LauncherTokens& tokens);
+
+    // A calendar's address a later start handed over (a webcal:// link):
+    // « Suivre un agenda... » asked with it filled in, once no box or editor
+    // is open.
+    void followHandedOver(const QString& address, const LauncherTokens& tokens);
 
     // « Alarmes manquées » while it is open; null otherwise.
     MissedAlarmsWindow* missedAlarmsWindow() const { return missedWindow_; }
@@ -187,6 +195,7 @@ class TForm1 : public QWidget {
     // Last: joined first at the end, while what it posts to can still take it.
     std::future<SeriesAhead> seriesAhead_;
     std::deque<std::pair<std::filesystem::path, LauncherTokens>> importsWaiting_;
+    std::deque<std::pair<QString, LauncherTokens>> followsWaiting_;
     // The wall clock at the last look for missed alarms; at start, the
     // state file's last tick of this machine.
     std::optional<TDateTime> lastTick_;

@@ -1,17 +1,26 @@
 // A calendar followed, seen from the main window: read at start, circled,
 // shown read only in the day editor, alarmed only when asked, never written
 // into the data file; « Ne plus suivre » from the menu.
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTest>
+#include <fstream>
 
+#include "core/AgendaLines.h"
+#include "core/AlarmState.h"
 #include "desktop/DesktopOverlay.h"
+#include "desktop/TIconForm.h"
 #include "grid/TCalendrier.h"
 #include "remote/CalendarFollower.h"
 #include "tests/remote/RemoteFixture.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/ModalWatch.h"
 #include "tests/support/OverlayFinder.h"
 #include "ui/DayEditorGrid.h"
+#include "ui/MissedAlarmsWindow.h"
 #include "ui/TFormJour.h"
 
 namespace {
@@ -46,6 +55,32 @@ class FollowedInWindow : public MainWindowFixture {
             },
             20000));
         return form;
+    }
+    // The last good copy on disk, as an earlier run left it: today's event
+    // at 14H, and whether alarms are asked from the calendar.
+    void keepCopy(bool alarms) {
+        FollowedList list(FollowedFolder(agendaPath()));
+        list.writeCopy(
+            QStringLiteral("c1"),
+            QByteArray::fromStdString(Calendar({Event("a", "20260310T140000", "Piscine")})));
+        list.update([alarms](std::vector<FollowedCalendar>& calendars) {
+            calendars.at(0).alarms = alarms;
+        });
+    }
+    void writeLastTick(const char* when) {
+        std::ofstream(AlarmStateFile(agendaPath()), std::ios::binary)
+            << "TIC " << when << " " << ThisMachine() << "\r\n";
+    }
+    // The rows of « Alarmes manquées », "hour text" each; none when closed.
+    std::vector<QString> missedRows() const {
+        std::vector<QString> rows;
+        MissedAlarmsWindow* shown = window->missedAlarmsWindow();
+        if (shown == nullptr || !shown->isVisible()) return rows;
+        for (int row = 0; row < shown->table->rowCount(); ++row) {
+            rows.push_back(shown->table->item(row, 1)->text() + " " +
+                           shown->table->item(row, 2)->text());
+        }
+        return rows;
     }
     void tickAt(int hour, int minute) {
         clock.set(2026, 3, 10, hour, minute, 0);
@@ -129,6 +164,78 @@ TEST_F(FollowedInWindow, MenuLineSaysItsStateAndStopsFollowing) {
     EXPECT_FALSE(monthGrid(3)->HasFollowedMark(BuildDate(2026, 3, 10)));
     emit form.PopupMenu1->aboutToShow();
     for (QAction* action : form.PopupMenu1->actions()) EXPECT_EQ(action->menu(), nullptr);
+}
+
+// Argument mode decides from the copy on disk before asking the server
+// anything: an event today keeps it running when alarms are asked from its
+// calendar, and is then the tip and the alarm as a record would be.
+TEST_F(FollowedInWindow, ArgumentModeStaysForTodaysEventOnlyWithAlarmsAsked) {
+    writeAgenda({"26/03/10  9HV Dentiste"});
+    keepCopy(false);
+    EXPECT_TRUE(open({"--tray"}).quitPosted());
+    window.reset();
+    EXPECT_TRUE(server.requests().empty());
+
+    keepCopy(true);
+    TForm1& form = open({"--tray"});
+    EXPECT_FALSE(form.quitPosted());
+    EXPECT_TRUE(alarmPending());
+    EXPECT_EQ(form.TrayIcon->TipText, std::string(HintText("26/03/10 14H  Piscine")));
+    tickAt(13, 56);
+    ASSERT_NE(ShownOverlay(), nullptr);
+    EXPECT_EQ(ShownOverlay()->text(), QStringLiteral("Alarme calendrier: Piscine"));
+    // Staying, it reads the calendar again.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !server.requests().empty(); }, 10000));
+}
+
+// An event of a calendar followed with alarms that came due while no tick
+// ran is listed as a record is, with its calendar's name; acknowledged
+// there, it is kept beside the calendar and the data file is left alone.
+TEST_F(FollowedInWindow, MissedEventListedWithItsCalendarAndAcknowledgedBesideIt) {
+    writeAgenda({"26/03/10  9HV Dentiste"});
+    for (const bool alarms : {false, true}) {
+        SCOPED_TRACE(alarms);
+        window.reset();
+        keepCopy(alarms);
+        writeLastTick("2026-03-10 08:00:00");
+        clock.set(2026, 3, 10, 15, 0, 0);
+        open();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->follower().copiesRead(); }, 20000));
+        if (!alarms) {
+            EXPECT_TRUE(missedRows().empty());
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !missedRows().empty(); }, 10000));
+        EXPECT_EQ(missedRows(), std::vector<QString>{QStringLiteral("14H Piscine  (Club)")});
+        window->missedAlarmsWindow()->acknowledgeAllButton->click();
+        EXPECT_TRUE(missedRows().empty());
+        EXPECT_FALSE(alarmPending());
+        EXPECT_EQ(agendaFileLines(), (Lines{"26/03/10  9HV Dentiste"}));
+        const std::vector<FollowedCalendar> kept =
+            FollowedList(FollowedFolder(agendaPath())).read();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(kept[0].acknowledged.contains("26/03/10 14H  Piscine"));
+    }
+}
+
+// A webcal:// link a later start handed over: the question is asked by this
+// window with the address filled in.
+TEST_F(FollowedInWindow, HandedOverAddressIsAskedWithItFilledIn) {
+    TForm1& form = openRead();
+    QString asked;
+    bool followable = false;
+    AnswerNextModal([&](QWidget* modal) {
+        auto* address = modal->findChild<QLineEdit*>(QStringLiteral("address"));
+        auto* follow = modal->findChild<QPushButton*>(QStringLiteral("accept"));
+        if (address != nullptr) asked = address->text();
+        if (follow != nullptr) followable = follow->isEnabled();
+        modal->close();
+    });
+    form.followHandedOver(QStringLiteral("webcal://example.org/club.ics"), {});
+    ASSERT_TRUE(QTest::qWaitFor([&asked] { return !asked.isEmpty(); }, 10000));
+    EXPECT_EQ(asked, QStringLiteral("webcal://example.org/club.ics"));
+    EXPECT_TRUE(followable);
+    EXPECT_EQ(form.follower().calendars().size(), 1u);
 }
 
 }  // namespace

@@ -357,6 +357,7 @@ class Calepin:
         as_nobody=False,
         data_mode=None,
         series=None,
+        prepare=None,
     ):
         desktop.runs += 1
         self.desktop = desktop
@@ -372,6 +373,9 @@ class Calepin:
                 os.chmod(self.data, data_mode)
         if series is not None:
             WriteSeries(self.folder, series)
+        if prepare is not None:
+            # What an earlier run would have left beside the data file's path.
+            prepare(self.folder)
         extra = {"QT_QPA_PLATFORM": "xcb"}
         if now:
             extra.update(FakeTimeEnvironment(now))
