@@ -8,6 +8,7 @@ import glob
 import json
 import os
 import shutil
+import socket
 import subprocess
 import unittest
 
@@ -23,6 +24,7 @@ CALENDAR = (
     "DTSTART:20261217T140000\r\nSUMMARY:Piscine\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"
 )
 FOLLOW_TITLE = "Suivre un agenda"
+MISSED_TITLE = "Alarmes manqu\u00e9es"
 
 
 def FollowedFolder(data_home, program_folder):
@@ -172,11 +174,15 @@ class Follow(unittest.TestCase):
         self.assertEqual(glob.glob(os.path.join(data, "calepin", "followed", "*", "list.json")), [])
         self.assertTrue(running.Running())
 
-    def Followed(self, alarms):
-        """An earlier run's followed list and copy: the club's 14H event today."""
+    def Followed(self, alarms, data="data-tray", last_tick=None):
+        """An earlier run's followed list and copy (the club's event on the 17th
+        at 14H), and the machine's last tick when given."""
 
         def Write(folder):
-            kept = FollowedFolder(os.path.join(self.desktop.folder, "data-tray"), folder)
+            if last_tick:
+                with open(os.path.join(folder, "calepin.alm"), "w") as state:
+                    state.write("TIC %s %s\r\n" % (last_tick, socket.gethostname()))
+            kept = FollowedFolder(os.path.join(self.desktop.folder, data), folder)
             os.makedirs(kept)
             calendar = {
                 "id": "c1",
@@ -227,6 +233,31 @@ class Follow(unittest.TestCase):
         # Staying, it reads the calendar again.
         WaitFor(self.Requests, 15, "a read of the calendar")
         self.assertEqual(app.DataFile(), "".join(r + "\r\n" for r in records))
+
+    def test_argument_mode_stays_for_a_missed_event_acknowledged_beside_the_file(self):
+        # The machine was off from the 17th at 8:00, before the event came due.
+        data = os.path.join(self.desktop.folder, "data-missed")
+        records = ["26/12/17  9HV Dentiste"]
+        app = Calepin(
+            self.desktop,
+            ["--tray"],
+            records=records,
+            now="2026-12-18 09:00:00",
+            extra_env={"XDG_DATA_HOME": data},
+            prepare=self.Followed(True, "data-missed", "2026-12-17 08:00:00"),
+        )
+        self.addCleanup(app.Stop)
+        window = WaitFor(lambda: app.Named(MISSED_TITLE), 20, "the missed alarms")
+        self.desktop.Screenshot("follow-missed")
+        self.desktop.Run(["xdotool", "windowactivate", "--sync", str(window["id"])], check=True)
+        self.desktop.Key("alt+a")  # « Tout acquitter »
+        # Nothing else pending: argument mode ends with the window.
+        self.assertEqual(app.WaitExit(15), 0)
+        self.assertEqual(app.DataFile(), "".join(r + "\r\n" for r in records))
+        kept = glob.glob(os.path.join(data, "calepin", "followed", "*", "list.json"))
+        with open(kept[0], encoding="utf-8") as listed:
+            entry = json.load(listed)["calendars"][0]
+        self.assertEqual(entry["acknowledged"], ["26/12/17 14H  Piscine"])
 
 
 if __name__ == "__main__":
