@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,61 @@ TEST_F(SeriesAgenda, OccurrencesAmongTodaysRecordsInListOrder) {
     // The first due is the 9H occurrence, before the 10H record; the last is 20H.
     EXPECT_EQ(tick.last.due, "26/01/12  9H  R\xE9union");
     EXPECT_EQ(tick.last.tip, "20H  Cin\xE9ma");
+}
+
+namespace {
+
+// Monday's events of calendars followed: two with alarms asked (one already
+// acknowledged), one without.
+class Followed : public FollowedSource {
+  public:
+    std::vector<FollowedLine> followedOn(TDateTime day) const override {
+        if (day != Day(2026, 1, 12)) return {};
+        return {
+            {"26/01/12  7H  Natation", "Piscine", false, false},
+            {"26/01/12 14H  Tennis", "Club", true, acknowledged.contains("26/01/12 14H  Tennis")},
+            {"26/01/12 21H  Match", "Club", true, true}};
+    }
+    bool hasFollowed(TDateTime day) const override { return day == Day(2026, 1, 12); }
+    bool acknowledgeFollowed(const std::string& line) override {
+        acknowledged.insert(line);
+        return true;
+    }
+    std::set<std::string> acknowledged;
+};
+
+}  // namespace
+
+// Followed events with alarms are pending among the records and the
+// occurrences, in list order (the tip is the day's last), listed as missed
+// with their calendar, and acknowledged beside it, never in the data file.
+TEST_F(SeriesAgenda, FollowedEventsAmongOccurrencesAndRecords) {
+    TestClock clock(2026, 1, 12, 20, 0);
+    WriteBytes(file, "26/01/12 10HV Dentiste\r\n");
+    WriteBytes(side, ComposeSeriesLine(kDaily) + "\r\n");
+    const auto agenda = Open();
+    Followed followed;
+    agenda->setFollowedSource(&followed);
+    Side tick;
+    agenda->alarmTick(tick);
+    EXPECT_EQ(tick.last.tip, "18H  Sport");
+    EXPECT_EQ(tick.last.dueRecords,
+              (std::vector<std::string>{"26/01/12 14H  Tennis", "26/01/12 18H  Sport"}));
+
+    const std::vector<MissedAlarm> missed =
+        agenda->missedAlarms(Day(2026, 1, 12) + 0.5, Day(2026, 1, 12) + 20.0 / 24);
+    ASSERT_EQ(missed.size(), 2u);
+    EXPECT_EQ(missed[0].line, "26/01/12 14H  Tennis");
+    EXPECT_EQ(missed[0].calendar, "Club");
+    EXPECT_EQ(missed[1].line, "26/01/12 18H  Sport");
+    EXPECT_EQ(missed[1].calendar, "");
+
+    EXPECT_TRUE(agenda->acknowledge("26/01/12 14H  Tennis", Day(2026, 1, 12)));
+    EXPECT_EQ(followed.acknowledged, std::set<std::string>{"26/01/12 14H  Tennis"});
+    EXPECT_FALSE(agenda->acknowledge("26/01/12  7H  Natation", Day(2026, 1, 12)));
+    EXPECT_EQ(ReadBytes(file), "26/01/12 10HV Dentiste\r\n");
+    agenda->alarmTick(tick);
+    EXPECT_EQ(tick.last.dueRecords, std::vector<std::string>{"26/01/12 18H  Sport"});
 }
 
 TEST_F(SeriesAgenda, SavedBesideTheDataFileAndSeenByAnotherCopyAtItsNextFollow) {
