@@ -2,52 +2,29 @@
 // generated records against an empty list; and one hover hint over a busy day.
 //
 //   grid_bench [agenda.dat] [benchmark flags]
-// Without a file, 100 000 records are generated with gen_data.py around
-// 15 June 2026, the "today" the grids are painted for.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
-#include <QLocale>
 #include <QPainter>
 #include <QWidget>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/support/WindowBench.h"
 #include "core/AgendaFile.h"
 #include "core/AgendaLines.h"
 #include "core/AgendaStore.h"
 #include "grid/LayoutFont.h"
 #include "grid/TCalendrier.h"
 #include "grid/YearView.h"
-#include "tests/support/FixedClock.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kYear = 2026;
-FixedClock gClock;
 AgendaList* gRecords = nullptr;
 AgendaList* gEmpty = nullptr;
-
-fs::path GenerateRecords(int count) {
-    const fs::path dir = fs::temp_directory_path() / "calepin-grid-bench";
-    const fs::path file = dir / "agenda.dat";
-    if (fs::exists(file) && fs::exists(dir / ("n" + std::to_string(count)))) return file;
-    fs::create_directories(dir);
-    const std::string command = "python3 '" + std::string(CALEPIN_GEN_DATA) + "' " +
-                                std::to_string(count) + " '" + dir.string() +
-                                "' --today 2026-06-15 > /dev/null";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("gen_data.py failed");
-    std::FILE* marker = std::fopen((dir / ("n" + std::to_string(count))).c_str(), "w");
-    if (marker) std::fclose(marker);
-    return file;
-}
 
 // The main window's year view of kYear, shown.
 struct Year {
@@ -94,23 +71,14 @@ BENCHMARK(HoverBusyDay)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    QApplication app(argc, argv);
-    MapLayoutFont();
-    benchmark::Initialize(&argc, argv);
-    const fs::path file = argc > 1 ? fs::path(argv[1]) : GenerateRecords(100000);
-
-    gClock.set(kYear, 6, 15, 10);
-    SetCurrentClock(&gClock);
+    const WindowBench bench(argc, argv);
     AgendaList records("fr");
     AgendaList empty("fr");
-    LoadAgendaFile(records, file);
+    LoadAgendaFile(records, bench.records());
     gRecords = &records;
     gEmpty = &empty;
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    SetCurrentClock(nullptr);
     return 0;
 }

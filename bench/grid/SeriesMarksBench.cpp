@@ -7,81 +7,32 @@
 // without series.
 //
 //   series_marks_bench [agenda.dat] [benchmark flags]
-// Without a file, 100 000 records are generated with gen_data.py around
-// 15 June 2026, the "today" of the run.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
-#include <QLocale>
 #include <QWidget>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "bench/support/BenchAgenda.h"
+#include "bench/support/WindowBench.h"
 #include "core/Agenda.h"
-#include "core/AtomicFile.h"
 #include "grid/LayoutFont.h"
 #include "grid/TCalendrier.h"
 #include "grid/YearView.h"
 #include "interchange/RuleSeriesCalendar.h"
-#include "tests/support/FixedClock.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kYear = 2026;
-FixedClock gClock;
 // Index 0 without series, 1 with 200, 2 with their days of kYear as records.
 std::array<Agenda*, 3> gAgendas{};
-
-fs::path GenerateRecords(int count) {
-    const fs::path dir = fs::temp_directory_path() / "calepin-grid-bench";
-    const fs::path file = dir / "agenda.dat";
-    if (fs::exists(file) && fs::exists(dir / ("n" + std::to_string(count)))) return file;
-    fs::create_directories(dir);
-    const std::string command = "python3 '" + std::string(CALEPIN_GEN_DATA) + "' " +
-                                std::to_string(count) + " '" + dir.string() +
-                                "' --today 2026-06-15 > /dev/null";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("gen_data.py failed");
-    std::FILE* marker = std::fopen((dir / ("n" + std::to_string(count))).c_str(), "w");
-    if (marker) std::fclose(marker);
-    return file;
-}
-
-// 200 series of every kind the editor makes, as a heavy user has them.
-std::string HeavyUserSeries() {
-    static constexpr std::array<const char*, 10> kRules = {
-        "FREQ=DAILY",
-        "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR",
-        "FREQ=WEEKLY;BYDAY=MO",
-        "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH",
-        "FREQ=MONTHLY;BYMONTHDAY=31",
-        "FREQ=MONTHLY;BYDAY=3MO",
-        "FREQ=MONTHLY;BYMONTHDAY=-1",
-        "FREQ=YEARLY",
-        "FREQ=WEEKLY;BYDAY=FR;UNTIL=20301231",
-        "FREQ=DAILY;COUNT=500",
-    };
-    std::vector<Series> all;
-    for (int i = 0; i < 200; ++i) {
-        char day[16], hour[8];
-        std::snprintf(day, sizeof day, "2%d/%02d/%02d", i % 6, i % 12 + 1, i % 28 + 1);
-        std::snprintf(hour, sizeof hour, "%2dH", 7 + i % 18);
-        all.push_back(Series{day,
-                             hour,
-                             kRules[static_cast<std::size_t>(i) % kRules.size()],
-                             i % 4 == 1,
-                             {BuildDate(2026, 6, 1)},
-                             "R\xe9union " + std::to_string(i)});
-    }
-    return JoinSeriesText(all, {});
-}
 
 // The main window's year view of kYear over an agenda, shown.
 struct Year {
@@ -157,47 +108,26 @@ BENCHMARK(SeriesYearWorkedOut)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    QApplication app(argc, argv);
-    MapLayoutFont();
-    benchmark::Initialize(&argc, argv);
-    const fs::path records = argc > 1 ? fs::path(argv[1]) : GenerateRecords(100000);
-    gClock.set(kYear, 6, 15, 10);
-    SetCurrentClock(&gClock);
-
+    const WindowBench bench(argc, argv);
     const fs::path work = fs::temp_directory_path() / "calepin-series-bench";
     std::array<std::unique_ptr<Agenda>, 3> agendas;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const fs::path folder = work / (i == 0 ? "without" : i == 1 ? "with" : "written");
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::copy_file(records, folder / "calepin.dat");
-        if (i == 1) ReplaceFileContents(folder / "calepin.rep", HeavyUserSeries());
-        if (i == 2) {
-            std::vector<std::string> written;
-            for (TDateTime day = BuildDate(kYear, 1, 1); day <= BuildDate(kYear, 12, 31); ++day)
-                for (Occurrence& occurrence : gAgendas[1]->occurrencesOn(day))
-                    written.push_back(std::move(occurrence.line));
-            agendas[i] = std::make_unique<Agenda>(folder / "calepin.dat");
-            agendas[i]->open();
-            agendas[i]->load();
-            agendas[i]->addRecords(written);
-            agendas[i].reset();
-        }
-        agendas[i] = std::make_unique<Agenda>(folder / "calepin.dat");
-        agendas[i]->setSeriesCalendar(std::make_shared<RuleSeriesCalendar>());
-        agendas[i]->open();
-        agendas[i]->load();
-        gAgendas[i] = agendas[i].get();
-    }
+    agendas[0] = AgendaCopy(work / "without", bench.records());
+    agendas[1] = AgendaCopy(work / "with", bench.records(), HeavyUserSeries("R\xe9union"));
+    std::vector<std::string> written;
+    for (TDateTime day = BuildDate(kYear, 1, 1); day <= BuildDate(kYear, 12, 31); ++day)
+        for (Occurrence& occurrence : agendas[1]->occurrencesOn(day))
+            written.push_back(std::move(occurrence.line));
+    agendas[2] = AgendaCopy(work / "written", bench.records());
+    agendas[2]->addRecords(written);
+    // Read back from its file, as the other two were.
+    agendas[2].reset();
+    agendas[2] = OpenAgenda(work / "written" / "calepin.dat");
+    for (std::size_t i = 0; i < agendas.size(); ++i) gAgendas[i] = agendas[i].get();
     std::fprintf(stderr, "%zu records, %zu series; %zu records with their days written out\n",
                  gAgendas[1]->AgendaLines()->size(), gAgendas[1]->series().size(),
                  gAgendas[2]->AgendaLines()->size());
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    agendas = {};
-    SetCurrentClock(nullptr);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "bench/support/BenchAgenda.h"
 #include "core/AgendaStore.h"
 #include "interchange/IcsExport.h"
 #include "interchange/IcsImport.h"
@@ -48,36 +49,8 @@ const IcsDocument& Export(std::int64_t lines) {
     return cache.emplace(lines, AgendaToIcs(Agenda(lines), {&Zone(), Today() + 0.5})).first->second;
 }
 
-// 200 series at every hour, a quarter of them skipping the holidays.
 const std::vector<Series>& HeavyUser() {
-    static const std::vector<Series> all = [] {
-        static constexpr std::array<const char*, 10> kRules = {
-            "FREQ=DAILY",
-            "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR",
-            "FREQ=WEEKLY;BYDAY=MO",
-            "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH",
-            "FREQ=MONTHLY;BYMONTHDAY=31",
-            "FREQ=MONTHLY;BYDAY=3MO",
-            "FREQ=MONTHLY;BYMONTHDAY=-1",
-            "FREQ=YEARLY",
-            "FREQ=WEEKLY;BYDAY=FR;UNTIL=20301231",
-            "FREQ=DAILY;COUNT=500",
-        };
-        std::vector<Series> made;
-        for (int i = 0; i < 200; ++i) {
-            char day[16], hour[8], text[32];
-            std::snprintf(day, sizeof day, "2%d/%02d/%02d", i % 6, i % 12 + 1, i % 28 + 1);
-            std::snprintf(hour, sizeof hour, "%2dH", 7 + i % 18);
-            std::snprintf(text, sizeof text, "S\xe9rie %d", i);
-            made.push_back(Series{day,
-                                  hour,
-                                  kRules[static_cast<std::size_t>(i) % kRules.size()],
-                                  i % 4 == 1,
-                                  {BuildDate(2026, 6, 1)},
-                                  text});
-        }
-        return made;
-    }();
+    static const std::vector<Series> all = HeavyUserSeries("S\xe9rie");
     return all;
 }
 

@@ -7,39 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchAgenda.h"
 #include "interchange/SeriesRule.h"
 
 namespace {
 
 constexpr int kSeries = 200;
 
-std::vector<Series> HeavyUser() {
-    static constexpr std::array<const char*, 10> kRules = {
-        "FREQ=DAILY",
-        "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR",
-        "FREQ=WEEKLY;BYDAY=MO",
-        "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH",
-        "FREQ=MONTHLY;BYMONTHDAY=31",
-        "FREQ=MONTHLY;BYDAY=3MO",
-        "FREQ=MONTHLY;BYMONTHDAY=-1",
-        "FREQ=YEARLY",
-        "FREQ=WEEKLY;BYDAY=FR;UNTIL=20301231",
-        "FREQ=DAILY;COUNT=500",
-    };
-    std::vector<Series> all;
-    for (int i = 0; i < kSeries; ++i) {
-        char day[16];
-        std::snprintf(day, sizeof day, "2%d/%02d/%02d", i % 6, i % 12 + 1, i % 28 + 1);
-        // Every fourth working-day series skips the holidays.
-        all.push_back(Series{day,
-                             "14H",
-                             kRules[static_cast<std::size_t>(i) % kRules.size()],
-                             i % 4 == 1,
-                             {BuildDate(2026, 6, 1)},
-                             "R\xe9union"});
-    }
-    return all;
-}
+std::vector<Series> HeavyUser() { return HeavyUserSeries("R\xe9union"); }
 
 std::vector<SeriesRule> Ready(const std::vector<Series>& all) {
     std::vector<SeriesRule> rules;
