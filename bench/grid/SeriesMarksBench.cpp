@@ -9,9 +9,7 @@
 //   series_marks_bench [agenda.dat] [benchmark flags]
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
-#include <QWidget>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -19,11 +17,9 @@
 #include <string>
 
 #include "bench/support/BenchAgenda.h"
+#include "bench/support/ShownYear.h"
 #include "bench/support/WindowBench.h"
 #include "core/Agenda.h"
-#include "grid/LayoutFont.h"
-#include "grid/TCalendrier.h"
-#include "grid/YearView.h"
 #include "interchange/RuleSeriesCalendar.h"
 
 namespace {
@@ -34,42 +30,24 @@ constexpr int kYear = 2026;
 // Index 0 without series, 1 with 200, 2 with their days of kYear as records.
 std::array<Agenda*, 3> gAgendas{};
 
-// The main window's year view of kYear over an agenda, shown.
-struct Year {
-    QWidget window;
-    YearView* months = nullptr;
-
-    explicit Year(Agenda& agenda) {
-        window.setFont(LayoutFont());
-        months = new YearView(kYear, &window);
-        months->setRecordSource([&agenda] { return agenda.AgendaLines(); });
-        months->setOccurrenceSource(&agenda);
-        window.resize(months->size());
-        window.show();
-        QApplication::processEvents();
-    }
-};
+// The year view over an agenda, its series' occurrences among the records.
+ShownYear YearOf(Agenda& agenda) {
+    return ShownYear([&agenda] { return agenda.AgendaLines(); }, &agenda);
+}
 
 void PaintYear(benchmark::State& state) {
-    Year year(*gAgendas[static_cast<std::size_t>(state.range(0))]);
+    const ShownYear year = YearOf(*gAgendas[static_cast<std::size_t>(state.range(0))]);
     QImage image(180, 120, QImage::Format_RGB32);
     for (auto _ : state) {
-        for (TCalendrier* grid : year.months->grids()) grid->render(&image);
+        year.paint(image);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 BENCHMARK(PaintYear)->Arg(0)->Arg(1)->Arg(2)->ArgName("series")->Unit(benchmark::kMillisecond);
 
 void HoverBusyDay(benchmark::State& state) {
-    Year year(*gAgendas[static_cast<std::size_t>(state.range(0))]);
-    TCalendrier* june = year.months->grid(6);
-    const GridCell cell = CellOfDay(15, june->FirstDayShift());
-    const QPoint pos = june->cellRect(cell.col, cell.row).center();
-    for (auto _ : state) {
-        june->UpdateDayHint(june, Qt::NoModifier, pos.x(), pos.y());
-        benchmark::DoNotOptimize(june->hint().size());
-    }
-    state.counters["hint_chars"] = static_cast<double>(june->hint().size());
+    ShownYear year = YearOf(*gAgendas[static_cast<std::size_t>(state.range(0))]);
+    TimeBusyDayHint(state, year);
 }
 BENCHMARK(HoverBusyDay)->Arg(0)->Arg(1)->Arg(2)->ArgName("series")->Unit(benchmark::kMicrosecond);
 
