@@ -6,42 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "SeriesAgendaFixture.h"
 #include "core/Agenda.h"
 #include "core/AgendaError.h"
 #include "core/AgendaFile.h"
 #include "core/ConflictCopies.h"
-#include "interchange/RuleSeriesCalendar.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
 
-TDateTime Day(int year, int month, int day) {
-    return BuildDate(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
-                     static_cast<std::uint16_t>(day));
-}
-
-const Series kMondays{"26/01/05", " 9H", "FREQ=WEEKLY;BYDAY=MO", false, {}, "R\xE9union"};
-const Series kDaily{"26/01/01", "18H", "FREQ=DAILY", false, {}, "Sport"};
 const Series kMonthly{"26/01/31", "12H", "FREQ=MONTHLY", false, {}, "Loyer"};
 
 // The side file's text of some series.
 std::string Text(const std::vector<Series>& series) { return JoinSeriesText(series, {}); }
 
-class SeriesAgenda : public ::testing::Test {
-  protected:
-    // An agenda over `file` with the series calendar, loaded.
-    std::unique_ptr<Agenda> Open() {
-        auto agenda = std::make_unique<Agenda>(file);
-        agenda->setSeriesCalendar(std::make_shared<RuleSeriesCalendar>());
-        EXPECT_TRUE(agenda->open());
-        agenda->load();
-        return agenda;
-    }
-    const TempFolder folder;
-    const std::filesystem::path file = folder.path() / "calepin.dat";
-    const std::filesystem::path side = folder.path() / "calepin.rep";
-};
+class SeriesAgenda : public SeriesAgendaFixture {};
 
 class Side : public AlarmWindowSide {
   public:

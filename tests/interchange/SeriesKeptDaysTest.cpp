@@ -4,34 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "SeriesAgendaFixture.h"
 #include "core/Agenda.h"
-#include "interchange/RuleSeriesCalendar.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
 
-TDateTime Day(int year, int month, int day) {
-    return BuildDate(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
-                     static_cast<std::uint16_t>(day));
-}
-
-const Series kMondays{"26/01/05", " 9H", "FREQ=WEEKLY;BYDAY=MO", false, {}, "R\xE9union"};
-const Series kDaily{"26/01/01", "18H", "FREQ=DAILY", false, {}, "Sport"};
-
-class KeptDays : public ::testing::Test {
-  protected:
-    std::unique_ptr<Agenda> Open() {
-        auto agenda = std::make_unique<Agenda>(file);
-        agenda->setSeriesCalendar(std::make_shared<RuleSeriesCalendar>());
-        EXPECT_TRUE(agenda->open());
-        agenda->load();
-        return agenda;
-    }
-    const TempFolder folder;
-    const std::filesystem::path file = folder.path() / "calepin.dat";
-    const std::filesystem::path side = folder.path() / "calepin.rep";
-};
+class KeptDays : public SeriesAgendaFixture {};
 
 }  // namespace
 
