@@ -263,15 +263,8 @@ void CalendarFollower::readInBackground(const QString& id, QByteArray body, bool
                 contentRead(id, std::move(outcome), body, fresh, validators);
             });
     // Planning a big calendar takes a while: never on the window's thread.
-    watcher->setFuture(QtConcurrent::run([body, name, today] {
-        Outcome outcome;
-        try {
-            outcome.content = ReadFollowedContent(body, name, today);
-        } catch (const std::exception& error) {
-            outcome.error = QString::fromUtf8(error.what());
-        }
-        return outcome;
-    }));
+    watcher->setFuture(QtConcurrent::run(
+        [body, name, today] { return TryReadFollowedContent(body, name, today); }));
     it->second->parse = std::move(watcher);
     emit stateChanged();
 }

@@ -96,10 +96,7 @@ class CalendarFollower : public QObject, public FollowedSource {
 
   private:
     struct Reading;
-    struct Outcome {
-        std::optional<FollowedContent> content;
-        QString error;
-    };
+    using Outcome = FollowedRead;
 
     void adopt(std::vector<FollowedCalendar> calendars);
     void readCopy(const FollowedCalendar& calendar);

@@ -2,6 +2,8 @@
 
 #include <libical/ical.h>
 
+#include <exception>
+
 #include "core/AgendaError.h"
 #include "core/AgendaLines.h"
 #include "interchange/IcsSource.h"
@@ -57,4 +59,15 @@ FollowedContent ReadFollowedContent(const QByteArray& body, const std::string& n
         ReadCalendarProperties(text.calendars.front().frame.get(), content);
     }
     return content;
+}
+
+FollowedRead TryReadFollowedContent(const QByteArray& body, const std::string& name,
+                                    TDateTime today) {
+    FollowedRead read;
+    try {
+        read.content = ReadFollowedContent(body, name, today);
+    } catch (const std::exception& error) {
+        read.error = QString::fromUtf8(error.what());
+    }
+    return read;
 }

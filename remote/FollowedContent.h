@@ -4,6 +4,8 @@
 // written into the data file, and how often it asks to be read again.
 
 #include <QByteArray>
+#include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,4 +24,13 @@ struct FollowedContent {
 // message for an empty body, or one that is no calendar holding events: a
 // copy is only ever replaced by a good one.
 FollowedContent ReadFollowedContent(const QByteArray& body, const std::string& name,
+                                    TDateTime today);
+
+// The same read on a worker thread, where nothing may be thrown out: the
+// content, or the French message of why there is none.
+struct FollowedRead {
+    std::optional<FollowedContent> content;
+    QString error;
+};
+FollowedRead TryReadFollowedContent(const QByteArray& body, const std::string& name,
                                     TDateTime today);

@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,11 +56,6 @@ bool Wait(const QString& label, QWidget* parent, const std::function<void(Done)>
 }
 
 void Refuse(const QString& text, QWidget* parent) { ShowOkBox(QMessageBox::Warning, text, parent); }
-
-struct Outcome {
-    std::optional<FollowedContent> content;
-    QString error;
-};
 
 }  // namespace
 
@@ -117,8 +111,8 @@ QString RunFollowCommand(FollowedList& list, SecretStore& secrets, QNetworkAcces
     }
 
     // Planned beside the window, as a big calendar takes a while.
-    Outcome outcome;
-    QFutureWatcher<Outcome> watcher;
+    FollowedRead outcome;
+    QFutureWatcher<FollowedRead> watcher;
     const QByteArray body = result.body;
     const TDateTime today = Today();
     const std::string name = shown.toStdString();
@@ -127,15 +121,8 @@ QString RunFollowCommand(FollowedList& list, SecretStore& secrets, QNetworkAcces
                 outcome = watcher.result();
                 done();
             });
-            watcher.setFuture(QtConcurrent::run([body, name, today] {
-                Outcome read;
-                try {
-                    read.content = ReadFollowedContent(body, name, today);
-                } catch (const std::exception& error) {
-                    read.error = QString::fromUtf8(error.what());
-                }
-                return read;
-            }));
+            watcher.setFuture(QtConcurrent::run(
+                [body, name, today] { return TryReadFollowedContent(body, name, today); }));
         })) {
         watcher.disconnect();
         watcher.waitForFinished();
