@@ -173,7 +173,13 @@ std::optional<ImportedSeries> SeriesOfEvent(icalcomponent* calendar, icalcompone
                                             const std::vector<TDateTime>& alsoOut, long& budget) {
     std::optional<Series> series = OwnSeries(calendar, event, zone, thisYear);
     const bool own = series.has_value();
-    if (!own) series = ReadSeries(calendar, event, text, zone, thisYear);
+    std::optional<Series> read = ReadSeries(calendar, event, text, zone, thisYear);
+    if (!own) {
+        series = std::move(read);
+    } else if (read && !read->text.empty()) {
+        // Another program may have changed the summary and kept our line.
+        series->text = std::move(read->text);
+    }
     if (!series || series->text.empty()) return std::nullopt;
     for (const TDateTime day : alsoOut) AddDay(series->takenOut, day);
     // Finding a COUNT's last day takes a step per occurrence.

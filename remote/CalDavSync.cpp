@@ -85,6 +85,7 @@ bool CalDavSync::start() {
 }
 
 void CalDavSync::stop() {
+    if (account_ && serverEvents_.set({}, account_->calendar.toStdString())) emit recordsChanged();
     account_.reset();
     interval_.stop();
     soon_.stop();
@@ -254,7 +255,8 @@ void CalDavSync::workerFinished() {
             endCycle(job->synced, job->failure);
             return;
         }
-        if (job->plan->changesRecords()) emit recordsChanged();
+        const bool shown = serverEvents_.set(job->plan->shown, account_->calendar.toStdString());
+        if (job->plan->changesRecords() || shown) emit recordsChanged();
         job->carrying = true;
         launch(job);
         return;

@@ -19,6 +19,7 @@
 
 #include "remote/CalDavAccount.h"
 #include "remote/FolderSync.h"
+#include "remote/ServerEvents.h"
 
 class Agenda;
 class LocalZone;
@@ -58,10 +59,13 @@ class CalDavSync : public QObject {
     // The state in one French line: last success or what went wrong.
     const QString& state() const { return state_; }
 
+    // The server's events no record or series holds, after the last step.
+    ServerEvents& serverEvents() { return serverEvents_; }
+
   signals:
     // After each cycle; `ok` false with the reason in state().
     void cycleFinished(bool ok);
-    // The step changed records: views repaint.
+    // The step changed records or the server's events shown: views repaint.
     void recordsChanged();
 
   private:
@@ -98,5 +102,6 @@ class CalDavSync : public QObject {
     std::shared_ptr<std::atomic<bool>> cancel_;
     QString output_;
     QString state_;
-    QString notice_;  // said after the state while the account stays
+    QString notice_;
+    ServerEvents serverEvents_;  // said after the state while the account stays
 };

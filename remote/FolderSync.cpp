@@ -11,25 +11,40 @@
 #include "core/AgendaError.h"
 #include "core/AtomicFile.h"
 #include "core/Calendar.h"
+#include "core/Clock.h"
 #include "interchange/RecordPlacement.h"
 #include "remote/SeriesItems.h"
 
 namespace fs = std::filesystem;
 
 FolderSync::FolderSync(fs::path folder, fs::path indexFile, const LocalZone& zone)
-    : folder_(std::move(folder)), indexFile_(std::move(indexFile)), zone_(zone) {}
+    : folder_(std::move(folder)), indexFile_(std::move(indexFile)), zone_(zone) {
+    seriesIndexFile_ = indexFile_;
+    seriesIndexFile_ += "-series";
+}
 
 void FolderSync::loadIndex() {
     FileStamp stamp;
     const std::optional<std::string> text = ReadFileIfPresent(indexFile_, &stamp);
-    if (indexStamp_ && *indexStamp_ == stamp) return;
-    index_.clear();
-    if (text) {
-        if (std::optional<std::vector<SyncEntry>> read = ReadSyncIndex(*text)) {
-            index_ = std::move(*read);
+    if (!indexStamp_ || *indexStamp_ != stamp) {
+        index_.clear();
+        if (text) {
+            if (std::optional<std::vector<SyncEntry>> read = ReadSyncIndex(*text)) {
+                index_ = std::move(*read);
+            }
         }
+        indexStamp_ = stamp;
     }
-    indexStamp_ = stamp;
+    const std::optional<std::string> series = ReadFileIfPresent(seriesIndexFile_, &stamp);
+    if (!seriesIndexStamp_ || *seriesIndexStamp_ != stamp) {
+        seriesIndex_.clear();
+        if (series) {
+            if (std::optional<std::vector<SeriesEntry>> read = ReadSeriesIndex(*series)) {
+                seriesIndex_ = std::move(*read);
+            }
+        }
+        seriesIndexStamp_ = stamp;
+    }
 }
 
 namespace {
@@ -49,7 +64,15 @@ bool Cancelled(const std::atomic<bool>* cancel) {
 
 }  // namespace
 
-std::optional<std::vector<FolderItem>> FolderSync::readFolder(const std::atomic<bool>* cancel) {
+FolderSync::Seen FolderSync::readOne(std::string_view bytes, TDateTime today) const {
+    Seen now;
+    now.reading = ReadItem(bytes, zone_);
+    if (now.reading && now.reading->repeats) now.series = ReadSeriesItem(bytes, zone_, today);
+    return now;
+}
+
+std::optional<std::vector<FolderItem>> FolderSync::readFolder(const std::atomic<bool>* cancel,
+                                                              TDateTime today) {
     std::vector<FolderItem> items;
     std::map<std::string, Seen> seen;
     // After a restart: what the index says of each file.
@@ -83,12 +106,13 @@ std::optional<std::vector<FolderItem>> FolderSync::readFolder(const std::atomic<
             try {
                 const std::optional<std::string> bytes = ReadFileIfPresent(file, &stamp);
                 if (!bytes) continue;
-                now = {stamp, ReadItem(*bytes, zone_)};
+                now = readOne(*bytes, today);
+                now.stamp = stamp;
             } catch (const AgendaError&) {
                 continue;  // unreadable for now: left alone, as a missing file is not
             }
         }
-        items.push_back({name, now.reading, now.asIndexed});
+        items.push_back({name, now.reading, now.asIndexed, now.series});
         seen.emplace(std::move(name), std::move(now));
     }
     seen_ = std::move(seen);
@@ -141,7 +165,9 @@ std::optional<FolderSyncSnapshot> FolderSync::snapshot(Agenda& agenda, int thisY
     std::error_code error;
     const fs::file_time_type agendaTime = fs::last_write_time(agenda.path(), error);
     taken.localChanged = error ? 0 : SecondsOf(agendaTime);
+    taken.seriesChanged = taken.seriesStamp.modifiedNs / 1'000'000'000;
     taken.thisYear = thisYear;
+    taken.today = Today();
     taken.nowUtc = nowUtc;
     taken.synced = synced;
     return taken;
@@ -151,7 +177,7 @@ std::optional<ReconcilePlan> FolderSync::plan(const FolderSyncSnapshot& snapshot
                                               const std::atomic<bool>* cancel) {
     loadIndex();
     if (!itemsTime_ || itemsTime_ != snapshot.folderTime) {
-        std::optional<std::vector<FolderItem>> read = readFolder(cancel);
+        std::optional<std::vector<FolderItem>> read = readFolder(cancel, snapshot.today);
         if (!read) {
             // Half a listing: the next step reads it all again.
             seen_.clear();
@@ -170,9 +196,65 @@ std::optional<ReconcilePlan> FolderSync::plan(const FolderSyncSnapshot& snapshot
     input.nowUtc = snapshot.nowUtc;
     input.localChanged = snapshot.localChanged;
     input.synced = snapshot.synced;
-    ReconcilePlan planned = Reconcile(input);
+    ReconcilePlan planned;
+    if (items_.empty() && !seriesIndex_.empty()) {
+        planned.index = index_;
+        planned.refusedEmptyFolder = true;
+    } else {
+        planned = Reconcile(input);
+    }
+    if (planned.refusedEmptyFolder) {
+        planned.series.index = seriesIndex_;
+        return planned;
+    }
+    std::set<std::string> recordFiles;
+    for (const SyncEntry& entry : planned.index) recordFiles.insert(entry.file);
+    SeriesStepInput series;
+    series.series = &snapshot.series;
+    series.index = &seriesIndex_;
+    series.folder = &items_;
+    series.recordFiles = &recordFiles;
+    series.zone = &zone_;
+    series.today = snapshot.today;
+    series.thisYear = snapshot.thisYear;
+    series.localChanged = snapshot.seriesChanged;
+    planned.series = PlanSeriesStep(series);
+    planned.shown = shownLines(planned, snapshot.today);
     if (Cancelled(cancel)) return std::nullopt;
     return planned;
+}
+
+std::vector<std::string> FolderSync::shownLines(const ReconcilePlan& plan, TDateTime today) {
+    std::set<std::string> held(plan.removes.begin(), plan.removes.end());
+    held.insert(plan.series.removes.begin(), plan.series.removes.end());
+    held.insert(plan.series.claimed.begin(), plan.series.claimed.end());
+    for (const SyncEntry& entry : plan.index) held.insert(entry.file);
+    std::map<std::string, Shown> shown;
+    std::vector<std::string> lines;
+    for (const FolderItem& item : items_) {
+        if (!item.reading || held.contains(item.file)) continue;
+        const auto seen = seen_.find(item.file);
+        if (seen == seen_.end()) continue;
+        Shown now;
+        const auto before = shown_.find(item.file);
+        if (before != shown_.end() && before->second.stamp == seen->second.stamp &&
+            before->second.today == today) {
+            now = std::move(before->second);
+        } else {
+            try {
+                const std::optional<std::string> bytes = ReadFileIfPresent(folder_ / item.file);
+                if (!bytes) continue;
+                now = {seen->second.stamp, today, ShownLines(*bytes, zone_, today)};
+            } catch (const AgendaError&) {
+                continue;
+            }
+        }
+        lines.insert(lines.end(), now.lines.begin(), now.lines.end());
+        shown.emplace(item.file, std::move(now));
+    }
+    shown_ = std::move(shown);
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 FolderSyncResult FolderSync::carryOut(const FolderSyncSnapshot& snapshot, const ReconcilePlan& plan,
@@ -180,8 +262,11 @@ FolderSyncResult FolderSync::carryOut(const FolderSyncSnapshot& snapshot, const 
     FolderSyncResult result;
     result.refusedEmptyFolder = plan.refusedEmptyFolder;
     result.conflicts = plan.conflicts;
-    result.sent = plan.writes.size() + plan.removes.size();
-    result.received = plan.recordsRemoved.size() + plan.recordsAdded.size();
+    result.sent = plan.writes.size() + plan.removes.size() + plan.series.writes.size() +
+                  plan.series.removes.size();
+    result.received = plan.recordsRemoved.size() + plan.recordsAdded.size() +
+                      plan.series.removed.size() + plan.series.added.size() +
+                      plan.series.records.size();
     quietAgenda_.reset();
     quietSeries_.reset();
     quietFolder_.reset();
@@ -190,12 +275,9 @@ FolderSyncResult FolderSync::carryOut(const FolderSyncSnapshot& snapshot, const 
         itemsTime_.reset();
         return result;
     }
-    noteWrites(plan);
+    noteWrites(plan, snapshot.today);
     writeIndex(plan);
-    const std::size_t seriesSent = sendSeries(snapshot.series, snapshot.thisYear);
-    result.sent += seriesSent;
-    if (!plan.changesFolder() && !plan.changesRecords() && !plan.refusedEmptyFolder &&
-        seriesSent == 0) {
+    if (!plan.changesFolder() && !plan.changesRecords() && !plan.refusedEmptyFolder) {
         quietAgenda_ = snapshot.agendaStamp;
         quietSeries_ = snapshot.seriesStamp;
         quietFolder_ = FolderTime(folder_);
@@ -235,11 +317,13 @@ void WriteItem(const fs::path& file, const std::string& text) {
 
 }  // namespace
 
-void FolderSync::noteWrites(const ReconcilePlan& plan) {
+void FolderSync::noteWrites(const ReconcilePlan& plan, TDateTime today) {
     if (!plan.changesFolder()) return;
     std::map<std::string, const std::string*> written;
     for (const auto& [name, text] : plan.writes) written.emplace(name, &text);
+    for (const auto& [name, text] : plan.series.writes) written.emplace(name, &text);
     std::set<std::string> removed(plan.removes.begin(), plan.removes.end());
+    removed.insert(plan.series.removes.begin(), plan.series.removes.end());
     std::vector<FolderItem> items;
     items.reserve(items_.size() + written.size());
     for (FolderItem& item : items_) {
@@ -247,8 +331,9 @@ void FolderSync::noteWrites(const ReconcilePlan& plan) {
         items.push_back(std::move(item));
     }
     for (const auto& [name, text] : written) {
-        Seen seen{StampOf(folder_ / name), ReadItem(*text, zone_)};
-        items.push_back({name, seen.reading});
+        Seen seen = readOne(*text, today);
+        seen.stamp = StampOf(folder_ / name);
+        items.push_back({name, seen.reading, false, seen.series});
         seen_[name] = std::move(seen);
     }
     for (const std::string& name : removed) seen_.erase(name);
@@ -257,11 +342,15 @@ void FolderSync::noteWrites(const ReconcilePlan& plan) {
 }
 
 bool FolderSync::writeItems(const ReconcilePlan& plan, const std::atomic<bool>* cancel) {
-    for (const auto& [name, text] : plan.writes) {
-        if (Cancelled(cancel)) return false;
-        WriteItem(folder_ / name, text);
+    for (const auto* writes : {&plan.writes, &plan.series.writes}) {
+        for (const auto& [name, text] : *writes) {
+            if (Cancelled(cancel)) return false;
+            WriteItem(folder_ / name, text);
+        }
     }
-    for (const std::string& name : plan.removes) {
+    std::vector<std::string> removes = plan.removes;
+    removes.insert(removes.end(), plan.series.removes.begin(), plan.series.removes.end());
+    for (const std::string& name : removes) {
         if (Cancelled(cancel)) return false;
         std::error_code error;
         fs::remove(folder_ / name, error);
@@ -288,7 +377,9 @@ bool FolderSync::applyRecords(Agenda& agenda, const FolderSyncSnapshot& snapshot
     for (const std::string& line : plan.recordsRemoved)
         days[line.substr(0, 8)].first.push_back(line);
     std::vector<std::string> added;
-    for (const std::string& line : plan.recordsAdded) {
+    std::vector<std::string> coming = plan.recordsAdded;
+    coming.insert(coming.end(), plan.series.records.begin(), plan.series.records.end());
+    for (const std::string& line : coming) {
         const auto day = days.find(line.substr(0, 8));
         if (day != days.end()) {
             day->second.second.push_back(line);
@@ -313,33 +404,10 @@ bool FolderSync::applyRecords(Agenda& agenda, const FolderSyncSnapshot& snapshot
         agenda.putDayBack(taken, records);
     }
     if (!added.empty()) agenda.addRecords(added);
+    // Series: as a series edit in the editor writes them.
+    for (const Series& series : plan.series.removed) agenda.removeSeries(series);
+    for (const Series& series : plan.series.added) agenda.addSeries(series);
     return true;
-}
-
-std::size_t FolderSync::sendSeries(const std::vector<Series>& series, int thisYear) {
-    std::size_t sent = 0;
-    std::set<std::string> wanted;
-    for (const auto& [name, text] : SeriesItems(series, zone_, thisYear)) {
-        wanted.insert(name);
-        std::optional<std::string> present;
-        try {
-            present = ReadFileIfPresent(folder_ / name);
-        } catch (const AgendaError&) {
-        }
-        if (present == text) continue;
-        WriteItem(folder_ / name, text);
-        ++sent;
-    }
-    for (const std::string& name : RegularFilesIn(folder_)) {
-        if (!name.starts_with(kSeriesItemPrefix) || !name.ends_with(".ics") ||
-            wanted.contains(name)) {
-            continue;
-        }
-        std::error_code error;
-        if (fs::remove(folder_ / name, error)) ++sent;
-    }
-    if (sent > 0) itemsTime_.reset();
-    return sent;
 }
 
 void FolderSync::writeIndex(const ReconcilePlan& plan) {
@@ -351,5 +419,10 @@ void FolderSync::writeIndex(const ReconcilePlan& plan) {
     if (next != index_) {
         indexStamp_ = ReplaceFileContents(indexFile_, WriteSyncIndex(next));
         index_ = std::move(next);
+    }
+    if (plan.series.index != seriesIndex_) {
+        seriesIndexStamp_ =
+            ReplaceFileContents(seriesIndexFile_, WriteSeriesIndex(plan.series.index));
+        seriesIndex_ = plan.series.index;
     }
 }

@@ -43,7 +43,10 @@ struct FolderSyncSnapshot {
     FileStamp agendaStamp, seriesStamp;
     std::optional<std::filesystem::file_time_type> folderTime;
     std::int64_t localChanged = 0;
+    // When the series' side file last changed, seconds since 1970.
+    std::int64_t seriesChanged = 0;
     int thisYear = 2000;
+    TDateTime today = 0;
     std::int64_t nowUtc = 0;
     bool synced = true;
 };
@@ -84,24 +87,34 @@ class FolderSync {
         FileStamp stamp;
         std::optional<ItemReading> reading;
         bool asIndexed = false;
+        std::optional<SeriesReading> series = std::nullopt;
+    };
+    struct Shown {
+        FileStamp stamp;
+        TDateTime today = 0;
+        std::vector<std::string> lines;
     };
     // None when cancelled.
-    std::optional<std::vector<FolderItem>> readFolder(const std::atomic<bool>* cancel);
+    std::optional<std::vector<FolderItem>> readFolder(const std::atomic<bool>* cancel,
+                                                      TDateTime today);
+    Seen readOne(std::string_view bytes, TDateTime today) const;
     void loadIndex();
+    // The events of items neither records nor series hold, as record lines.
+    std::vector<std::string> shownLines(const ReconcilePlan& plan, TDateTime today);
     // False when cancelled before the end.
     bool writeItems(const ReconcilePlan& plan, const std::atomic<bool>* cancel);
     // The items this step wrote and removed, in the listing kept.
-    void noteWrites(const ReconcilePlan& plan);
-    // The index after the step, each item's stamp as last seen.
+    void noteWrites(const ReconcilePlan& plan, TDateTime today);
+    // The indexes after the step, each record item's stamp as last seen.
     void writeIndex(const ReconcilePlan& plan);
-    // The series' items written where they changed, removed where their
-    // series is gone; how many.
-    std::size_t sendSeries(const std::vector<Series>& series, int thisYear);
 
-    std::filesystem::path folder_, indexFile_;
+    std::filesystem::path folder_, indexFile_, seriesIndexFile_;
     const LocalZone& zone_;
     std::vector<SyncEntry> index_;
     std::optional<FileStamp> indexStamp_;
+    std::vector<SeriesEntry> seriesIndex_;
+    std::optional<FileStamp> seriesIndexStamp_;
+    std::map<std::string, Shown> shown_;
     std::map<std::string, Seen> seen_;
     // The folder as last listed, and its time then: the same time again
     // means nothing was added, replaced or removed there (vdirsyncer, as

@@ -16,18 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "remote/FolderItem.h"
+#include "remote/SeriesSync.h"
 #include "remote/SyncIndex.h"
 #include "remote/VdirEvent.h"
 
 class LocalZone;
-
-struct FolderItem {
-    std::string file;
-    // None when the file could not be read as an item: it is left alone.
-    std::optional<ItemReading> reading;
-    // Not read: its file is as the index says it was when last read.
-    bool asIndexed = false;
-};
 
 struct ReconcileInput {
     const std::vector<std::string>* records = nullptr;  // the data file's lines
@@ -52,9 +46,18 @@ struct ReconcilePlan {
     std::size_t conflicts = 0;
     // The folder was empty while the index knew items: nothing was done.
     bool refusedEmptyFolder = false;
+    // Worked out after the records' plan (FolderSync): the series' side, and
+    // the events of the server that are neither a record nor a series, as
+    // record lines of their days, shown only.
+    SeriesStepPlan series;
+    std::vector<std::string> shown;
 
-    bool changesFolder() const { return !writes.empty() || !removes.empty(); }
-    bool changesRecords() const { return !recordsRemoved.empty() || !recordsAdded.empty(); }
+    bool changesFolder() const {
+        return !writes.empty() || !removes.empty() || series.changesFolder();
+    }
+    bool changesRecords() const {
+        return !recordsRemoved.empty() || !recordsAdded.empty() || series.changesAgenda();
+    }
 };
 
 ReconcilePlan Reconcile(const ReconcileInput& input);

@@ -105,7 +105,10 @@ std::optional<ItemReading> ReadItem(std::string_view bytes, const LocalZone& zon
     // Overridden occurrences come as more events of the same UID: a series.
     const bool more = icalcomponent_isa(calendar) != ICAL_VEVENT_COMPONENT &&
                       icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT) != nullptr;
-    if (!more) reading.form = FormOfEvent(event, zone);
+    reading.repeats = more ||
+                      icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) != nullptr ||
+                      icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY) != nullptr;
+    if (!reading.repeats) reading.form = FormOfEvent(event, zone);
     if (icalproperty* changed =
             icalcomponent_get_first_property(event, ICAL_LASTMODIFIED_PROPERTY)) {
         reading.modified = SecondsOf(icalproperty_get_lastmodified(changed));

@@ -29,6 +29,9 @@ struct ItemReading {
     // When it last changed, seconds since 1970 (LAST-MODIFIED, else DTSTAMP);
     // 0 when it does not say.
     std::int64_t modified = 0;
+    // A repeated event (a rule, dates, or occurrences of its own): a series,
+    // or one shown only.
+    bool repeats = false;
 };
 // Nothing when the bytes are no calendar with an event and a UID.
 std::optional<ItemReading> ReadItem(std::string_view bytes, const LocalZone& zone);

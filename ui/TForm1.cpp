@@ -34,6 +34,7 @@
 #include "grid/LayoutFont.h"
 #include "grid/TCalendrier.h"
 #include "grid/YearView.h"
+#include "remote/CalDavSync.h"
 #include "remote/CalendarFollower.h"
 #include "remote/SecretStore.h"
 #include "ui/CalDavMenu.h"
@@ -144,6 +145,8 @@ void TForm1::buildControls() {
             });
     calDav = new CalDavMenu(PopupMenu1, agenda_, this);
     connect(calDav, &CalDavMenu::recordsChanged, this, [this] { repaintMonths(); });
+    followed_.add(follower_.get());
+    followed_.add(&calDav->sync().serverEvents());
 
     buildZoomKeys();
 
@@ -277,8 +280,8 @@ void TForm1::layOutMonths(int year) {
         return LeadMinutesOf(agenda_.alarmState().state(), line);
     });
     months->setPopupMenu(PopupMenu1);
-    months->setFollowedSource(follower_.get());
-    agenda_.setFollowedSource(follower_.get());
+    months->setFollowedSource(&followed_);
+    agenda_.setFollowedSource(&followed_);
     for (TCalendrier* grid : months->grids()) {
         ConnectHandler(grid, &DrawGrid::doubleClicked, this, &TForm1::MenuInscrireactionClick);
         ConnectHandler(grid, &TCalendrier::dayOpenRequested, this,

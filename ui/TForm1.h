@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/Agenda.h"
+#include "core/FollowedSources.h"
 #include "desktop/ApplicationService.h"
 #include "interchange/RuleSeriesCalendar.h"
 #include "ui/AgendaPreload.h"
@@ -175,6 +176,9 @@ class TForm1 : public QWidget {
 
     // Before the agenda: it and the read ahead share it.
     std::shared_ptr<const SeriesCalendar> seriesCalendar_ = std::make_shared<RuleSeriesCalendar>();
+    // The followed calendars and the CalDAV server's own events, as one;
+    // before the agenda, which reads it.
+    FollowedSources followed_;
     Agenda agenda_;
     std::unique_ptr<DesktopSide> desktop_;
     std::unique_ptr<SecretStore> secrets_;

@@ -121,6 +121,24 @@ class ServerSyncTest : public ::testing::Test {
         }
         return Sorted(events);
     }
+    // An item made on the server from its VEVENTs' lines (Paris times).
+    void putItem(const QString& uid, const std::string& events) {
+        const std::filesystem::path item = folder.path() / "item.ics";
+        WriteBytes(item, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Peer//EN\r\n" + events +
+                             "END:VCALENDAR\r\n");
+        peer("putics", {uid, Q(item)});
+    }
+    // What the server shows that no record or series holds, one day after another.
+    Lines shown(TDateTime first, int days) {
+        Lines lines;
+        for (int day = 0; day < days; ++day) {
+            for (const FollowedLine& event : sync.serverEvents().followedOn(first + day)) {
+                EXPECT_EQ(event.calendar, "agenda");
+                lines.push_back(event.line);
+            }
+        }
+        return lines;
+    }
     QString uidOn(const QString& summary) {
         for (const QString& line : peer("list").split('\n', Qt::SkipEmptyParts)) {
             if (line.split('\t').value(2) == summary) return line.split('\t').value(0);
@@ -238,6 +256,95 @@ TEST_F(ServerSyncTest, AWeeklySeriesWithADayTakenOutGoesAsOneRepeatedEvent) {
     agenda.removeSeries(agenda.series().front());
     ASSERT_TRUE(cycle()) << sync.state().toStdString();
     EXPECT_EQ(serverEvents().size(), 2u);
+}
+
+TEST_F(ServerSyncTest, EventsThatFitNoRecordAreShownOnlyAndFollowTheServer) {
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    // An hour a record holds, three hours long, a rule no series can say.
+    peer("put", {"phone-busy", "20261216T103000", "Contrôle technique"});
+    putItem("phone-long",
+            "BEGIN:VEVENT\r\nUID:phone-long\r\nDTSTAMP:20261215T090000Z\r\n"
+            "DTSTART;TZID=Europe/Paris:20261217T140000\r\nDURATION:PT3H\r\n"
+            "SUMMARY:Formation\r\nEND:VEVENT\r\n");
+    putItem("phone-rule",
+            "BEGIN:VEVENT\r\nUID:phone-rule\r\nDTSTAMP:20261215T090000Z\r\n"
+            "DTSTART;TZID=Europe/Paris:20261218T080000\r\nDURATION:PT15M\r\n"
+            "RRULE:FREQ=HOURLY;INTERVAL=4;COUNT=2\r\nSUMMARY:Relevé\r\nEND:VEVENT\r\n");
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    const TDateTime first = BuildDate(2026, 12, 16);
+    EXPECT_EQ(shown(first, 3),
+              (Lines{"26/12/16 10H  10h30 Contr\xF4le technique", "26/12/17 14H  Formation",
+                     "26/12/18  8H  Relev\xE9", "26/12/18 12H  Relev\xE9"}));
+    EXPECT_TRUE(sync.serverEvents().hasFollowed(first + 1));
+    EXPECT_EQ(fileLines(), (Lines{"26/12/15 14HV Dentiste", "26/12/16 10H  Garage"}));
+
+    // Changed and deleted there, they change and go here; still never in the file.
+    peer("put", {"phone-busy", "20261216T104500", "Contrôle annulé"});
+    peer("delete", {"phone-long"});
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    EXPECT_EQ(shown(first, 3), (Lines{"26/12/16 10H  10h45 Contr\xF4le annul\xE9",
+                                      "26/12/18  8H  Relev\xE9", "26/12/18 12H  Relev\xE9"}));
+    EXPECT_FALSE(sync.serverEvents().hasFollowed(first + 1));
+    EXPECT_EQ(fileLines(), (Lines{"26/12/15 14HV Dentiste", "26/12/16 10H  Garage"}));
+    EXPECT_EQ(serverEvents().size(), 4u);
+}
+
+TEST_F(ServerSyncTest, ASeriesChangedOnTheServerComesBackAndItsMovedDayBecomesARecord) {
+    Series weekly;
+    weekly.firstDay = "26/12/07";
+    weekly.hourField = "10H";
+    weekly.rule = "FREQ=WEEKLY;BYDAY=MO";
+    weekly.takenOut = {BuildDate(2026, 12, 21)};
+    weekly.text = "R\xE9union d'\xE9quipe";
+    agenda.addSeries(weekly);
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    const QString uid = uidOn("Réunion d'équipe");
+    ASSERT_FALSE(uid.isEmpty());
+
+    // There: another day, hour, rule and text, and one occurrence moved.
+    const std::string id = uid.toStdString();
+    putItem(uid, "BEGIN:VEVENT\r\nUID:" + id +
+                     "\r\nDTSTAMP:20261215T090000Z\r\nLAST-MODIFIED:20261215T090000Z\r\n"
+                     "DTSTART;TZID=Europe/Paris:20261208T110000\r\nDURATION:PT1H\r\n"
+                     "RRULE:FREQ=WEEKLY;BYDAY=TU\r\nSUMMARY:Réunion projet\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nUID:" +
+                     id +
+                     "\r\nDTSTAMP:20261215T090000Z\r\n"
+                     "RECURRENCE-ID;TZID=Europe/Paris:20261215T110000\r\n"
+                     "DTSTART;TZID=Europe/Paris:20261215T160000\r\nDURATION:PT1H\r\n"
+                     "SUMMARY:Réunion projet déplacée\r\nEND:VEVENT\r\n");
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    Series changed;
+    changed.firstDay = "26/12/08";
+    changed.hourField = "11H";
+    changed.rule = "FREQ=WEEKLY;BYDAY=TU";
+    changed.takenOut = {BuildDate(2026, 12, 15)};
+    changed.text = "R\xE9union projet";
+    ASSERT_EQ(agenda.series(), std::vector<Series>{changed});
+    EXPECT_EQ(fileLines(), (Lines{"26/12/15 14HV Dentiste",
+                                  "26/12/15 16H  R\xE9union projet d\xE9plac\xE9"
+                                  "e",
+                                  "26/12/16 10H  Garage"}));
+    // The server then has the series as this agenda says it, under its UID,
+    // and the moved day as an event of its own.
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    QStringList series;
+    for (const QString& line : peer("list").split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        if (fields.value(2).startsWith("Réunion")) series << fields.mid(0, 5).join(' ').left(200);
+    }
+    series.sort();
+    EXPECT_EQ(series.size(), 2) << series.join('\n').toStdString();
+    EXPECT_TRUE(series.contains(
+        uid + " 2026-12-08T11:00:00+01:00 Réunion projet FREQ=WEEKLY;BYDAY=TU 20261215"))
+        << series.join('\n').toStdString();
+    EXPECT_EQ(agenda.series(), std::vector<Series>{changed});
+
+    // Deleted there: the series goes; the moved day, a record now, stays.
+    peer("delete", {uid});
+    ASSERT_TRUE(cycle()) << sync.state().toStdString();
+    EXPECT_TRUE(agenda.series().empty());
+    EXPECT_EQ(fileLines().size(), 3u);
 }
 
 TEST_F(ServerSyncTest, ACalendarMissingOnTheServerIsMadeWithoutWaitingOnAQuestion) {
