@@ -8,6 +8,7 @@
 #include "core/Agenda.h"
 #include "core/AgendaError.h"
 #include "core/AgendaStore.h"
+#include "core/SeriesFile.h"
 #include "interchange/LocalZone.h"
 #include "remote/FolderSync.h"
 #include "tests/support/TestFiles.h"
@@ -94,6 +95,25 @@ TEST_F(FolderSyncTest, APlanTheAgendaOutranIsDroppedAndTheEditStays) {
     EXPECT_EQ(fileLines(),
               (Lines{"26/12/15 14HV Dentiste", "26/12/16 10H  (conflit) Garage Renault",
                      "26/12/16 10H  Garage (pneus)"}));
+}
+
+TEST_F(FolderSyncTest, AFolderEmptiedUnderSeriesOnlyRemovesNoSeries) {
+    const DayEdit taken = agenda.takeDay(BuildDate(2026, 12, 15));
+    agenda.putDayBack(taken, {});
+    const DayEdit other = agenda.takeDay(BuildDate(2026, 12, 16));
+    agenda.putDayBack(other, {});
+    Series weekly;
+    weekly.firstDay = "26/12/07";
+    weekly.hourField = "10H";
+    weekly.rule = "FREQ=WEEKLY;BYDAY=MO";
+    weekly.text = "R\xE9union";
+    agenda.addSeries(weekly);
+    FolderSync sync(vdir, index, zone);
+    EXPECT_EQ(sync.step(agenda, 2026, kNow).sent, 1u);
+    for (const auto& item : std::filesystem::directory_iterator(vdir))
+        std::filesystem::remove(item.path());
+    EXPECT_TRUE(sync.step(agenda, 2026, kNow).refusedEmptyFolder);
+    EXPECT_EQ(agenda.series().size(), 1u);
 }
 
 TEST_F(FolderSyncTest, AFullDiskChangesNoRecordAndTheNextStepCatchesUp) {
