@@ -258,6 +258,7 @@ SeriesAhead::SeriesAhead() = default;
 SeriesAhead::SeriesAhead(SeriesAhead&&) noexcept = default;
 SeriesAhead& SeriesAhead::operator=(SeriesAhead&&) noexcept = default;
 SeriesAhead::~SeriesAhead() = default;
+const std::vector<Series>& SeriesAhead::series() const { return read_->series(); }
 
 SeriesAhead Agenda::ReadSeriesAhead(const std::filesystem::path& file,
                                     std::shared_ptr<const SeriesCalendar> calendar, int year) {

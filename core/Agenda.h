@@ -60,6 +60,9 @@ class SeriesAhead {
     SeriesAhead& operator=(SeriesAhead&&) noexcept;
     ~SeriesAhead();
 
+    // The series read.
+    const std::vector<Series>& series() const;
+
   private:
     friend class Agenda;
     SeriesAhead();

@@ -1,9 +1,14 @@
 #include "interchange/RuleSeriesCalendar.h"
 
+#include <dlfcn.h>
+
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "core/AgendaError.h"
 #include "core/Clock.h"
+#include "core/FileSystem.h"
 #include "core/SeriesStore.h"
 #include "interchange/SeriesDescription.h"
 #include "interchange/SeriesRule.h"
@@ -25,7 +30,24 @@ class RuleWalk : public SeriesWalk {
     std::string words_;
 };
 
+std::string StampText(const std::optional<std::filesystem::path>& file) {
+    if (!file) return "?";
+    const FileStamp stamp = StampOf(*file);
+    return file->string() + ' ' + std::to_string(stamp.size) + ' ' +
+           std::to_string(stamp.modifiedNs);
+}
+
 }  // namespace
+
+std::string SeriesRulesVersion() {
+    std::optional<std::filesystem::path> library;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&icalrecur_iterator_new), &info) != 0 &&
+        info.dli_fname != nullptr)
+        library = std::filesystem::path(info.dli_fname);
+    return std::string("libical ") + ICAL_VERSION + ' ' + StampText(library) + "; build " +
+           StampText(RunningExecutable());
+}
 
 bool MaySeriesFallOn(const std::filesystem::path& agendaFile, TDateTime day) {
     SeriesStore store(agendaFile);

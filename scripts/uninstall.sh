@@ -62,6 +62,8 @@ rm -f -- "$home/calepin" "$home/calepin.new" "$home/calepin.png" "$home/calepin.
 for name in "${agenda[@]}"; do
   rm -f -- "$home/~$name".*.tmp "$home/.$name".tmp-*
 done
+# Only ever a time saver: the days of repeated records worked out last time.
+rm -rf -- "${XDG_CACHE_HOME:-$HOME/.cache}/calepin"
 if [ "$purge" = 1 ]; then
   for name in "${agenda[@]}"; do rm -f -- "${home:?}/$name"; done
   rm -rf -- "${XDG_DATA_HOME:-$HOME/.local/share}/calepin"

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QInputDialog>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QStyle>
 #include <QSysInfo>
@@ -27,6 +29,7 @@
 #include "core/AgendaFile.h"
 #include "core/Calendar.h"
 #include "core/Clock.h"
+#include "core/SeriesYearCache.h"
 #include "desktop/DesktopSide.h"
 #include "desktop/SleepWatch.h"
 #include "desktop/TIconForm.h"
@@ -183,14 +186,23 @@ void TForm1::FormCreate(QObject*) {
         if (!normalMode_ && !quitPosted_) follower_->refreshAll();
     } else {
         // The series' marks belong to the first picture: their days are
-        // worked out beside the toolkit's start, as the list's days are read.
-        seriesAhead_ = std::async(
-            std::launch::async, [this, calendar = seriesCalendar_, file = agenda_.path(), year] {
-                SeriesAhead ahead = Agenda::ReadSeriesAhead(file, calendar, year);
-                QMetaObject::invokeMethod(
-                    this, [this] { adoptSeriesAhead(); }, Qt::QueuedConnection);
-                return ahead;
-            });
+        // worked out beside the toolkit's start, as the list's days are read,
+        // or taken from the days this machine worked out last time.
+        const std::filesystem::path cache = SeriesYearCacheFile(
+            QFile::encodeName(
+                QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                .toStdString(),
+            agenda_.path());
+        seriesAhead_ = std::async(std::launch::async, [this, walker = seriesCalendar_,
+                                                       file = agenda_.path(), year, cache] {
+            auto calendar = std::make_shared<const SeriesYearCache>(walker, cache, year, year,
+                                                                    SeriesRulesVersion());
+            SeriesAhead ahead = Agenda::ReadSeriesAhead(file, calendar, year);
+            calendar->save(ahead.series());
+            QMetaObject::invokeMethod(
+                this, [this] { adoptSeriesAhead(); }, Qt::QueuedConnection);
+            return ahead;
+        });
         // Until the list is there the grids circle the days read ahead of it.
         showDayPreview();
         preload_->whenDaysRead(this, [this] { showDayPreview(); });

@@ -12,9 +12,12 @@
 #        build-bench/bench/app/paint_probe 8 /tmp/calepin-bench/{1000,10000,100000}/agenda.dat
 # With CALEPIN_BEFORE=/path/to/an/older/calepin, that build runs every case
 # too, interleaved with the others: before and after from one session.
-# With CALEPIN_SERIES=/path/to/a/calepin.rep, every data file of the new
-# build runs twice: alone and with that side file of repeated records beside
-# it (named build-records+series).
+# With CALEPIN_SERIES=/path/to/a/calepin.rep, every data file and the empty
+# one run twice for each build: alone and with that side file of repeated
+# records beside it (named build-records+series, build-empty+series: its
+# first mark is an occurrence's).
+# The programs keep their cache in a folder of the run's own, filled by the
+# round not counted; with CALEPIN_COLD_CACHE=1 it is emptied before each run.
 # The programs find a session bus, as on a desktop: without one, every start
 # would launch a bus of its own through X.
 # Needs xvfb, openbox and dbus.
@@ -42,7 +45,7 @@ for build in "${builds[@]}"; do
     if [[ $build == new ]]; then cp "$bin" "$work/$config/calepin"; else cp "$(realpath "$CALEPIN_BEFORE")" "$work/$config/calepin"; fi
     if ((i == 0)); then : >"$work/$config/calepin.dat"; else cp "${@:i:1}" "$work/$config/calepin.dat"; fi
     configs+=("$config")
-    if [[ -n ${CALEPIN_SERIES:-} && $build == new ]] && ((i > 0)); then
+    if [[ -n ${CALEPIN_SERIES:-} ]]; then
       mkdir "$work/$config+series"
       cp "$work/$config/calepin" "$work/$config/calepin.dat" "$work/$config+series/"
       cp "$CALEPIN_SERIES" "$work/$config+series/calepin.rep"
@@ -65,6 +68,8 @@ dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     sleep 0.05
   done
   configs=("$@")
+  export XDG_CACHE_HOME=$PWD/cache
+  cold() { [[ -z ${CALEPIN_COLD_CACHE:-} ]] || rm -rf "$XDG_CACHE_HOME"; }
   # A first round, not counted, fills the caches (fonts, libraries).
   for config in "${configs[@]}"; do
     case $config in
@@ -76,6 +81,7 @@ dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     n=${#configs[@]}
     for i in $(seq 0 $((n - 1))); do
       config=${configs[$(((i + run) % n))]}
+      cold
       case $config in
         bare) out=$(./paint_probe "Reference window" ffffff ./bare_window) ;;
         *-empty) out=$(./paint_probe "Calepin V1.04" ff0000 "./$config/calepin") ;;
@@ -103,6 +109,7 @@ for config in "${configs[@]}"; do
   case $config in
     bare) what="bare Qt window, tables painted" ;;
     *-empty) what="Calepin ($build), empty file, holidays" ;;
+    *-empty+series) what="Calepin ($build), empty file+series, first mark" ;;
     *) what="Calepin ($build), ${config#*-} records, first mark" ;;
   esac
   empty_painted=$bare_painted

@@ -21,7 +21,7 @@ fail() {
 
 export HOME=$root/home
 mkdir -p "$HOME"
-unset DISPLAY WAYLAND_DISPLAY SUDO_USER XDG_CONFIG_HOME XDG_DATA_HOME
+unset DISPLAY WAYLAND_DISPLAY SUDO_USER XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 export CALEPIN_HOME="$HOME/Mes agendas & co | a\\b \$x \"q\" 'été'"
 export RUN_BUILD_DIR=$build_dir CALEPIN_AUTOSTART=1
 program=$CALEPIN_HOME/calepin

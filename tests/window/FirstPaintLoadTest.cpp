@@ -15,6 +15,7 @@
 #include "core/AgendaLines.h"
 #include "core/Alarm.h"
 #include "core/SeriesFile.h"
+#include "core/SeriesYearCache.h"
 #include "grid/TCalendrier.h"
 #include "grid/YearView.h"
 #include "tests/support/MainWindowFixture.h"
@@ -27,6 +28,15 @@ const Lines kRecords = {"26/03/10  9H  Dentiste", "26/03/11 15H  Garage"};
 
 class FirstPaintLoad : public MainWindowFixture {
   protected:
+    // The days the window keeps for its next start go to the test's folder.
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        setenv("XDG_CACHE_HOME", (agendaPath().parent_path() / "cache").c_str(), 1);
+    }
+    void TearDown() override {
+        MainWindowFixture::TearDown();
+        unsetenv("XDG_CACHE_HOME");
+    }
     // The list's read starts once `go` is set when `held`; `lists` counts
     // the reads of the list begun, `days` (when given) replaces the days read.
     TForm1& openPreloaded(bool argumentMode = false, bool held = false,
@@ -134,6 +144,37 @@ TEST_F(FirstPaintLoad, SeriesReadAheadAreCircledBeforeTheListAndKept) {
     EXPECT_EQ(form.agenda().series().size(), 1u);
     EXPECT_TRUE(circled(3, 23));
     EXPECT_TRUE(circled(3, 10));
+}
+
+// A later start takes the series' days this machine worked out last time;
+// a series changed meanwhile is worked out again.
+TEST_F(FirstPaintLoad, ALaterStartShowsTheSeriesAsTheyAreNow) {
+    writeAgenda(kRecords);
+    const Series mondays{"26/03/02", "15H", "FREQ=WEEKLY;BYDAY=MO", false, {}, "R\xE9union"};
+    Series fridays{"26/03/06", " 9H", "FREQ=WEEKLY;BYDAY=FR", false, {}, "March\xE9"};
+    WriteBytes(SeriesFile(agendaPath()),
+               ComposeSeriesLine(mondays) + "\r\n" + ComposeSeriesLine(fridays) + "\r\n");
+    openPreloaded().show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return circled(3, 16) && circled(3, 20); }, 5000));
+    const std::filesystem::path kept =
+        SeriesYearCacheFile(agendaPath().parent_path() / "cache", agendaPath());
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    window.reset();
+    go = {};
+
+    fridays.takenOut.push_back(BuildDate(2026, 3, 20));
+    const Series wednesdays{"26/03/04", "18H", "FREQ=WEEKLY;BYDAY=WE", false, {}, "Chorale"};
+    WriteBytes(SeriesFile(agendaPath()), ComposeSeriesLine(mondays) + "\r\n" +
+                                             ComposeSeriesLine(fridays) + "\r\n" +
+                                             ComposeSeriesLine(wednesdays) + "\r\n");
+    openPreloaded().show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return circled(3, 18); }, 5000));
+    EXPECT_TRUE(circled(3, 16));
+    EXPECT_TRUE(circled(3, 27));
+    EXPECT_FALSE(circled(3, 20));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return agendaLines() != nullptr && agendaLines()->size() == 2; }, 10000));
+    EXPECT_EQ(window->agenda().occurrencesOn(BuildDate(2026, 3, 16)).size(), 1u);
 }
 
 TEST_F(FirstPaintLoad, TheListReplacesDaysThatChangedMeanwhile) {
