@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <system_error>
+#include <unordered_set>
 
 #include "core/Agenda.h"
 #include "core/AgendaError.h"
@@ -207,7 +208,8 @@ std::optional<ReconcilePlan> FolderSync::plan(const FolderSyncSnapshot& snapshot
         planned.series.index = seriesIndex_;
         return planned;
     }
-    std::set<std::string> recordFiles;
+    std::unordered_set<std::string_view> recordFiles;
+    recordFiles.reserve(planned.index.size());
     for (const SyncEntry& entry : planned.index) recordFiles.insert(entry.file);
     SeriesStepInput series;
     series.series = &snapshot.series;
@@ -219,20 +221,24 @@ std::optional<ReconcilePlan> FolderSync::plan(const FolderSyncSnapshot& snapshot
     series.thisYear = snapshot.thisYear;
     series.localChanged = snapshot.seriesChanged;
     planned.series = PlanSeriesStep(series);
-    planned.shown = shownLines(planned, snapshot.today);
+    planned.shown = shownLines(planned, recordFiles, snapshot.today);
     if (Cancelled(cancel)) return std::nullopt;
     return planned;
 }
 
-std::vector<std::string> FolderSync::shownLines(const ReconcilePlan& plan, TDateTime today) {
-    std::set<std::string> held(plan.removes.begin(), plan.removes.end());
+std::vector<std::string> FolderSync::shownLines(
+    const ReconcilePlan& plan, const std::unordered_set<std::string_view>& recordFiles,
+    TDateTime today) {
+    std::set<std::string_view> held(plan.removes.begin(), plan.removes.end());
     held.insert(plan.series.removes.begin(), plan.series.removes.end());
     held.insert(plan.series.claimed.begin(), plan.series.claimed.end());
-    for (const SyncEntry& entry : plan.index) held.insert(entry.file);
     std::map<std::string, Shown> shown;
     std::vector<std::string> lines;
     for (const FolderItem& item : items_) {
-        if (!item.reading || held.contains(item.file)) continue;
+        if (!item.reading || item.asIndexed || recordFiles.contains(item.file) ||
+            held.contains(item.file)) {
+            continue;
+        }
         const auto seen = seen_.find(item.file);
         if (seen == seen_.end()) continue;
         Shown now;

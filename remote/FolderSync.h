@@ -18,6 +18,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/FileSystem.h"
@@ -100,7 +102,9 @@ class FolderSync {
     Seen readOne(std::string_view bytes, TDateTime today) const;
     void loadIndex();
     // The events of items neither records nor series hold, as record lines.
-    std::vector<std::string> shownLines(const ReconcilePlan& plan, TDateTime today);
+    std::vector<std::string> shownLines(const ReconcilePlan& plan,
+                                        const std::unordered_set<std::string_view>& recordFiles,
+                                        TDateTime today);
     // False when cancelled before the end.
     bool writeItems(const ReconcilePlan& plan, const std::atomic<bool>* cancel);
     // The items this step wrote and removed, in the listing kept.

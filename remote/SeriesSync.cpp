@@ -1,7 +1,7 @@
 #include "remote/SeriesSync.h"
 
 #include <charconv>
-#include <unordered_map>
+#include <map>
 #include <unordered_set>
 
 #include "core/StableHash.h"
@@ -90,17 +90,13 @@ class SeriesPlanner {
     explicit SeriesPlanner(const SeriesStepInput& input) : in_(input) {}
 
     SeriesStepPlan run() {
+        // An item that is no series, to an entry, is one deleted: only
+        // series and unreadable items are looked up.
         for (const FolderItem& item : *in_.folder) {
-            items_.emplace(item.file, &item);
-            usedFiles_.insert(item.file);
-            if (item.reading) usedUids_.insert(item.reading->uid);
-        }
-        for (const SeriesEntry& entry : *in_.index) {
-            usedFiles_.insert(entry.file);
-            usedUids_.insert(entry.uid);
+            if (item.series || !item.reading) items_.emplace(item.file, &item);
         }
         std::vector<std::pair<Side, const Series*>> matches = matchSeries();
-        std::unordered_set<std::string> indexed;
+        std::unordered_set<std::string_view> indexed;
         for (std::size_t i = 0; i < in_.index->size(); ++i) {
             const SeriesEntry& entry = (*in_.index)[i];
             indexed.insert(entry.file);
@@ -109,12 +105,12 @@ class SeriesPlanner {
         }
         // Not known here: the same series made on both sides, or one born there.
         std::vector<const FolderItem*> arrived;
-        for (const FolderItem& item : *in_.folder) {
-            if (indexed.contains(item.file) || in_.recordFiles->contains(item.file) ||
-                !item.series || !item.reading || !SafeField(item.reading->uid)) {
+        for (const auto& [file, item] : items_) {
+            if (!item->series || indexed.contains(file) || in_.recordFiles->contains(file) ||
+                !SafeField(item->reading->uid)) {
                 continue;
             }
-            arrived.push_back(&item);
+            arrived.push_back(item);
         }
         for (const Series* series : fresh_) {
             const std::string line = ComposeSeriesLine(*series);
@@ -256,7 +252,22 @@ class SeriesPlanner {
         plan_.index.push_back(std::move(entry));
     }
 
+    // The names and UIDs in use, gathered when the first item is made.
+    void gatherNames() {
+        if (namesGathered_) return;
+        namesGathered_ = true;
+        for (const FolderItem& item : *in_.folder) {
+            usedFiles_.insert(item.file);
+            if (item.reading) usedUids_.insert(item.reading->uid);
+        }
+        for (const SeriesEntry& entry : *in_.index) {
+            usedFiles_.insert(entry.file);
+            usedUids_.insert(entry.uid);
+        }
+    }
+
     void send(const Series& series) {
+        gatherNames();
         std::string uid = SeriesUid(series);
         for (int n = 2; usedUids_.contains(uid); ++n) uid = SeriesUid(series, n);
         const std::string stem = kSeriesItemPrefix + StableHashHex(uid);
@@ -271,10 +282,11 @@ class SeriesPlanner {
 
     const SeriesStepInput& in_;
     SeriesStepPlan plan_;
-    std::unordered_map<std::string, const FolderItem*> items_;
+    std::map<std::string_view, const FolderItem*> items_;  // in the folder's order
     std::vector<const Series*> fresh_;
     std::vector<Series> copies_;  // conflict copies, new to the folder
     std::unordered_set<std::string> usedFiles_, usedUids_;
+    bool namesGathered_ = false;
 };
 
 }  // namespace

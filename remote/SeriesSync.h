@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -47,7 +48,7 @@ struct SeriesStepInput {
     const std::vector<SeriesEntry>* index = nullptr;
     const std::vector<FolderItem>* folder = nullptr;
     // Files the records' index holds after the records' plan: never series.
-    const std::set<std::string>* recordFiles = nullptr;
+    const std::unordered_set<std::string_view>* recordFiles = nullptr;
     const LocalZone* zone = nullptr;
     TDateTime today = 0;
     int thisYear = 2000;

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Calendar.h"
@@ -43,7 +44,7 @@ struct World {
             items.push_back(
                 {file, ReadItem(text, Paris()), false, ReadSeriesItem(text, Paris(), today)});
         }
-        const std::set<std::string> none;
+        const std::unordered_set<std::string_view> none;
         SeriesStepInput input{&series, &index, &items, &none, &Paris(), today, 2026, localChanged};
         SeriesStepPlan plan = PlanSeriesStep(input);
         for (const auto& [file, text] : plan.writes) folder[file] = text;
