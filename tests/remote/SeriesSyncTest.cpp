@@ -122,4 +122,16 @@ TEST(SeriesSync, TheSameSeriesOnBothSidesWithNoIndexIsOneSeries) {
     EXPECT_EQ(second.index, first.index);
 }
 
+TEST(SeriesSync, ASummaryChangedElsewhereIsReadEvenWhenOurSeriesLineStays) {
+    // Other programs keep the properties they do not know, ours among them.
+    std::string item = *SeriesItemText(Weekly("R\xE9union"), "u1", Paris(), 2026);
+    const std::size_t summary = item.find("SUMMARY:");
+    item.replace(summary, item.find("\r\n", summary) - summary, "SUMMARY:Point chantier");
+    const std::optional<SeriesReading> read =
+        ReadSeriesItem(item, Paris(), BuildDate(2026, 12, 15));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->series.text, "Point chantier");
+    EXPECT_EQ(read->series.rule, "FREQ=WEEKLY;BYDAY=MO");
+}
+
 }  // namespace
