@@ -16,6 +16,8 @@
 namespace fs = std::filesystem;
 
 constexpr std::string_view kFormat = "calepin series days 1";
+// Far beyond what thousands of daily series keep: anything larger is no cache of ours.
+constexpr std::uint64_t kMaxBytes = 64 << 20;
 
 struct SeriesYearCache::Found {
     std::mutex mutex;
@@ -124,6 +126,10 @@ SeriesYearCache::SeriesYearCache(std::shared_ptr<const SeriesCalendar> walker, f
     if (file_.empty()) return;
     std::optional<std::string> bytes;
     try {
+        if (StampOf(file_).size > kMaxBytes) {
+            present_ = true;
+            return;
+        }
         bytes = ReadFileIfPresent(file_);
     } catch (const std::exception&) {
         return;
