@@ -12,8 +12,7 @@ from xdesk import (
     OVERLAY_TITLE,
     PROGRAM,
     SESSION_MANAGER,
-    Calepin,
-    Desktop,
+    DesktopTest,
     FakeTimeEnvironment,
     Holds,
     StatusNotifier,
@@ -30,32 +29,14 @@ MENU = [ACKNOWLEDGE, "Rappeler dans", "Fermer menu", "Restaurer", "Son de l'alar
 SNOOZE = ["5 minutes", "10 minutes", "15 minutes", "30 minutes", "1 heure"]
 
 
-class DesktopCase(unittest.TestCase):
-    tray = True
-
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-        try:
-            cls.desktop.Start(tray=cls.tray)
-        except BaseException:
-            cls.desktop.Stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.Stop()
-
+class DesktopCase(DesktopTest):
     def Start(self, argument_mode, **kwargs):
-        app = Calepin(
-            self.desktop,
+        return self.Launch(
             ["--tray"] if argument_mode else [],
             records=kwargs.pop("records", PENDING),
             now=kwargs.pop("now", NOW),
             **kwargs
         )
-        self.addCleanup(app.Stop)
-        return app
 
 
 class TrayMenu(DesktopCase):
@@ -314,14 +295,10 @@ class StatusNotifierItem(DesktopCase):
     tray = False
 
     @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        try:
-            cls.desktop.StartBus()
-            cls.host = StatusNotifier(cls.desktop)
-        except BaseException:
-            cls.desktop.Stop()
-            raise
+    def StartDesktop(cls):
+        super().StartDesktop()
+        cls.desktop.StartBus()
+        cls.host = StatusNotifier(cls.desktop)
 
     @classmethod
     def tearDownClass(cls):

@@ -12,7 +12,7 @@ import socket
 import subprocess
 import unittest
 
-from xdesk import OVERLAY_TITLE, TITLE, Calepin, Desktop, Holds, WaitFor
+from xdesk import OVERLAY_TITLE, TITLE, Calepin, DesktopTest, Holds, WaitFor
 
 NOW = "2026-12-15 10:00:00"
 SERVER = os.path.join(
@@ -40,20 +40,11 @@ def Fuchsia(pixels):
     return sum(1 for r, g, b in pixels if r > 200 and b > 200 and g < 60)
 
 
-class Follow(unittest.TestCase):
+class Follow(DesktopTest):
     @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-        try:
-            cls.desktop.Start(tray=True)
-            cls.desktop.StartBus()
-        except BaseException:
-            cls.desktop.Stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.Stop()
+    def StartDesktop(cls):
+        super().StartDesktop()
+        cls.desktop.StartBus()
 
     def setUp(self):
         served = os.path.join(self.desktop.folder, "served-" + self._testMethodName)

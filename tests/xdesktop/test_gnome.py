@@ -11,7 +11,7 @@ import unittest
 from xdesk import (
     OVERLAY_TITLE,
     TITLE,
-    Calepin,
+    DesktopTest,
     GnomeDesktop,
     BOX_TITLE,
     Holds,
@@ -25,33 +25,29 @@ MENU = ["Acquitter : ", "Rappeler dans", "Fermer menu", "Restaurer", "Son de l'a
 RECORD = "15H  D\u00e9jeuner Pierre & Marie <b>vite</b> a_b  c"
 
 
-class GnomeCase(unittest.TestCase):
+class GnomeCase(DesktopTest):
     extensions = ()
 
     @classmethod
-    def setUpClass(cls):
-        cls.desktop = GnomeDesktop()
-        try:
-            cls.desktop.Start(cls.extensions)
-            cls.host = StatusNotifier(cls.desktop)
-        except BaseException:
-            cls.desktop.Stop()
-            raise
+    def NewDesktop(cls):
+        return GnomeDesktop()
+
+    @classmethod
+    def StartDesktop(cls):
+        cls.desktop.Start(cls.extensions)
+        cls.host = StatusNotifier(cls.desktop)
 
     @classmethod
     def tearDownClass(cls):
         cls.host.Close()
-        cls.desktop.Stop()
+        super().tearDownClass()
 
     def Start(self, argument_mode=True, record=RECORD):
-        app = Calepin(
-            self.desktop,
+        return self.Launch(
             ["--tray"] if argument_mode else [],
             records=["26/12/15 " + record],
             now=NOW,
         )
-        self.addCleanup(app.Stop)
-        return app
 
     def MainWindow(self, app):
         for window in self.desktop.CalepinWindows(app.process.pid):

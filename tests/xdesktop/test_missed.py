@@ -5,7 +5,7 @@ import glob
 import os
 import unittest
 
-from xdesk import OVERLAY_TITLE, Calepin, Desktop, Holds, WaitFor
+from xdesk import OVERLAY_TITLE, DesktopTest, Holds, WaitFor
 
 WINDOW_TITLE = "Alarmes manqu\u00e9es"
 RECORDS = [
@@ -24,20 +24,7 @@ def Encoded(lines):
     return b"".join(line.encode("cp1252") + b"\r\n" for line in lines)
 
 
-class MissedAlarms(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-        try:
-            cls.desktop.Start(tray=True)
-        except BaseException:
-            cls.desktop.Stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.Stop()
-
+class MissedAlarms(DesktopTest):
     def test_one_night_asleep_is_listed_once_and_acknowledged_at_once(self):
         # The clock comes from a file read at every look, so the test can move it.
         clock = os.path.join(self.desktop.folder, "faketime")
@@ -45,8 +32,7 @@ class MissedAlarms(unittest.TestCase):
             out.write("@2026-12-14 14:00:00\n")
         library = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
         self.assertTrue(library, "libfaketime (Debian package faketime)")
-        app = Calepin(
-            self.desktop,
+        app = self.Launch(
             [],
             records=RECORDS,
             extra_env={
@@ -55,7 +41,6 @@ class MissedAlarms(unittest.TestCase):
                 "FAKETIME_NO_CACHE": "1",
             },
         )
-        self.addCleanup(app.Stop)
         WaitFor(app.MainShown, 30, "the main window")
         state = os.path.join(app.folder, "calepin.alm")
         # The first tick, 10 s after start, keeps when it ran.

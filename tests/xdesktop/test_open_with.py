@@ -7,7 +7,7 @@ import re
 import subprocess
 import unittest
 
-from xdesk import OVERLAY_TITLE, TITLE, Calepin, Desktop, Holds, WaitFor
+from xdesk import OVERLAY_TITLE, TITLE, DesktopTest, Holds, WaitFor
 
 # The running copy's clock: its 15H record and the imported one are due.
 NOW = "2026-12-15 14:56:30"
@@ -27,20 +27,13 @@ def Intersects(a, b):
     return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
 
 
-class OpenWith(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-        try:
-            cls.desktop.Start(tray=False)
-            cls.desktop.StartBus()
-        except BaseException:
-            cls.desktop.Stop()
-            raise
+class OpenWith(DesktopTest):
+    tray = False
 
     @classmethod
-    def tearDownClass(cls):
-        cls.desktop.Stop()
+    def StartDesktop(cls):
+        super().StartDesktop()
+        cls.desktop.StartBus()
 
     def Launcher(self, program):
         """A launcher as the install writes it: the file it opens is %f."""
@@ -62,8 +55,7 @@ class OpenWith(unittest.TestCase):
         return found.split()
 
     def test_running_copy_shows_the_dialog_clear_of_its_alarm_text(self):
-        running = Calepin(self.desktop, [], records=["26/12/15 15H  Appeler Marie"], now=NOW)
-        self.addCleanup(running.Stop)
+        running = self.Launch([], records=["26/12/15 15H  Appeler Marie"], now=NOW)
         WaitFor(running.MainShown, 10, "the running copy's window")
         # The first tick comes 10 s after start.
         WaitFor(lambda: running.Named(OVERLAY_TITLE), 20, "the running copy's alarm")

@@ -11,7 +11,7 @@ from xdesk import (
     OVERLAY_TITLE,
     SCREEN,
     TITLE,
-    Calepin,
+    DesktopTest,
     Holds,
     LxqtDesktop,
     PlasmaDesktop,
@@ -60,21 +60,13 @@ def RedSpots(desktop, top):
     ]
 
 
-class PanelCase(unittest.TestCase):
+class PanelCase(DesktopTest):
     Desktop = None
+    tray = False  # the panel is the notification area
 
     @classmethod
-    def setUpClass(cls):
-        cls.desktop = cls.Desktop()
-        try:
-            cls.desktop.Start()
-        except BaseException:
-            cls.desktop.Stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.Stop()
+    def NewDesktop(cls):
+        return cls.Desktop()
 
     def Tree(self, window):
         """The window and those below it (a window manager's frame holds its
@@ -87,15 +79,12 @@ class PanelCase(unittest.TestCase):
         return found
 
     def Start(self, record, argument_mode=True, extra_env=None):
-        app = Calepin(
-            self.desktop,
+        return self.Launch(
             ["--tray"] if argument_mode else [],
             records=["26/12/15 " + record],
             now=NOW,
             extra_env=extra_env,
         )
-        self.addCleanup(app.Stop)
-        return app
 
     def Item(self, app, wait=20):
         host = self.desktop.host

@@ -6,7 +6,7 @@ import json
 import os
 import unittest
 
-from xdesk import OVERLAY_TITLE, Calepin, Desktop, WaitFor, WriteSeries
+from xdesk import OVERLAY_TITLE, DesktopTest, WaitFor, WriteSeries
 
 # A Tuesday; the weekly series' 15H occurrence is due, no record stands in.
 NOW = "2026-12-15 14:56:30"
@@ -14,25 +14,8 @@ WEEKLY = "26/12/01 15H FREQ=WEEKLY;BYDAY=TU - R\u00e9union d'\u00e9quipe"
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_notifications.py")
 
 
-class Series(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-        try:
-            cls.desktop.Start(tray=True)
-            cls.desktop.StartBus()
-            import dbus  # Debian package python3-dbus
-
-            cls.dbus = dbus
-            cls.bus = dbus.bus.BusConnection(cls.desktop.bus)
-        except BaseException:
-            cls.desktop.Stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.bus.close()
-        cls.desktop.Stop()
+class Series(DesktopTest):
+    session_bus = True
 
     def setUp(self):
         self.log = os.path.join(self.desktop.folder, "notifications-%d.log" % self.desktop.runs)
@@ -46,9 +29,7 @@ class Series(unittest.TestCase):
         )
 
     def Start(self, **kwargs):
-        app = Calepin(self.desktop, now=NOW, **kwargs)
-        self.addCleanup(app.Stop)
-        return app
+        return self.Launch(now=NOW, **kwargs)
 
     def Posted(self):
         with open(self.log, encoding="utf-8") as lines:

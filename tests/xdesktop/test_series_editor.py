@@ -4,7 +4,7 @@ weeks and a hint, and one week cleared with « Uniquement cette occurrence ».""
 import os
 import unittest
 
-from xdesk import PROGRAM, Calepin, Desktop, WaitFor
+from xdesk import PROGRAM, DesktopTest, WaitFor
 
 # Monday 30 November 2026, before the 10H row's hour.
 NOW = "2026-11-30 09:00:00"
@@ -42,20 +42,7 @@ def Blobs(pixels, width, colour):
 
 
 @unittest.skipUnless(PROGRAM, "no program built")
-class SeriesEditor(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-        try:
-            cls.desktop.Start(tray=True)
-        except BaseException:
-            cls.desktop.Stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.Stop()
-
+class SeriesEditor(DesktopTest):
     def Read(self, path):
         if not os.path.exists(path):
             return b""
@@ -75,8 +62,7 @@ class SeriesEditor(unittest.TestCase):
         return Blobs(self.desktop.Pixels(x + left, y + top, width, height), width, LIME)
 
     def test_weekly_series_made_and_one_week_cleared_with_the_keyboard(self):
-        app = Calepin(self.desktop, [], records=["26/10/01 10H  Autre mois"], now=NOW)
-        self.addCleanup(app.Stop)
+        app = self.Launch([], records=["26/10/01 10H  Autre mois"], now=NOW)
         series = os.path.join(app.folder, "calepin.rep")
         WaitFor(app.MainShown, 10, "the main window")
         self.assertEqual(self.DecemberCircles(app), 0)

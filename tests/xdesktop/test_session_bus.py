@@ -12,8 +12,7 @@ from xdesk import (
     BOX_TITLE,
     OVERLAY_TITLE,
     SCREEN,
-    Calepin,
-    Desktop,
+    DesktopTest,
     WaitFor,
 )
 
@@ -30,30 +29,11 @@ def Intersects(a, b):
     return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
 
 
-class SessionBus(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-        try:
-            cls.desktop.Start(tray=True)
-            cls.desktop.StartBus()
-            import dbus  # Debian package python3-dbus
-
-            cls.dbus = dbus
-            cls.bus = dbus.bus.BusConnection(cls.desktop.bus)
-        except BaseException:
-            cls.desktop.Stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.bus.close()
-        cls.desktop.Stop()
+class SessionBus(DesktopTest):
+    session_bus = True
 
     def Start(self, arguments=(), records=NOTHING_DUE, **kwargs):
-        app = Calepin(self.desktop, arguments, records=records, now=NOW, **kwargs)
-        self.addCleanup(app.Stop)
-        return app
+        return self.Launch(arguments, records=records, now=NOW, **kwargs)
 
     def StartAgain(self, app, arguments=(), extra=None):
         """The same installed program, on the same data file, started again."""

@@ -11,6 +11,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 
 PROGRAM = os.environ.get("CALEPIN_PROGRAM", "")
 SESSION_MANAGER = os.environ.get("CALEPIN_SESSION_MANAGER", "")
@@ -504,6 +505,50 @@ class Calepin:
         icon = WaitFor(Settled, 10, "the tray icon")
         x, y, width, height = icon["geometry"]
         self.desktop.Click(x + width // 2, y + height // 2, button)
+
+
+class DesktopTest(unittest.TestCase):
+    """One desktop for all the tests of a class: started before the first,
+    stopped after the last, and stopped at once when its start fails."""
+
+    tray = True  # trayer as the notification area
+    session_bus = False  # a private session bus, `bus` a python3-dbus connection to it
+
+    @classmethod
+    def NewDesktop(cls):
+        return Desktop()
+
+    @classmethod
+    def StartDesktop(cls):
+        """What the class needs started; a subclass adds its own pieces here."""
+        cls.desktop.Start(tray=cls.tray)
+        if cls.session_bus:
+            cls.desktop.StartBus()
+            import dbus  # Debian package python3-dbus
+
+            cls.dbus = dbus
+            cls.bus = dbus.bus.BusConnection(cls.desktop.bus)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = cls.NewDesktop()
+        try:
+            cls.StartDesktop()
+        except BaseException:
+            cls.desktop.Stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.session_bus:
+            cls.bus.close()
+        cls.desktop.Stop()
+
+    def Launch(self, arguments=(), **kwargs):
+        """Calepin on this desktop, stopped when the test ends."""
+        app = Calepin(self.desktop, arguments, **kwargs)
+        self.addCleanup(app.Stop)
+        return app
 
 
 class StatusNotifier:
