@@ -7,10 +7,8 @@
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTest>
-#include <fstream>
 
 #include "core/AgendaLines.h"
-#include "core/AlarmState.h"
 #include "desktop/DesktopOverlay.h"
 #include "desktop/TIconForm.h"
 #include "grid/TCalendrier.h"
@@ -20,7 +18,6 @@
 #include "tests/support/ModalWatch.h"
 #include "tests/support/OverlayFinder.h"
 #include "ui/DayEditorGrid.h"
-#include "ui/MissedAlarmsWindow.h"
 #include "ui/TFormJour.h"
 
 namespace {
@@ -66,21 +63,6 @@ class FollowedInWindow : public MainWindowFixture {
         list.update([alarms](std::vector<FollowedCalendar>& calendars) {
             calendars.at(0).alarms = alarms;
         });
-    }
-    void writeLastTick(const char* when) {
-        std::ofstream(AlarmStateFile(agendaPath()), std::ios::binary)
-            << "TIC " << when << " " << ThisMachine() << "\r\n";
-    }
-    // The rows of « Alarmes manquées », "hour text" each; none when closed.
-    std::vector<QString> missedRows() const {
-        std::vector<QString> rows;
-        MissedAlarmsWindow* shown = window->missedAlarmsWindow();
-        if (shown == nullptr || !shown->isVisible()) return rows;
-        for (int row = 0; row < shown->table->rowCount(); ++row) {
-            rows.push_back(shown->table->item(row, 1)->text() + " " +
-                           shown->table->item(row, 2)->text());
-        }
-        return rows;
     }
     void tickAt(int hour, int minute) {
         clock.set(2026, 3, 10, hour, minute, 0);

@@ -1,5 +1,6 @@
 #include "tests/support/MainWindowFixture.h"
 
+#include <QTableWidget>
 #include <QTest>
 #include <fstream>
 #include <iterator>
@@ -9,10 +10,12 @@
 #include "app/StartMode.h"
 #include "core/AgendaFile.h"
 #include "core/AgendaLines.h"
+#include "core/AlarmState.h"
 #include "desktop/TIconForm.h"
 #include "grid/TCalendrier.h"
 #include "grid/YearView.h"
 #include "tests/support/ModalWatch.h"
+#include "ui/MissedAlarmsWindow.h"
 #include "ui/TFormJour.h"
 
 void MainWindowFixture::SetUp() { ASSERT_TRUE(folder.isValid()); }
@@ -90,4 +93,20 @@ bool MainWindowFixture::useEditor(const std::function<void(TFormJour&)>& use) {
     });
     window->MenuInscrireactionClick(window->MenuInscrireaction);
     return *opened;
+}
+
+void MainWindowFixture::writeLastTick(const char* when) {
+    std::ofstream(AlarmStateFile(agendaPath()), std::ios::binary)
+        << "TIC " << when << " " << ThisMachine() << "\r\n";
+}
+
+std::vector<QString> MainWindowFixture::missedRows() const {
+    std::vector<QString> rows;
+    MissedAlarmsWindow* shown = window->missedAlarmsWindow();
+    if (shown == nullptr || !shown->isVisible()) return rows;
+    for (int row = 0; row < shown->table->rowCount(); ++row) {
+        rows.push_back(shown->table->item(row, 1)->text() + " " +
+                       shown->table->item(row, 2)->text());
+    }
+    return rows;
 }

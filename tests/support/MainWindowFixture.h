@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/FixedClock.h"
 #include "tests/support/TestLists.h"
@@ -49,6 +51,12 @@ class MainWindowFixture : public ::testing::Test {
     // Runs the day command. `use` acts on the editor while it is open, then the
     // editor is closed as the user would close it. Returns whether it opened.
     bool useEditor(const std::function<void(TFormJour&)>& use = {});
+
+    // The alarm state as a run on this machine left it at its last tick
+    // (`when`: "yyyy-mm-dd hh:mm:ss"), for the alarms missed since.
+    void writeLastTick(const char* when);
+    // The rows of « Alarmes manquées », "hour text" each; none when it is closed.
+    std::vector<QString> missedRows() const;
 
     TestClock clock{2026, 3, 10, 10};
     QTemporaryDir folder;

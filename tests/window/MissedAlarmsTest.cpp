@@ -35,21 +35,6 @@ class MissedAlarms : public MainWindowFixture {
         clock.set(2026, 3, day, hour, minute);
         window->TimerAlarmeTimer(window->TimerAlarme);
     }
-    // The texts of the window's rows, top to bottom; empty when it is closed.
-    std::vector<QString> Rows() const {
-        std::vector<QString> rows;
-        MissedAlarmsWindow* shown = window->missedAlarmsWindow();
-        if (shown == nullptr || !shown->isVisible()) return rows;
-        for (int row = 0; row < shown->table->rowCount(); ++row) {
-            rows.push_back(shown->table->item(row, 1)->text() + " " +
-                           shown->table->item(row, 2)->text());
-        }
-        return rows;
-    }
-    void WriteLastTick(const char* when) {
-        std::ofstream(AlarmStateFile(agendaPath()), std::ios::binary)
-            << "TIC " << when << " " << ThisMachine() << "\r\n";
-    }
 };
 
 TEST_F(MissedAlarms, OneNightAsleepListsWhatCameDueOnceInOneWindow) {
@@ -57,36 +42,36 @@ TEST_F(MissedAlarms, OneNightAsleepListsWhatCameDueOnceInOneWindow) {
     open();
     TickAt(9, 14, 0);
     TickAt(9, 14, 0);
-    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(missedRows().empty());
     // The lid closed at 14:00, opened the next morning.
     TickAt(10, 8, 0);
-    EXPECT_EQ(Rows(), (std::vector<QString>{"15H Appeler Marie",
-                                            QString::fromUtf8("21H Réunion <b>budget</b>")}));
+    EXPECT_EQ(missedRows(), (std::vector<QString>{"15H Appeler Marie",
+                                                  QString::fromUtf8("21H Réunion <b>budget</b>")}));
     MissedAlarmsWindow* shown = window->missedAlarmsWindow();
     EXPECT_EQ(shown->windowTitle(), "Alarmes manquées");
     EXPECT_EQ(shown->table->item(0, 0)->text(),
               QLocale().toString(QDate(2026, 3, 9), "dddd d MMMM yyyy"));
     // Another gap adds nothing already listed, to the same window.
     TickAt(10, 8, 30);
-    EXPECT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(missedRows().size(), 2u);
     shown->closeButton->click();
-    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(missedRows().empty());
     TickAt(10, 9, 30);
-    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(missedRows().empty());
     // Closed is not acknowledged, and a new start does not list them again.
     EXPECT_EQ(agendaFileLines(), Sorted(kRecords));
     window.reset();
     clock.set(2026, 3, 10, 12, 0);
     open();
-    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(missedRows().empty());
 }
 
 TEST_F(MissedAlarms, AtStartFromTheLastTickAndAcknowledgedRowByRowOrAll) {
-    WriteLastTick("2026-03-09 14:00:00");
+    writeLastTick("2026-03-09 14:00:00");
     clock.set(2026, 3, 10, 9, 30);
     open();
     // The 9H record came due at 8:55: listed, and still the alarm text.
-    ASSERT_EQ(Rows().size(), 3u);
+    ASSERT_EQ(missedRows().size(), 3u);
     MissedAlarmsWindow* shown = window->missedAlarmsWindow();
     auto* first = qobject_cast<QPushButton*>(shown->table->cellWidget(0, 3));
     ASSERT_NE(first, nullptr);
@@ -94,13 +79,13 @@ TEST_F(MissedAlarms, AtStartFromTheLastTickAndAcknowledgedRowByRowOrAll) {
         << first->accessibleName().toStdString();
     EXPECT_TRUE(first->accessibleName().endsWith("15H Appeler Marie"));
     first->click();
-    EXPECT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(missedRows().size(), 2u);
     Lines expected = kRecords;
     expected[0] = "26/03/09 15HV Appeler Marie";
     EXPECT_EQ(agendaFileLines(), Sorted(expected));
 
     shown->acknowledgeAllButton->click();
-    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(missedRows().empty());
     expected[1] = "26/03/09 21HV R\xE9union <b>budget</b>";
     expected[3] = "26/03/10  9HV Dentiste";
     EXPECT_EQ(agendaFileLines(), Sorted(expected));
@@ -109,10 +94,10 @@ TEST_F(MissedAlarms, AtStartFromTheLastTickAndAcknowledgedRowByRowOrAll) {
 
 TEST_F(MissedAlarms, ArgumentModeStaysForTheList) {
     writeAgenda({"26/03/09 15H  Appeler Marie", "26/03/10  9HV Dentiste"});
-    WriteLastTick("2026-03-09 14:00:00");
+    writeLastTick("2026-03-09 14:00:00");
     TForm1& form = open({"--tray"});
     EXPECT_FALSE(form.quitPosted());
-    ASSERT_EQ(Rows().size(), 1u);
+    ASSERT_EQ(missedRows().size(), 1u);
     window->missedAlarmsWindow()->acknowledgeAllButton->click();
     EXPECT_EQ(agendaFileLines(), (Lines{"26/03/09 15HV Appeler Marie", "26/03/10  9HV Dentiste"}));
 }
@@ -132,10 +117,10 @@ TEST_F(MissedAlarms, NoGapNoList) {
         SCOPED_TRACE(c.name);
         window.reset();
         std::filesystem::remove(AlarmStateFile(agendaPath()));
-        if (c.lastTick != nullptr) WriteLastTick(c.lastTick);
+        if (c.lastTick != nullptr) writeLastTick(c.lastTick);
         clock.set(2026, 3, c.day, c.hour, c.minute);
         open();
-        EXPECT_TRUE(Rows().empty());
+        EXPECT_TRUE(missedRows().empty());
     }
 }
 
