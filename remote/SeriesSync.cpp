@@ -1,6 +1,5 @@
 #include "remote/SeriesSync.h"
 
-#include <charconv>
 #include <map>
 #include <unordered_set>
 
@@ -14,57 +13,28 @@ namespace {
 
 constexpr std::string_view kHeader = "calepin-caldav-series 1";
 
-std::optional<std::uint64_t> Hex(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::string HexOf(std::uint64_t value) {
-    char text[17];
-    const auto result = std::to_chars(text, text + sizeof text, value, 16);
-    return std::string(text, result.ptr);
-}
-
 }  // namespace
 
 std::string WriteSeriesIndex(const std::vector<SeriesEntry>& entries) {
     std::string text(kHeader);
     text += '\n';
     for (const SeriesEntry& entry : entries) {
-        text += entry.uid + '\t' + entry.file + '\t' + HexOf(entry.localHash) + '\t' +
-                HexOf(entry.remoteHash) + '\t' + entry.key + '\n';
+        text += entry.uid + '\t' + entry.file + '\t' + HexOfHash(entry.localHash) + '\t' +
+                HexOfHash(entry.remoteHash) + '\t' + entry.key + '\n';
     }
     return text;
 }
 
 std::optional<std::vector<SeriesEntry>> ReadSeriesIndex(std::string_view text) {
-    const std::size_t first = text.find('\n');
-    if (text.substr(0, first) != kHeader) return std::nullopt;
     std::vector<SeriesEntry> entries;
-    std::size_t at = first == std::string_view::npos ? text.size() : first + 1;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(at, end - at);
-        at = end + 1;
-        std::string_view fields[5];
-        std::size_t count = 0;
-        while (count < 4) {
-            const std::size_t tab = line.find('\t');
-            if (tab == std::string_view::npos) break;
-            fields[count++] = line.substr(0, tab);
-            line.remove_prefix(tab + 1);
-        }
-        if (count != 4) continue;
-        fields[4] = line;
-        const std::optional<std::uint64_t> local = Hex(fields[2]);
-        const std::optional<std::uint64_t> remote = Hex(fields[3]);
-        if (!local || !remote || fields[0].empty() || fields[1].empty()) continue;
+    const bool read = ForEachIndexLine<5>(text, kHeader, [&entries](const auto& fields) {
+        const std::optional<std::uint64_t> local = HashOfHex(fields[2]);
+        const std::optional<std::uint64_t> remote = HashOfHex(fields[3]);
+        if (!local || !remote || fields[0].empty() || fields[1].empty()) return;
         entries.push_back({std::string(fields[0]), std::string(fields[1]), std::string(fields[4]),
                            *local, *remote});
-    }
+    });
+    if (!read) return std::nullopt;
     return entries;
 }
 

@@ -11,6 +11,8 @@
 #include "core/SeriesFile.h"
 #include "interchange/LocalZone.h"
 #include "remote/FolderSync.h"
+#include "remote/SeriesSync.h"
+#include "remote/SyncIndex.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestLists.h"
 
@@ -129,3 +131,23 @@ TEST_F(FolderSyncTest, AFullDiskChangesNoRecordAndTheNextStepCatchesUp) {
 }
 
 }  // namespace
+
+// Both index files: what is written reads back; a line cut short, a hash that
+// is no number or an empty name is dropped; another format is not read.
+TEST(SyncIndexFiles, ReadBackWhatIsWrittenAndDropWhatCannotBeRead) {
+    const std::vector<SyncEntry> records = {
+        {"a@calepin", "261215-14.ics", "26/12/15 14H", 0x1f, 0xffffffffffffffff, true, "9 1 2"},
+        {"b@calepin", "261216-10.ics", "26/12/16 10H", 0, 7, false, ""},
+    };
+    const std::vector<SeriesEntry> series = {
+        {"s@calepin", "series-1.ics", "26/12/01 15H", 0xabc, 0xdef},
+    };
+    const std::string badLines =
+        "cut\tshort\n"
+        "c@calepin\tc.ics\tzz\t1\t-\t-\t26/12/17  9H\n"
+        "\td.ics\t1\t1\t-\t-\t26/12/18  9H\n";
+    EXPECT_EQ(ReadSyncIndex(WriteSyncIndex(records) + badLines), records);
+    EXPECT_EQ(ReadSeriesIndex(WriteSeriesIndex(series) + badLines), series);
+    EXPECT_EQ(ReadSyncIndex(WriteSeriesIndex(series)), std::nullopt);
+    EXPECT_EQ(ReadSeriesIndex(""), std::nullopt);
+}
