@@ -157,10 +157,10 @@ void Agenda::setAlarmSound(bool on) {
     alarmState_.update([on](AlarmState& state) { state.soundOn = on; }, Today());
 }
 
-std::size_t Agenda::addRecords(const std::vector<std::string>& records) {
+std::size_t Agenda::addRecords(std::vector<std::string> records) {
     if (lines_ == nullptr) return 0;
     ++revision_;
-    return store_.addRecords(*lines_, records);
+    return store_.addRecords(*lines_, std::move(records));
 }
 
 AlarmLeads Agenda::leads() const {
@@ -332,7 +332,9 @@ std::vector<std::pair<Series, std::string>> Agenda::seriesProblems() const {
     return problems;
 }
 
-void Agenda::addSeries(const Series& series) {
+void Agenda::addSeries(const Series& series) { addSeries(std::vector<Series>{series}); }
+
+void Agenda::addSeries(const std::vector<Series>& series) {
     if (lines_ == nullptr) return;
     // The walks follow the change even when its save fails: it stays.
     try {

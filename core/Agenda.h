@@ -127,7 +127,7 @@ class Agenda : public OccurrenceSource {
     // Adds the records the list does not hold yet, acknowledged or not, under
     // the lock over the file as it is then (AgendaStore::addRecords). Returns
     // how many came; none without a list.
-    std::size_t addRecords(const std::vector<std::string>& records);
+    std::size_t addRecords(std::vector<std::string> records);
 
     // The series of the side file (SeriesFile), to read. Each change below is
     // saved at once under the data file's lock, merged with what another copy
@@ -135,6 +135,8 @@ class Agenda : public OccurrenceSource {
     // for the next save or retryFailedSave. Without a list they do nothing.
     const std::vector<Series>& series() const { return series_.series(); }
     void addSeries(const Series& series);
+    // Several in one save.
+    void addSeries(const std::vector<Series>& series);
     // False, with nothing changed, when `was` is no longer there.
     bool replaceSeries(const Series& was, const Series& now);
     bool removeSeries(const Series& was);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <numeric>
 
 #include "core/DayIndex.h"
@@ -173,6 +174,68 @@ void AgendaList::addAll(std::vector<std::string> input) {
     }
 }
 
+std::size_t AgendaList::addNewRecords(std::vector<std::string> records) {
+    Impl& impl = *impl_;
+    // A record is left out when the list holds it or its acknowledged form,
+    // the records added before it included. Records that all start with a
+    // date and an hour of plain bytes, then an empty flag, cannot be another
+    // one's acknowledged form: then only equal records meet, and the first
+    // stays, which a stable sort keeps.
+    const bool plainLayout = std::all_of(records.begin(), records.end(), [&](const auto& line) {
+        if (line.size() < kDoneFlagPosition || line[kDoneFlagPosition - 2] != 'H' ||
+            line[kDoneFlagPosition - 1] != ' ')
+            return false;
+        for (std::size_t i = 0; i + 2 < kDoneFlagPosition; ++i)
+            if (impl.collator.plainByteRank(line[i]) == 0) return false;
+        return true;
+    });
+    if (!plainLayout) {
+        std::size_t added = 0;
+        for (std::string& record : records) {
+            if (contains(WithDoneFlag(record, 'V'))) continue;
+            if (add(std::move(record))) ++added;
+        }
+        return added;
+    }
+    if (!impl.lines.empty()) {
+        std::erase_if(records, [&](const std::string& record) {
+            return contains(record) || contains(WithDoneFlag(record, 'V'));
+        });
+    }
+    const auto less = [&](const std::string& a, const std::string& b) {
+        return impl.collator.compare(a, b) < 0;
+    };
+    // An import's records mostly come in list order already.
+    bool ordered = true;
+    for (std::size_t i = 1; i < records.size() && ordered; ++i)
+        ordered = impl.collator.compare(records[i - 1], records[i]) < 0;
+    std::size_t kept = records.size();
+    if (!ordered) {
+        std::stable_sort(records.begin(), records.end(), less);
+        kept = 0;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (kept > 0 && impl.collator.compare(records[kept - 1], records[i]) == 0) continue;
+            if (kept != i) records[kept] = std::move(records[i]);
+            ++kept;
+        }
+    }
+    records.resize(kept);
+    if (records.empty()) return 0;
+    impl.changed();
+    for (const std::string& record : records) impl.index.add(record);
+    if (impl.lines.empty()) {
+        impl.lines = std::move(records);
+        return kept;
+    }
+    std::vector<std::string> merged;
+    merged.reserve(impl.lines.size() + records.size());
+    std::merge(std::make_move_iterator(impl.lines.begin()),
+               std::make_move_iterator(impl.lines.end()), std::make_move_iterator(records.begin()),
+               std::make_move_iterator(records.end()), std::back_inserter(merged), less);
+    impl.lines = std::move(merged);
+    return kept;
+}
+
 bool AgendaList::contains(std::string_view line) const {
     const std::size_t place = impl_->lowerBound(line);
     return place < impl_->lines.size() && impl_->collator.compare(impl_->lines[place], line) == 0;
@@ -279,13 +342,8 @@ std::string ComposeAgendaLine(TDateTime day, std::string_view hourCell, std::str
 
 void AddAgendaLine(AgendaList& lines, std::string line) { lines.add(std::move(line)); }
 
-std::size_t AddNewRecords(AgendaList& lines, const std::vector<std::string>& records) {
-    std::size_t added = 0;
-    for (const std::string& record : records) {
-        if (lines.contains(WithDoneFlag(record, 'V'))) continue;
-        if (lines.add(record)) ++added;
-    }
-    return added;
+std::size_t AddNewRecords(AgendaList& lines, std::vector<std::string> records) {
+    return lines.addNewRecords(std::move(records));
 }
 
 bool CheckAgendaLayout(const AgendaList& lines) {

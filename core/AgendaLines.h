@@ -45,6 +45,9 @@ class AgendaList {
     bool add(std::string line);
     // Adds lines given in file order; of equal lines the first one stays.
     void addAll(std::vector<std::string> lines);
+    // What AddNewRecords does, in one sort and one merge where the records'
+    // layout allows it: the same lines in the same order as one add each.
+    std::size_t addNewRecords(std::vector<std::string> records);
     // Whether a line equal to `line` under the list's collation is there.
     bool contains(std::string_view line) const;
     // Removes the line equal to `line` under the collation; false when none.
@@ -83,7 +86,7 @@ void AddAgendaLine(AgendaList& lines, std::string line);
 
 // Adds each record unless the list holds it already, acknowledged or not, so
 // that adding the same records twice changes nothing. Returns how many came.
-std::size_t AddNewRecords(AgendaList& lines, const std::vector<std::string>& records);
+std::size_t AddNewRecords(AgendaList& lines, std::vector<std::string> records);
 
 // True when the first line in list order that holds something other than
 // blanks has "/" as its third character.

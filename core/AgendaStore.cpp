@@ -217,10 +217,11 @@ void AgendaStore::retryFailedSave(AgendaList& lines) {
     writeLocked(lines, edit_, {.lockTimeoutMs = kTickLockTimeoutMs});
 }
 
-std::size_t AgendaStore::addRecords(AgendaList& lines, const std::vector<std::string>& records) {
+std::size_t AgendaStore::addRecords(AgendaList& lines, std::vector<std::string> records) {
     std::size_t added = 0;
+    // The change runs once: the records move into the list.
     writeLocked(lines, edit_, {.lockTimeoutMs = kSaveLockTimeoutMs}, [&](AgendaList& merged) {
-        added = AddNewRecords(merged, records);
+        added = AddNewRecords(merged, std::move(records));
         return added > 0;
     });
     return added;

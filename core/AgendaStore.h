@@ -128,7 +128,7 @@ class AgendaStore {
     // editor's save. No day may be open in the editor. Returns how many
     // records were new; when none was, nothing is written and `lines` stays.
     // Throws on failure; the file and `lines` then stay as they were.
-    std::size_t addRecords(AgendaList& lines, const std::vector<std::string>& records);
+    std::size_t addRecords(AgendaList& lines, std::vector<std::string> records);
 
     // When the file changed on disk since this store last read or wrote it,
     // reads it again into `lines`, with this copy's unsaved edits and the

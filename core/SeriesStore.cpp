@@ -106,9 +106,11 @@ bool SeriesStore::mergeNewCopies(Lines& lines, std::vector<std::string>& unreada
     return added;
 }
 
-void SeriesStore::add(const Series& series) {
-    if (std::find(series_.begin(), series_.end(), series) == series_.end())
-        series_.push_back(series);
+void SeriesStore::add(const Series& series) { add(std::vector<Series>{series}); }
+
+void SeriesStore::add(const std::vector<Series>& series) {
+    for (const Series& one : series)
+        if (std::find(series_.begin(), series_.end(), one) == series_.end()) series_.push_back(one);
     writeLocked(kSaveLockTimeoutMs);
 }
 

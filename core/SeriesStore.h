@@ -33,6 +33,8 @@ class SeriesStore {
     // retry writes it. replace and remove are false, with nothing changed,
     // when `was` is not there any more.
     void add(const Series& series);
+    // Several in one save: an import's.
+    void add(const std::vector<Series>& series);
     bool replace(const Series& was, const Series& now);
     bool remove(const Series& was);
 

@@ -46,14 +46,17 @@ void AskAndAdd(ImportPlan plan, const std::filesystem::path& file, Agenda& agend
     for (PlannedRecord& record : plan.added) records.push_back(std::move(record.line));
     std::vector<PlannedSeries> series = std::move(plan.series);
     plan = {};
-    agenda.addRecords(records);
+    agenda.addRecords(std::move(records));
     // Those the agenda has by now (another copy may have saved them), not the
     // file's own, which may share a first day, hour and text.
-    const std::vector<Series> held = agenda.series();
+    const std::vector<Series>& held = agenda.series();
+    std::vector<Series> added;
     for (const PlannedSeries& one : series) {
         const auto same = [&one](const Series& other) { return SameSeries(one.series, other); };
-        if (std::none_of(held.begin(), held.end(), same)) agenda.addSeries(one.series);
+        if (std::none_of(held.begin(), held.end(), same)) added.push_back(one.series);
     }
+    // One save for them all.
+    if (!added.empty()) agenda.addSeries(added);
 }
 
 }  // namespace

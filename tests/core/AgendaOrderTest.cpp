@@ -6,6 +6,7 @@
 #include <unicode/uloc.h>
 
 #include "core/AgendaLines.h"
+#include "core/AgendaRecord.h"
 #include "tests/support/TestLists.h"
 
 namespace {
@@ -156,6 +157,58 @@ TEST(AgendaOrder, BulkPathsEqualOneByOneOnRandomLines) {
         AgendaList inOrder(locale);
         inOrder.addAll(ordered);
         EXPECT_EQ(ListLines(inOrder), expected) << locale;
+    }
+}
+
+// Records as an import adds them, in one merge: exactly the lines and the
+// order one add each gives (a record left out when the list holds it or its
+// acknowledged form, the records added before it included), whether the
+// records keep the plain layout or not, in order or not, onto an empty list
+// or a filled one.
+TEST(AgendaOrder, AddingNewRecordsAtOnceEqualsOneByOne) {
+    const char raw[] = "aAbB\xE9\xC9 -\x01\x81";
+    const std::string text(raw, sizeof raw - 1);
+    const Lines prefixes = {"03/03/15  9H", "03/03/15 10H", "03/03/16  9H", "03/03/15 10h"};
+    std::mt19937 random(34);
+    const auto record = [&](std::string_view flags, bool plainPrefix) {
+        std::string line = prefixes[random() % (plainPrefix ? 3 : prefixes.size())];
+        line += flags[random() % flags.size()];
+        line += ' ';
+        for (int k = static_cast<int>(random() % 4); k >= 0; --k)
+            line += text[random() % text.size()];
+        return line;
+    };
+    const auto oneByOne = [](AgendaList& list, const Lines& records) {
+        std::size_t added = 0;
+        for (const std::string& line : records) {
+            if (list.contains(WithDoneFlag(line, 'V'))) continue;
+            if (list.add(line)) ++added;
+        }
+        return added;
+    };
+    for (const char* locale : {"fr", "en_US_POSIX", "da"}) {
+        for (int round = 0; round < 40; ++round) {
+            const bool plain = round % 2 == 0;
+            Lines present, records;
+            for (int i = round % 3 == 0 ? 0 : 20; i > 0; --i)
+                present.push_back(record(" Vv", true));
+            for (int i = 0; i < 60; ++i) records.push_back(record(plain ? " " : " Vv", plain));
+            if (round % 4 < 2) {  // in order, with equal ones after
+                AgendaList sorted(locale);
+                sorted.addAll(records);
+                records = ListLines(sorted);
+                for (std::size_t i = 0; i < records.size(); i += 5) records.push_back(records[i]);
+            }
+            AgendaList expected(locale), batch(locale);
+            expected.addAll(present);
+            batch.addAll(present);
+            const std::size_t added = oneByOne(expected, records);
+            EXPECT_EQ(AddNewRecords(batch, records), added) << locale << " round " << round;
+            EXPECT_EQ(ListLines(batch), ListLines(expected)) << locale << " round " << round;
+            // The day index follows: a day's lines are found through it.
+            for (const char* day : {"03/03/15", "03/03/16"})
+                EXPECT_EQ(batch.linesOfDay(day), expected.linesOfDay(day)) << locale;
+        }
     }
 }
 
