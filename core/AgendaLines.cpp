@@ -177,18 +177,11 @@ void AgendaList::addAll(std::vector<std::string> input) {
 std::size_t AgendaList::addNewRecords(std::vector<std::string> records) {
     Impl& impl = *impl_;
     // A record is left out when the list holds it or its acknowledged form,
-    // the records added before it included. Records that all start with a
-    // date and an hour of plain bytes, then an empty flag, cannot be another
-    // one's acknowledged form: then only equal records meet, and the first
-    // stays, which a stable sort keeps.
-    const bool plainLayout = std::all_of(records.begin(), records.end(), [&](const auto& line) {
-        if (line.size() < kDoneFlagPosition || line[kDoneFlagPosition - 2] != 'H' ||
-            line[kDoneFlagPosition - 1] != ' ')
-            return false;
-        for (std::size_t i = 0; i + 2 < kDoneFlagPosition; ++i)
-            if (impl.collator.plainByteRank(line[i]) == 0) return false;
-        return true;
-    });
+    // the records added before it included. Records of the plain layout
+    // cannot be another one's acknowledged form: then only equal records
+    // meet, and the first stays, which a stable sort keeps.
+    const bool plainLayout = std::all_of(records.begin(), records.end(),
+                                         [&](const auto& line) { return hasPlainLayout(line); });
     if (!plainLayout) {
         std::size_t added = 0;
         for (std::string& record : records) {
@@ -307,6 +300,15 @@ bool AgendaList::hasDay(std::string_view dayKey, std::string_view compactKey) co
         }
     }
     return false;
+}
+
+bool AgendaList::hasPlainLayout(std::string_view line) const {
+    if (line.size() < kDoneFlagPosition || line[kDoneFlagPosition - 2] != 'H' ||
+        line[kDoneFlagPosition - 1] != ' ')
+        return false;
+    for (std::size_t i = 0; i + 2 < kDoneFlagPosition; ++i)
+        if (impl_->collator.plainByteRank(line[i]) == 0) return false;
+    return true;
 }
 
 int AgendaList::compare(std::string_view a, std::string_view b) const {

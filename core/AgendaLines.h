@@ -63,6 +63,12 @@ class AgendaList {
     // Whether some line has `dayKey` at positions 1-8 or `compactKey` at 4-9.
     bool hasDay(std::string_view dayKey, std::string_view compactKey) const;
 
+    // Whether the line starts with a date and an hour the collation orders
+    // by their bytes alone, then an empty flag. Two lines of that layout are
+    // equal only when their first kDoneFlagPosition bytes are, and neither is
+    // the other's acknowledged form.
+    bool hasPlainLayout(std::string_view line) const;
+
     // -1, 0 or +1 under the list's collation.
     int compare(std::string_view a, std::string_view b) const;
     // Changes with every change of the lines, and differs between lists: what

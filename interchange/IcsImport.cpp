@@ -5,9 +5,11 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 #include "core/AsciiCase.h"
 #include "core/CivilDays.h"
+#include "core/Encoding.h"
 #include "interchange/EventDates.h"
 #include "interchange/EventExpansion.h"
 #include "interchange/IcsSource.h"
@@ -94,7 +96,7 @@ class ImportPlanner {
                 if (spent_ != nullptr && i % 4096 == 0) spent_->spentUpTo(part.events[i].data());
                 Attached event(calendar_, taken.event);
                 if (event.get() == nullptr) continue;
-                zones_.resolve(calendar_, event.get());
+                zones_.resolve(calendar_, event.get(), taken.facts.zoneNames);
                 planEvent(event.get(), taken.facts, cancelMessage);
             }
         }
@@ -127,6 +129,8 @@ class ImportPlanner {
     static void ReadFacts(icalcomponent* event, EventFacts& facts) {
         facts.text = EventText(Safe(icalcomponent_get_summary(event)),
                                Safe(icalcomponent_get_location(event)));
+        facts.recordText = Utf8ToCp1252(facts.text);
+        ZoneNames::NamesOf(event, facts.zoneNames);
         facts.tooLong = TooLongProperty(event);
         facts.nonexistent = NonexistentDate(event);
     }
@@ -151,16 +155,16 @@ class ImportPlanner {
             const std::int64_t day = LocalDays(zone_, start);
             if (day < window_.first || day > window_.last) {
                 late_.push_back(
-                    {calendar_, IcalComponentPtr(icalcomponent_new_clone(event)), text});
+                    {calendar_, IcalComponentPtr(icalcomponent_new_clone(event)), facts});
             } else {
-                planOccurrence(event, start, text);
+                planOccurrence(event, start, facts);
             }
         } else if (const std::string bad = UnreadableRule(event); !bad.empty()) {
             skip(Described(text, local()), "règle de répétition illisible : " + bad);
         } else if (IsRecurring(event)) {
-            if (!makeSeries_ || !planAsSeries(event, text, local())) planSeries(event, text);
+            if (!makeSeries_ || !planAsSeries(event, text, local())) planSeries(event, facts);
         } else {
-            planOccurrence(event, start, text);
+            planOccurrence(event, start, facts);
         }
     }
 
@@ -288,9 +292,9 @@ class ImportPlanner {
             const icaltimetype start = icalcomponent_get_dtstart(event.get());
             const char* uid = icalcomponent_get_uid(event.get());
             if (uid != nullptr && seriesUids_.count(uid) != 0) {
-                planOccurrence(event.get(), start, late.text);
+                planOccurrence(event.get(), start, late.facts);
             } else {
-                skip(Described(late.text, zone_.toLocal(start)), "hors de la période");
+                skip(Described(late.facts.text, zone_.toLocal(start)), "hors de la période");
             }
         }
         late_.clear();
@@ -309,7 +313,8 @@ class ImportPlanner {
         return false;
     }
 
-    void planSeries(icalcomponent* event, const std::string& text) {
+    void planSeries(icalcomponent* event, const EventFacts& facts) {
+        const std::string& text = facts.text;
         plan_.hasRecurrence = true;
         const char* uid = icalcomponent_get_uid(event);
         static const std::vector<icaltimetype> kNone;
@@ -344,14 +349,15 @@ class ImportPlanner {
         }
         repeated_ += occurrences.starts.size();
         for (const icaltimetype& occurrence : occurrences.starts) {
-            planOccurrence(event, occurrence, text);
+            planOccurrence(event, occurrence, facts);
         }
     }
 
-    void planOccurrence(icalcomponent* event, icaltimetype start, const std::string& text) {
+    void planOccurrence(icalcomponent* event, icaltimetype start, const EventFacts& facts) {
+        const std::string& text = facts.text;
         if (!start.is_date) {
             const icaltimetype local = zone_.toLocal(start);
-            add(TimedSlot(local.year, local.month, local.day, local.hour, local.minute), text,
+            add(TimedSlot(local.year, local.month, local.day, local.hour, local.minute), facts,
                 local);
             return;
         }
@@ -385,13 +391,14 @@ class ImportPlanner {
             shown.year = static_cast<int>(date.year);
             shown.month = date.month;
             shown.day = date.day;
-            add(AllDaySlot(shown.year, shown.month, shown.day), text, shown);
+            add(AllDaySlot(shown.year, shown.month, shown.day), facts, shown);
         }
     }
 
     // `shown`: the local time the dialog gives an occurrence left out.
-    void add(const RecordSlot& slot, const std::string& text, const icaltimetype& shown) {
-        std::optional<std::string> line = RecordLine(slot, text);
+    void add(const RecordSlot& slot, const EventFacts& facts, const icaltimetype& shown) {
+        const std::string& text = facts.text;
+        std::optional<std::string> line = Cp1252RecordLine(slot, facts.recordText);
         if (!line) {
             skip(Described(text, shown), "date hors des années 1 à 9999");
         } else if (!agenda_.empty() &&
@@ -401,25 +408,74 @@ class ImportPlanner {
             skip(Described(text, shown), "en double dans le fichier");
         } else {
             plan_.added.push_back({slot.year, slot.month, slot.day, slot.hour, std::move(*line)});
-            if (!ordered_) planned_.insert(place_, plan_.added.size() - 1);
+            if (order_ == Order::Any) planned_.insert(place_, plan_.added.size() - 1);
         }
     }
 
     // Whether `line` is planned already. While the lines come in the agenda's
     // order (a file as exported) each is compared with the one before only,
-    // and nothing more is kept; from the first out of order on, they are all
-    // kept in order, and `place_` is where `line` would go.
+    // and nothing more is kept. Then, while the lines of each day and hour
+    // come together (an export whose acknowledged records came after the
+    // others), each is compared with those of its day and hour, and only the
+    // days and hours met are kept. From the first that fits neither on, they
+    // are all kept in order, and `place_` is where `line` would go.
     bool PlannedAlready(std::string_view line) {
         const PlannedLess less = planned_.key_comp();
-        if (ordered_) {
+        if (order_ == Order::Sorted) {
             const std::size_t last = plan_.added.size() - 1;
             if (plan_.added.empty() || less(last, line)) return false;
             if (!less(line, last)) return true;
-            ordered_ = false;
-            for (std::size_t i = 0; i < plan_.added.size(); ++i) planned_.insert(planned_.end(), i);
+            order_ = Order::Grouped;
+            if (!startGroups()) keepAllInOrder();
+        }
+        if (order_ == Order::Grouped) {
+            if (const std::optional<bool> found = inGroup(line)) return *found;
+            keepAllInOrder();
         }
         place_ = planned_.lower_bound(line);
         return place_ != planned_.end() && !less(line, *place_);
+    }
+
+    static std::string_view Slot(std::string_view line) {
+        return line.substr(0, kDoneFlagPosition);
+    }
+
+    // Grouping needs lines whose equal ones share their slot's bytes; the
+    // lines planned so far are in order, so each slot's lines are together.
+    bool startGroups() {
+        for (std::size_t i = 0; i < plan_.added.size(); ++i) {
+            const std::string_view line = plan_.added[i].line;
+            if (!agenda_.hasPlainLayout(line)) return false;
+            if (i == 0 || Slot(line) != Slot(plan_.added[group_].line)) {
+                if (i > 0) slotsMet_.emplace(Slot(plan_.added[group_].line));
+                group_ = i;
+            }
+        }
+        return true;
+    }
+
+    // Whether `line` is in its slot's group; nothing when the lines no longer
+    // come grouped (or a group grows long).
+    std::optional<bool> inGroup(std::string_view line) {
+        constexpr std::size_t kLongGroup = 64;
+        if (!agenda_.hasPlainLayout(line)) return std::nullopt;
+        const std::size_t end = plan_.added.size();
+        if (group_ < end && Slot(plan_.added[group_].line) == Slot(line)) {
+            if (end - group_ >= kLongGroup) return std::nullopt;
+            for (std::size_t i = group_; i < end; ++i)
+                if (agenda_.compare(plan_.added[i].line, line) == 0) return true;
+            return false;
+        }
+        if (slotsMet_.count(std::string(Slot(line))) != 0) return std::nullopt;
+        if (group_ < end) slotsMet_.emplace(Slot(plan_.added[group_].line));
+        group_ = end;  // where `line` goes
+        return false;
+    }
+
+    void keepAllInOrder() {
+        order_ = Order::Any;
+        slotsMet_.clear();
+        for (std::size_t i = 0; i < plan_.added.size(); ++i) planned_.insert(planned_.end(), i);
     }
 
     void skip(std::string what, std::string reason) {
@@ -441,7 +497,7 @@ class ImportPlanner {
     struct LateOverride {
         icalcomponent* calendar;
         IcalComponentPtr event;  // a copy: the parsed one is freed once planned
-        std::string text;
+        EventFacts facts;
     };
     std::vector<LateOverride> late_;
     const std::vector<Series>* existing_;
@@ -449,7 +505,12 @@ class ImportPlanner {
     int thisYear_ = 0;
     long budget_ = kMaxFileSteps;  // instants the file's rules may still examine
     std::size_t repeated_ = 0;     // occurrences of repeated events planned
-    bool ordered_ = true;          // every line planned so far after the one before
+    // How the lines planned so far came: each after the one before, each
+    // slot's together, or neither.
+    enum class Order { Sorted, Grouped, Any };
+    Order order_ = Order::Sorted;
+    std::size_t group_ = 0;                     // where the last slot's lines start
+    std::unordered_set<std::string> slotsMet_;  // the slots before it
     std::set<std::size_t, PlannedLess> planned_;
     std::set<std::size_t, PlannedLess>::const_iterator place_;
     ZoneNames zones_;

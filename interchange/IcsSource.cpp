@@ -3,6 +3,8 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/AgendaError.h"
@@ -104,6 +106,41 @@ bool IsRead(std::string_view line) {
                        [&](std::string_view read) { return Is(name, read); });
 }
 
+// Whether ICU reads the bytes as UTF-8. A byte below 0x80 is always a
+// character of its own, so each stretch of other bytes is read alone: ICU
+// then sees only those, a few per line, not the whole file.
+bool IsUtf8(std::string_view bytes) {
+    const auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::uint64_t word = 0;
+        if (bytes.size() - at >= sizeof word) {
+            std::memcpy(&word, bytes.data() + at, sizeof word);
+            if ((word & kHighBits) == 0) {
+                at += sizeof word;
+                continue;
+            }
+        }
+        if (isAscii(bytes[at])) {
+            ++at;
+            continue;
+        }
+        const std::size_t end = static_cast<std::size_t>(
+            std::find_if(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), isAscii) -
+            bytes.begin());
+        // A count of the UTF-16 it would make, which fails on the first
+        // byte that is not UTF-8.
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t length = 0;
+        u_strFromUTF8(nullptr, 0, &length, bytes.data() + at, static_cast<int32_t>(end - at),
+                      &status);
+        if (status == U_INVALID_CHAR_FOUND || status == U_ILLEGAL_CHAR_FOUND) return false;
+        at = end;
+    }
+    return true;
+}
+
 IcalComponentPtr ParsedFrame(const std::string& frame, const std::string& name) {
     IcalComponentPtr calendar(icalparser_parse_string(frame.c_str()));
     if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) {
@@ -147,12 +184,7 @@ std::string_view Utf8Text(std::string_view bytes, const std::string& name, std::
         throw AgendaError("Le fichier " + Quoted(name) +
                           " est en UTF-16, que l'import ne lit pas : enregistrez-le en UTF-8.");
     }
-    // A count of the UTF-16 it would make, which fails on the first byte
-    // that is not UTF-8.
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
-    if (status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_CHAR_FOUND) return bytes;
+    if (IsUtf8(bytes)) return bytes;
     // Its text goes back into the agenda as Windows-1252: every byte comes back.
     storage = Cp1252ToUtf8(bytes, UndefinedBytes::Kept);
     fromWindows1252 = true;

@@ -4,7 +4,6 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/AgendaError.h"
 #include "core/AgendaLines.h"
@@ -64,23 +63,46 @@ std::string EventText(std::string_view summary, std::string_view location) {
 }
 
 std::optional<std::string> RecordLine(const RecordSlot& slot, std::string_view utf8Text) {
+    return Cp1252RecordLine(slot, Utf8ToCp1252(utf8Text));
+}
+
+std::optional<std::string> Cp1252RecordLine(const RecordSlot& slot, std::string_view text) {
     if (slot.year < 1 || slot.year > 9999) return std::nullopt;
-    TDateTime date = 0;
     try {
-        date =
-            BuildDate(static_cast<std::uint16_t>(slot.year), static_cast<std::uint16_t>(slot.month),
-                      static_cast<std::uint16_t>(slot.day));
+        BuildDate(static_cast<std::uint16_t>(slot.year), static_cast<std::uint16_t>(slot.month),
+                  static_cast<std::uint16_t>(slot.day));
     } catch (const DateConversionError&) {
         return std::nullopt;
     }
-    char hour[8];
-    std::snprintf(hour, sizeof hour, "%2dH", slot.hour);
-    std::string text;
-    if (slot.minute != 0) {
-        char minutes[16];
-        std::snprintf(minutes, sizeof minutes, "%dh%02d ", slot.hour % 24, slot.minute);
-        text = minutes;
+    // DayKey, the hour, an empty flag, then the text, written by hand: an
+    // import makes a line this way per event.
+    std::string line;
+    line.reserve(24 + text.size());
+    const auto two = [&line](int value) {
+        line += static_cast<char>('0' + value / 10 % 10);
+        line += static_cast<char>('0' + value % 10);
+    };
+    two(slot.year % 100);
+    line += '/';
+    two(slot.month);
+    line += '/';
+    two(slot.day);
+    line += ' ';
+    if (slot.hour >= 0 && slot.hour < 10) {
+        line += ' ';
+        line += static_cast<char>('0' + slot.hour);
+    } else if (slot.hour >= 10 && slot.hour < 100) {
+        two(slot.hour);
+    } else {
+        line += std::to_string(slot.hour);
     }
-    text += utf8Text;
-    return ComposeAgendaLine(date, hour, " ", Utf8ToCp1252(text));
+    line += "H  ";
+    if (slot.minute != 0) {
+        line += std::to_string(slot.hour % 24);
+        line += 'h';
+        two(slot.minute);
+        line += ' ';
+    }
+    line += text;
+    return line;
 }

@@ -28,3 +28,5 @@ std::string EventText(std::string_view summary, std::string_view location);
 // acknowledged; minutes other than 0 head the text ("14h30 Dentiste").
 // Nothing when the date cannot be a record's (year outside 1..9999).
 std::optional<std::string> RecordLine(const RecordSlot& slot, std::string_view utf8Text);
+// The same from the text in Windows-1252 already.
+std::optional<std::string> Cp1252RecordLine(const RecordSlot& slot, std::string_view text);

@@ -12,7 +12,7 @@ constexpr std::size_t kWorthThreads = 256;
 
 unsigned WorkerCount() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores <= 1 ? 0 : std::min(cores - 1, 3u);
+    return cores <= 1 ? 0 : std::min(cores - 1, 5u);
 }
 
 }  // namespace

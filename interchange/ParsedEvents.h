@@ -19,9 +19,11 @@
 // What is read of an event beside its parse, on the same thread: what needs
 // the event alone, not its calendar.
 struct EventFacts {
-    std::string text;         // its record text
-    std::string tooLong;      // the property too long to read, if any
-    std::string nonexistent;  // why a date of it does not exist, if one does not
+    std::string text;                    // its record text
+    std::string recordText;              // the same in Windows-1252, as the records hold it
+    std::string tooLong;                 // the property too long to read, if any
+    std::string nonexistent;             // why a date of it does not exist, if one does not
+    std::vector<std::string> zoneNames;  // its times' TZIDs (ZoneNames::NamesOf)
 };
 using FactsReader = void (*)(icalcomponent* event, EventFacts& facts);
 

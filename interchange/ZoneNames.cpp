@@ -51,10 +51,14 @@ const ZoneNames::Reading& ZoneNames::readOnce(icalcomponent* calendar, const cha
     return readings_.emplace(key, std::move(reading)).first->second;
 }
 
-void ZoneNames::resolve(icalcomponent* calendar, icalcomponent* event) {
+namespace {
+
+// Calls `use` with each TZID parameter of the properties whose times are read.
+template <typename Use>
+void ForEachTimeZoneId(icalcomponent* event, Use use) {
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_ANY_PROPERTY); p != nullptr;
          p = icalcomponent_get_next_property(event, ICAL_ANY_PROPERTY)) {
-        switch (icalproperty_isa(p)) {  // the properties whose times are read
+        switch (icalproperty_isa(p)) {
             case ICAL_DTSTART_PROPERTY:
             case ICAL_DTEND_PROPERTY:
             case ICAL_RECURRENCEID_PROPERTY:
@@ -67,8 +71,29 @@ void ZoneNames::resolve(icalcomponent* calendar, icalcomponent* event) {
         icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
         if (tzid == nullptr) continue;
         const char* name = icalparameter_get_tzid(tzid);
-        if (name == nullptr) continue;
+        if (name != nullptr) use(tzid, name);
+    }
+}
+
+}  // namespace
+
+void ZoneNames::resolve(icalcomponent* calendar, icalcomponent* event) {
+    ForEachTimeZoneId(event, [&](icalparameter* tzid, const char* name) {
         const Reading& reading = read(calendar, name);
         if (!reading.iana.empty()) icalparameter_set_tzid(tzid, reading.iana.c_str());
-    }
+    });
+}
+
+void ZoneNames::resolve(icalcomponent* calendar, icalcomponent* event,
+                        const std::vector<std::string>& names) {
+    // Read in the same order as the walk would: the unknown ones are listed
+    // in the order met.
+    bool renamed = false;
+    for (const std::string& name : names) renamed |= !read(calendar, name.c_str()).iana.empty();
+    if (renamed) resolve(calendar, event);
+}
+
+void ZoneNames::NamesOf(icalcomponent* event, std::vector<std::string>& names) {
+    names.clear();
+    ForEachTimeZoneId(event, [&](icalparameter*, const char* name) { names.emplace_back(name); });
 }

@@ -17,6 +17,13 @@ class ZoneNames {
     // Renames, in the event, each TZID the calendar does not define and
     // libical does not know to the IANA zone Windows' name stands for.
     void resolve(icalcomponent* calendar, icalcomponent* event);
+    // The same told the names NamesOf found in the event: it is walked only
+    // when one of them is renamed.
+    void resolve(icalcomponent* calendar, icalcomponent* event,
+                 const std::vector<std::string>& names);
+    // The TZIDs of the event's times that resolve reads, in its order; it
+    // needs no calendar, so it runs where the event was parsed.
+    static void NamesOf(icalcomponent* event, std::vector<std::string>& names);
     // The names found nowhere, in the order met.
     const std::vector<std::string>& unknown() const { return unknown_; }
 

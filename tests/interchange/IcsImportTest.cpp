@@ -1,12 +1,15 @@
 // Each fixture against the exact lines the data file gets (Windows-1252).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <random>
 
 #include "InterchangeFixture.h"
 #include "core/AgendaError.h"
 #include "core/CivilDays.h"
+#include "core/Encoding.h"
 #include "interchange/IcsSource.h"
 #include "interchange/ZoneNames.h"
 #include "tests/support/TestFiles.h"
@@ -227,6 +230,76 @@ TEST(IcsImport, ManyEventsAreParsedAheadAndPlannedInTheFilesOrder) {
     std::ofstream(file, std::ios::binary) << text;
     EXPECT_EQ(AddedLines(PlanImportOfFile(file, AgendaList("fr"), ParisImport())), expected);
     std::filesystem::remove(file);
+}
+
+// Lines equal under the agenda's collation are one record, the first kept,
+// whether the file's events come in the agenda's order, with each day and
+// hour's together but out of order, or in any order.
+TEST(IcsImport, DoublesWithinTheFileAreLeftOutInEveryOrder) {
+    const std::vector<std::string> texts = {"caf\xc3\xa9", "CAF\xc3\x89", "cafe", "b", "B", "a"};
+    struct Event {
+        int day, hour;
+        std::string text;
+    };
+    std::vector<Event> all;
+    for (int day = 5; day <= 7; ++day)
+        for (int hour = 9; hour <= 10; ++hour)
+            for (const std::string& text : texts) all.push_back({day, hour, text});
+    const AgendaList agenda("fr");
+    const auto lineOf = [](const Event& event) {
+        char head[32];
+        std::snprintf(head, sizeof head, "27/01/%02d %2dH  ", event.day, event.hour);
+        return head + Utf8ToCp1252(event.text);
+    };
+    std::mt19937 random(34);
+    for (const char* order : {"sorted", "grouped", "any"}) {
+        SCOPED_TRACE(order);
+        std::vector<Event> events;
+        for (const Event& event : all) {  // some twice
+            events.push_back(event);
+            if (random() % 3 == 0) events.push_back(event);
+        }
+        if (std::string(order) == "sorted") {
+            std::stable_sort(events.begin(), events.end(), [&](const Event& a, const Event& b) {
+                return agenda.compare(lineOf(a), lineOf(b)) < 0;
+            });
+        } else {
+            // Shuffled within each day and hour, or wholly.
+            for (auto from = events.begin(); from != events.end();) {
+                const auto to = std::find_if(from, events.end(), [&](const Event& e) {
+                    return e.day != from->day || e.hour != from->hour;
+                });
+                std::shuffle(from, to, random);
+                from = to;
+            }
+            if (std::string(order) == "any") std::shuffle(events.begin(), events.end(), random);
+        }
+        std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Fixture//FR\r\n";
+        for (const Event& event : events) {
+            char start[32];
+            std::snprintf(start, sizeof start, "202701%02dT%02d0000", event.day, event.hour);
+            text += std::string("BEGIN:VEVENT\r\nDTSTART:") + start + "\r\nSUMMARY:" + event.text +
+                    "\r\nEND:VEVENT\r\n";
+        }
+        text += "END:VCALENDAR\r\n";
+        // One compare with each line kept before: what the plan must give.
+        std::vector<std::string> expected;
+        std::size_t doubles = 0;
+        for (const Event& event : events) {
+            const std::string line = lineOf(event);
+            if (std::any_of(expected.begin(), expected.end(), [&](const std::string& kept) {
+                    return agenda.compare(kept, line) == 0;
+                }))
+                ++doubles;
+            else
+                expected.push_back(line);
+        }
+        const ImportPlan plan = PlanImport(text, "doubles.ics", agenda, ParisImport());
+        EXPECT_EQ(AddedLines(plan), expected);
+        ASSERT_EQ(plan.skipped.size(), doubles);
+        for (const SkippedEvent& skipped : plan.skipped)
+            EXPECT_EQ(skipped.reason, "en double dans le fichier");
+    }
 }
 
 TEST(IcsImport, ZoneNamesFoundNowhereAreToldOnce) {
