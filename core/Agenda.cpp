@@ -213,11 +213,23 @@ void Agenda::noteListedMissed(const std::vector<MissedAlarm>& records) {
 }
 
 AlarmCheck Agenda::checkAlarms() {
-    std::vector<std::string> beside = pendingOccurrencesToday();
-    if (std::vector<std::string> followed = pendingFollowedToday();
-        !followed.empty() && lines_ != nullptr) {
+    std::vector<std::string> followed = pendingFollowedToday();
+    const AlarmState& state = alarmState_.state();
+    const TDateTime now = CurrentClock().now();
+    AlarmSnoozed snoozed;
+    if (!state.snoozes.empty()) {
+        snoozed = [&state, now](std::string_view line) {
+            const std::optional<TDateTime> until = SnoozedUntil(state, line);
+            // Within a millisecond counts as over: the file keeps whole seconds.
+            return until && *until - now > 1.0 / 86400000.0;
+        };
+    }
+    const AlarmLeads leadsOf = leads();
+    AlarmCheck check;
+    if (!followed.empty() && lines_ != nullptr) {
         // Merged among the records in list order, as the occurrences are:
         // the tip is the day's last line, whichever kind it is.
+        std::vector<std::string> beside = pendingOccurrencesToday();
         std::sort(followed.begin(), followed.end(),
                   [this](const auto& a, const auto& b) { return lines_->compare(a, b) < 0; });
         std::vector<std::string> merged;
@@ -226,16 +238,21 @@ AlarmCheck Agenda::checkAlarms() {
                    std::make_move_iterator(followed.begin()),
                    std::make_move_iterator(followed.end()), std::back_inserter(merged),
                    [this](const auto& a, const auto& b) { return lines_->compare(a, b) < 0; });
-        beside = std::move(merged);
+        check = CheckAlarms(lines_.get(), std::move(merged), leadsOf, snoozed);
+    } else if (lines_ == nullptr || prepared_.empty()) {
+        check = CheckAlarms(lines_.get(), {}, leadsOf, snoozed);
+    } else {
+        // When each of today's occurrences is due stays until they or the leads change.
+        const ReadyDay& today = readyDay(Today());
+        if (tick_.of != today.found || tick_.leads != state.leads) {
+            tick_.of = today.found;
+            tick_.leads = state.leads;
+            tick_.due.clear();
+            tick_.due.reserve(today.lines.size());
+            for (const std::string& line : today.lines) tick_.due.emplace_back(line, leadsOf);
+        }
+        check = CheckAlarms(lines_.get(), today.lines, tick_.due, leadsOf, snoozed);
     }
-    const AlarmState& state = alarmState_.state();
-    const TDateTime now = CurrentClock().now();
-    AlarmCheck check =
-        CheckAlarms(lines_.get(), beside, leads(), [&state, now](std::string_view line) {
-            const std::optional<TDateTime> until = SnoozedUntil(state, line);
-            // Within a millisecond counts as over: the file keeps whole seconds.
-            return until && *until - now > 1.0 / 86400000.0;
-        });
     check.sound = state.soundOn;
     alarmPending_ = check.pending;
     return check;

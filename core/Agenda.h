@@ -251,6 +251,14 @@ class Agenda : public OccurrenceSource {
     };
     const ReadyDay& readyDay(TDateTime day) const;
     mutable std::map<std::int64_t, ReadyDay> ready_;
+    // Today's occurrences as the tick looks at them: when each is due under
+    // the leads it was worked out with.
+    struct TickOccurrences {
+        std::shared_ptr<const std::vector<Occurrence>> of;
+        std::map<std::string, int> leads;
+        std::vector<DueTime> due;
+    };
+    TickOccurrences tick_;
     std::unique_ptr<AgendaList> lines_;
     bool alarmPending_ = false;
     std::uint64_t revision_ = 0;

@@ -49,20 +49,6 @@ int LeadOf(std::string_view line, const AlarmLeads& leads) {
 
 TDateTime Minutes(int minutes) { return minutes / 1440.0; }
 
-bool IsDue(std::string_view line, int leadMinutes) {
-    const std::string_view hour = HourDigits(line);
-    const TDateTime now = TimeOfDayNow();
-    const TDateTime lead = Minutes(leadMinutes);
-    // 24H has no time of day of its own: due for the last five minutes of the
-    // day, or from earlier when its lead says so.
-    if (hour == "24") return CompareTimeOfDay(now, 1.0 - std::max(lead, AlarmLead())) >= 0;
-    const std::optional<TDateTime> recordTime = HourOfDay(hour);
-    if (!recordTime) return false;  // no valid hour: never alarms
-    // From 23:55 the five-minute lead passes midnight: the last minutes are 24H's.
-    if (now + AlarmLead() >= 1.0) return false;
-    return now + lead - *recordTime > -kMillisecond;
-}
-
 }  // namespace
 
 std::vector<std::string> ScanPendingToday(const AgendaList* lines) {
@@ -75,10 +61,41 @@ std::vector<std::string> ScanPendingToday(const AgendaList* lines) {
     return pending;
 }
 
+DueTime::DueTime(std::string_view line, const AlarmLeads& leads) {
+    const std::string_view hour = HourDigits(line);
+    lead_ = Minutes(LeadOf(line, leads));
+    // 24H has no time of day of its own: due for the last five minutes of the
+    // day, or from earlier when its lead says so.
+    if (hour == "24") {
+        kind_ = Kind::DayEnd;
+        hour_ = 1.0 - std::max(lead_, AlarmLead());
+        return;
+    }
+    const std::optional<TDateTime> recordTime = HourOfDay(hour);
+    if (!recordTime) return;  // no valid hour: never alarms
+    kind_ = Kind::FromHour;
+    hour_ = *recordTime;
+}
+
+bool DueTime::dueAt(TDateTime now) const {
+    switch (kind_) {
+        case Kind::Never:
+            return false;
+        case Kind::DayEnd:
+            return CompareTimeOfDay(now, hour_) >= 0;
+        case Kind::FromHour:
+            // From 23:55 the five-minute lead passes midnight: the last minutes are 24H's.
+            if (now + AlarmLead() >= 1.0) return false;
+            return now + lead_ - hour_ > -kMillisecond;
+    }
+    return false;
+}
+
 std::optional<std::string> FindDueAlarm(const std::vector<std::string>& pending,
                                         const AlarmLeads& leads) {
+    const TDateTime now = TimeOfDayNow();
     for (const std::string& line : pending) {
-        if (IsDue(line, LeadOf(line, leads))) return line;
+        if (DueTime(line, leads).dueAt(now)) return line;
     }
     return std::nullopt;
 }
@@ -140,8 +157,51 @@ AlarmCheck CheckAlarms(const AgendaList* lines, std::vector<std::string> occurre
     check.tip = std::string(HintText(pending.back()));
     // A record put off is left out of the walk, so the next due one is shown.
     if (snoozed) std::erase_if(pending, snoozed);
+    const TDateTime now = TimeOfDayNow();
     for (std::string& line : pending)
-        if (IsDue(line, LeadOf(line, leads))) check.dueRecords.push_back(std::move(line));
+        if (DueTime(line, leads).dueAt(now)) check.dueRecords.push_back(std::move(line));
+    if (!check.dueRecords.empty()) check.due = check.dueRecords.front();
+    return check;
+}
+
+AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& occurrences,
+                       const std::vector<DueTime>& occurrencesDue, const AlarmLeads& leads,
+                       const AlarmSnoozed& snoozed) {
+    AlarmCheck check;
+    std::vector<std::string> pending = ScanPendingToday(lines);
+    const bool beside = lines != nullptr && !occurrences.empty();
+    if (pending.empty() && !beside) return check;
+    check.pending = true;
+    // The last of both merged; of equal lines the occurrence, which comes after the record.
+    const std::string& last = !beside           ? pending.back()
+                              : pending.empty() ? occurrences.back()
+                              : lines->compare(occurrences.back(), pending.back()) < 0
+                                  ? pending.back()
+                                  : occurrences.back();
+    check.tip = std::string(HintText(last));
+    // A record put off is left out, so the next due one is shown.
+    const TDateTime now = TimeOfDayNow();
+    const auto isDue = [&](const DueTime& time, std::string_view line) {
+        return time.dueAt(now) && !(snoozed && snoozed(line));
+    };
+    std::vector<std::string> dueRecords;
+    for (std::string& line : pending)
+        if (isDue(DueTime(line, leads), line)) dueRecords.push_back(std::move(line));
+    std::vector<const std::string*> dueOccurrences;
+    for (std::size_t i = 0; beside && i < occurrences.size(); ++i)
+        if (isDue(occurrencesDue[i], occurrences[i])) dueOccurrences.push_back(&occurrences[i]);
+    // Merged as CheckAlarms merges before its walk: records first among equals.
+    check.dueRecords.reserve(dueRecords.size() + dueOccurrences.size());
+    auto record = dueRecords.begin();
+    auto occurrence = dueOccurrences.begin();
+    while (record != dueRecords.end() || occurrence != dueOccurrences.end()) {
+        if (occurrence != dueOccurrences.end() &&
+            (record == dueRecords.end() || lines->compare(**occurrence, *record) < 0)) {
+            check.dueRecords.push_back(**occurrence++);
+        } else {
+            check.dueRecords.push_back(std::move(*record++));
+        }
+    }
     if (!check.dueRecords.empty()) check.due = check.dueRecords.front();
     return check;
 }

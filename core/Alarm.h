@@ -55,11 +55,31 @@ std::optional<std::string> FindDueAlarm(const std::vector<std::string>& pending,
 // and the next due one is shown.
 using AlarmSnoozed = std::function<bool(std::string_view line)>;
 
+// When in its day a line's alarm is due under its lead, as FindDueAlarm
+// decides it: read once from the line, for lines looked at every tick.
+class DueTime {
+  public:
+    DueTime(std::string_view line, const AlarmLeads& leads);
+    // At `timeOfDay`, a fraction of a day.
+    bool dueAt(TDateTime timeOfDay) const;
+
+  private:
+    enum class Kind : unsigned char { Never, FromHour, DayEnd };
+    Kind kind_ = Kind::Never;
+    TDateTime hour_ = 0;  // FromHour: the record's time of day; DayEnd: when it starts
+    TDateTime lead_ = 0;
+};
+
 // The scan, the tip of its last line and the due lines, from one pass over the
 // list. `occurrences` are today's pending occurrence lines of repeated
 // records, in list order: pending as the list's are, merged among them.
 AlarmCheck CheckAlarms(const AgendaList* lines, std::vector<std::string> occurrences = {},
                        const AlarmLeads& leads = {}, const AlarmSnoozed& snoozed = {});
+// The same with `occurrences` in list order as they stay from tick to tick,
+// `occurrencesDue` saying when each is due.
+AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& occurrences,
+                       const std::vector<DueTime>& occurrencesDue, const AlarmLeads& leads,
+                       const AlarmSnoozed& snoozed);
 
 // When a record of `day` first comes due under its lead; nothing for a line
 // with no valid hour.

@@ -103,8 +103,14 @@ QPoint DrawGrid::mouseCoord(int x, int y) const {
 }
 
 void DrawGrid::setHint(const QString& plainText) {
+    // A pointer moving inside one cell sets the same hint again at every move.
+    const int pixels = static_cast<int>(kUsualSystemFontPixels * scale_ + 0.5);
+    if (plainText == hint_ && pixels == hintPixels_ && !hint_.isEmpty() && toolTip() == hintHtml_) {
+        return;
+    }
     hint_ = plainText;
     if (hint_.isEmpty()) {
+        hintHtml_.clear();
         setToolTip(QString());
         if (QToolTip::isVisible() && QToolTip::text().size() > 0 && underMouse()) {
             QToolTip::hideText();
@@ -114,19 +120,19 @@ void DrawGrid::setHint(const QString& plainText) {
     // Record text is user text: escape it so the tooltip never reads it as rich text,
     // and keep its line breaks and runs of blanks. The tray tip needs another way
     // (see TIconForm.cpp): its host may not read markup at all.
-    QString text = hint_;
+    QString text = hint_.toHtmlEscaped();
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines) line = line.toHtmlEscaped();
+    text.replace(QLatin1Char('\n'), QLatin1String("<br>"));
     QString style = QStringLiteral("white-space:pre");
     // A hint no smaller than the grid's own text when the grid is enlarged.
-    const int pixels = static_cast<int>(kUsualSystemFontPixels * scale_ + 0.5);
     if (pixels > QFontInfo(QToolTip::font()).pixelSize()) {
         style += QStringLiteral("; font-size:%1px").arg(pixels);
     }
-    const QString html = QLatin1String("<p style='") + style + QLatin1String("'>") +
-                         lines.join(QLatin1String("<br>")) + QLatin1String("</p>");
+    const QString html =
+        QLatin1String("<p style='") + style + QLatin1String("'>") + text + QLatin1String("</p>");
     const bool changed = html != toolTip();
+    hintHtml_ = html;
+    hintPixels_ = pixels;
     setToolTip(html);
     // Let a visible pop-up follow the pointer from day to day.
     if (changed && showHint_ && QToolTip::isVisible() && underMouse()) {

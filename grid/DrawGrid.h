@@ -144,6 +144,9 @@ class DrawGrid : public QFrame {
     QPoint current_{1, 1};
     QPoint anchor_{1, 1};
     QString hint_;
+    // The tooltip made of hint_, and the text size it was made for.
+    QString hintHtml_;
+    int hintPixels_ = 0;
     bool showHint_ = false;
     QMenu* popupMenu_ = nullptr;
     double scale_ = 1.0;

@@ -4,7 +4,10 @@
 #include <QLocale>
 #include <QResizeEvent>
 #include <QStringList>
+#include <QStringView>
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -213,24 +216,66 @@ QString LeadNote(const AlarmLeads& leads, std::string_view line) {
 
 namespace {
 
-// Each occurrence's row without its lead, made once while the source keeps
-// the same occurrences: a hovered day is asked for again at every move.
-const QStringList& OccurrenceRows(const std::shared_ptr<const std::vector<Occurrence>>& ready) {
+constexpr QStringView kLineBreak = u"\r\n";
+
+// What the hint shows of a source's occurrences of one day, made once while
+// the source keeps them: a hovered day is asked for again at every move.
+struct OccurrenceHint {
+    std::weak_ptr<const std::vector<Occurrence>> of;
+    // Each occurrence's row without its lead, and their length together.
+    QStringList rows;
+    qsizetype rowsLength = 0;
+    // The occurrences that come together between two of the day's records
+    // in the list of placesRevision: how many records come before them,
+    // and their rows as the hint shows them when none has a lead of its own.
+    struct Group {
+        std::size_t place = 0;
+        qsizetype first = 0, end = 0;
+        QString text;
+    };
+    std::uint64_t placesRevision = 0;
+    std::vector<Group> groups;
+};
+
+const OccurrenceHint& ReadyOccurrenceHint(
+    const std::shared_ptr<const std::vector<Occurrence>>& ready, const AgendaList& lines,
+    const std::vector<std::string>& records) {
     // The GUI thread's; the weak pointer holds the owner, so no other list
     // can come at the same place.
-    static std::weak_ptr<const std::vector<Occurrence>> rowsOf;
-    static QStringList rows;
-    if (!rowsOf.owner_before(ready) && !ready.owner_before(rowsOf) && rowsOf.lock() == ready)
-        return rows;
-    rows.clear();
-    if (ready != nullptr) {
-        rows.reserve(static_cast<qsizetype>(ready->size()));
-        for (const Occurrence& occurrence : *ready)
-            rows << RecordText(HintText(occurrence.line)) + QStringLiteral("  ") +
-                        QString::fromStdString(occurrence.description);
+    static OccurrenceHint hint;
+    const bool same =
+        !hint.of.owner_before(ready) && !ready.owner_before(hint.of) && hint.of.lock() == ready;
+    if (!same) {
+        hint = {};
+        hint.of = ready;
+        if (ready != nullptr) {
+            hint.rows.reserve(static_cast<qsizetype>(ready->size()));
+            for (const Occurrence& occurrence : *ready) {
+                hint.rows << RecordText(HintText(occurrence.line)) + QStringLiteral("  ") +
+                                 QString::fromStdString(occurrence.description);
+                hint.rowsLength += hint.rows.back().size();
+            }
+        }
     }
-    rowsOf = ready;
-    return rows;
+    if (same && hint.placesRevision == lines.revision()) return hint;
+    // A record goes before an occurrence it does not sort after.
+    hint.groups.clear();
+    hint.placesRevision = lines.revision();
+    std::size_t record = 0;
+    for (qsizetype occurrence = 0; occurrence < hint.rows.size(); ++occurrence) {
+        while (record < records.size() &&
+               lines.compare(records[record],
+                             (*ready)[static_cast<std::size_t>(occurrence)].line) <= 0)
+            ++record;
+        if (hint.groups.empty() || hint.groups.back().place != record) {
+            hint.groups.push_back({record, occurrence, occurrence, {}});
+        } else {
+            hint.groups.back().text += kLineBreak;
+        }
+        hint.groups.back().text += hint.rows[occurrence];
+        hint.groups.back().end = occurrence + 1;
+    }
+    return hint;
 }
 
 }  // namespace
@@ -242,37 +287,76 @@ QString DayHintText(const AgendaList& lines, const OccurrenceSource* source, TDa
     if ((ready == nullptr || ready->empty()) && !leads)
         return RecordText(DayRecordsText(lines, day));
     // Occurrences (in list order already) among the records, each with what
-    // its series repeats. Records in a row are converted at once.
-    const QStringList& rows = OccurrenceRows(ready);
+    // its series repeats.
     const std::vector<std::string> records = lines.linesOfDay(DayKey(day));
-    QString hint;
-    std::string run;
-    const auto flush = [&] {
-        if (!run.empty()) hint += RecordText(run);
-        run.clear();
-    };
-    bool first = true;
-    auto record = records.begin();
-    qsizetype occurrence = 0;
-    while (record != records.end() || occurrence < rows.size()) {
-        if (!std::exchange(first, false)) run += "\r\n";
-        if (occurrence == rows.size() ||
-            (record != records.end() &&
-             lines.compare(*record, (*ready)[static_cast<std::size_t>(occurrence)].line) <= 0)) {
-            run += HintText(*record);
-            if (const QString note = LeadNote(leads, *record); !note.isEmpty()) {
-                flush();
-                hint += note;
-            }
-            ++record;
-        } else {
-            flush();
-            hint += rows[occurrence] +
-                    LeadNote(leads, (*ready)[static_cast<std::size_t>(occurrence)].line);
-            ++occurrence;
+    const OccurrenceHint& occurrences = ReadyOccurrenceHint(ready, lines, records);
+
+    // The records' text as DayRecordsText has it, converted at once: one byte
+    // is one character, so a run of records is found again by its offsets.
+    // Converted one by one where that fails.
+    std::string bytes;
+    std::vector<qsizetype> begins, ends;
+    begins.reserve(records.size());
+    ends.reserve(records.size());
+    for (const std::string& record : records) {
+        if (!begins.empty()) bytes += "\r\n";
+        begins.push_back(static_cast<qsizetype>(bytes.size()));
+        bytes += HintText(record);
+        ends.push_back(static_cast<qsizetype>(bytes.size()));
+    }
+    QString converted = RecordText(bytes);
+    if (converted.size() != static_cast<qsizetype>(bytes.size())) {
+        converted.clear();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (i > 0) converted += kLineBreak;
+            begins[i] = converted.size();
+            converted += RecordText(HintText(records[i]));
+            ends[i] = converted.size();
         }
     }
-    flush();
+
+    QString hint;
+    hint.reserve(converted.size() + occurrences.rowsLength + 2 * occurrences.rows.size());
+    bool first = true;
+    const auto lineBreak = [&] {
+        if (!std::exchange(first, false)) hint += kLineBreak;
+    };
+    // Records up to `to`, a run at a time: up to and with the next one whose
+    // lead is not the default.
+    std::size_t record = 0;
+    const auto addRecords = [&](std::size_t to) {
+        while (record < to) {
+            const std::size_t from = record;
+            QString note;
+            while (record < to && note.isEmpty()) {
+                if (leads) note = LeadNote(leads, records[record]);
+                ++record;
+            }
+            lineBreak();
+            hint += QStringView(converted).sliced(begins[from], ends[record - 1] - begins[from]);
+            hint += note;
+        }
+    };
+    const auto leadOf = [&](qsizetype occurrence) {
+        return LeadNote(leads, (*ready)[static_cast<std::size_t>(occurrence)].line);
+    };
+    for (const OccurrenceHint::Group& group : occurrences.groups) {
+        addRecords(group.place);
+        bool plain = true;
+        for (qsizetype i = group.first; leads && plain && i < group.end; ++i)
+            plain = leadOf(i).isEmpty();
+        if (plain) {
+            lineBreak();
+            hint += group.text;
+            continue;
+        }
+        for (qsizetype i = group.first; i < group.end; ++i) {
+            lineBreak();
+            hint += occurrences.rows[i];
+            hint += leadOf(i);
+        }
+    }
+    addRecords(records.size());
     return hint;
 }
 

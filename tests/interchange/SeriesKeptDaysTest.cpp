@@ -48,3 +48,37 @@ TEST_F(KeptDays, TodaysKeptOccurrencesFollowMidnightTheRecordsAndTheSeries) {
     EXPECT_TRUE(agenda->pendingOccurrencesToday().empty());
     EXPECT_EQ(agenda->readyOccurrencesOn(Day(2026, 1, 12))->size(), 1u);
 }
+
+// The tick keeps when each of today's occurrences is due: a lead, a snooze,
+// an acknowledgement and midnight must each reach it.
+TEST_F(KeptDays, TheTicksDueOccurrencesFollowLeadsSnoozesAndMidnight) {
+    TestClock clock(2026, 1, 12, 8, 0);  // a Monday
+    WriteBytes(file, "26/01/12 10H  Dentiste\r\n");
+    WriteBytes(side, ComposeSeriesLine(kMondays) + "\r\n" + ComposeSeriesLine(kDaily) + "\r\n");
+    const auto agenda = Open();
+    using Lines = std::vector<std::string>;
+    const std::string meeting = "26/01/12  9H  R\xE9union";
+    const std::string dentist = "26/01/12 10H  Dentiste";
+
+    AlarmCheck check = agenda->checkAlarms();
+    EXPECT_TRUE(check.pending);
+    EXPECT_EQ(check.tip, "18H  Sport");
+    EXPECT_TRUE(check.dueRecords.empty());
+
+    agenda->setAlarmLead(AlarmLeadKey(meeting), 60);
+    EXPECT_EQ(agenda->checkAlarms().dueRecords, (Lines{meeting}));
+
+    clock.set(2026, 1, 12, 10, 0);
+    EXPECT_EQ(agenda->checkAlarms().dueRecords, (Lines{meeting, dentist}));
+    agenda->snooze({meeting}, 10);
+    EXPECT_EQ(agenda->checkAlarms().dueRecords, (Lines{dentist}));
+    clock.set(2026, 1, 12, 10, 11);
+    EXPECT_EQ(agenda->checkAlarms().dueRecords, (Lines{meeting, dentist}));
+    ASSERT_TRUE(agenda->acknowledge(meeting, Day(2026, 1, 12)));
+    EXPECT_EQ(agenda->checkAlarms().dueRecords, (Lines{dentist}));
+
+    clock.set(2026, 1, 13, 17, 55);
+    check = agenda->checkAlarms();
+    EXPECT_EQ(check.dueRecords, (Lines{"26/01/13 18H  Sport"}));
+    EXPECT_EQ(check.tip, "18H  Sport");
+}
