@@ -198,19 +198,30 @@ std::size_t AgendaList::addNewRecords(std::vector<std::string> records) {
     const auto less = [&](const std::string& a, const std::string& b) {
         return impl.collator.compare(a, b) < 0;
     };
-    // An import's records mostly come in list order already.
-    bool ordered = true;
-    for (std::size_t i = 1; i < records.size() && ordered; ++i)
-        ordered = impl.collator.compare(records[i - 1], records[i]) < 0;
-    std::size_t kept = records.size();
-    if (!ordered) {
-        std::stable_sort(records.begin(), records.end(), less);
-        kept = 0;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            if (kept > 0 && impl.collator.compare(records[kept - 1], records[i]) == 0) continue;
-            if (kept != i) records[kept] = std::move(records[i]);
-            ++kept;
-        }
+    // An import's records come slot by slot (a date, an hour and the flag),
+    // mostly in order: each slot is sorted alone when the slots come in
+    // order, else all at once. Equal records share their slot.
+    const auto slot = [](const std::string& line) {
+        return std::string_view(line).substr(0, kDoneFlagPosition);
+    };
+    bool slotsInOrder = true;
+    for (std::size_t first = 0, end = 0; first < records.size() && slotsInOrder; first = end) {
+        end = first + 1;
+        while (end < records.size() && slot(records[end]) == slot(records[first])) ++end;
+        if (first > 0 && impl.collator.compare(slot(records[first - 1]), slot(records[first])) >= 0)
+            slotsInOrder = false;
+        else if (end - first > 1)
+            std::stable_sort(records.begin() + static_cast<std::ptrdiff_t>(first),
+                             records.begin() + static_cast<std::ptrdiff_t>(end), less);
+    }
+    if (!slotsInOrder) std::stable_sort(records.begin(), records.end(), less);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (kept > 0 && slot(records[kept - 1]) == slot(records[i]) &&
+            impl.collator.compare(records[kept - 1], records[i]) == 0)
+            continue;
+        if (kept != i) records[kept] = std::move(records[i]);
+        ++kept;
     }
     records.resize(kept);
     if (records.empty()) return 0;

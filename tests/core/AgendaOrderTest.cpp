@@ -198,6 +198,19 @@ TEST(AgendaOrder, AddingNewRecordsAtOnceEqualsOneByOne) {
                 sorted.addAll(records);
                 records = ListLines(sorted);
                 for (std::size_t i = 0; i < records.size(); i += 5) records.push_back(records[i]);
+            } else if (round % 4 == 2) {  // slot after slot, each slot's mixed, doubles within
+                std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+                    return a.substr(0, 13) < b.substr(0, 13);
+                });
+                for (std::size_t i = 0; i < records.size(); i += 4)
+                    records.insert(records.begin() + static_cast<std::ptrdiff_t>(i), records[i]);
+                for (auto from = records.begin(); from != records.end();) {
+                    const auto to = std::find_if(from, records.end(), [&](const std::string& line) {
+                        return line.compare(0, 13, *from, 0, 13) != 0;
+                    });
+                    std::shuffle(from, to, random);
+                    from = to;
+                }
             }
             AgendaList expected(locale), batch(locale);
             expected.addAll(present);
