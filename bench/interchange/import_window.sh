@@ -2,8 +2,9 @@
 # The whole import as the user sees it: `calepin file.ics` started under one
 # Xvfb + openbox and a session bus, Return pressed once the import dialog is
 # mapped, until the program has written its data file and quit. Prints each
-# run (start to dialog, start to exit, peak resident set of the process) and
-# the medians.
+# run (start to dialog, start to exit, peak resident set and CPU time of the
+# process, which a loaded machine changes less than the wall time) and the
+# medians.
 # Usage: bench/interchange/import_window.sh CALEPIN ICS_IMPORT_PEAK [RECORDS] [RUNS]
 #   e.g. bench/interchange/import_window.sh build-bench/app/calepin \
 #        build-bench/bench/interchange/ics_import_peak 100000 5
@@ -48,7 +49,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c '
     : > "$1/calepin.dat"
     local start shown done app dialog status
     start=$(date +%s%N)
-    /usr/bin/time -f "%M" -o "$1/time.out" "$1/calepin" agenda.ics 2>"$1/calepin.err" &
+    /usr/bin/time -f "%M %U %S" -o "$1/time.out" "$1/calepin" agenda.ics 2>"$1/calepin.err" &
     app=$!
     until dialog=$(xdotool search --onlyvisible --name "^Importer un calendrier" 2>/dev/null); do
       if ! kill -0 "$app" 2>/dev/null; then
@@ -72,7 +73,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c '
     wait "$app"
     done=$(date +%s%N)
     echo "run $2 $1: dialog $(( (shown - start) / 1000000 )) ms," \
-      "exit $(( (done - start) / 1000000 )) ms, peak $(cat "$1/time.out") kB," \
+      "exit $(( (done - start) / 1000000 )) ms," \
+      "$(awk "{printf \"peak %d kB, cpu %d ms,\", \$1, (\$2 + \$3) * 1000}" "$1/time.out")" \
       "$(wc -l < "$1/calepin.dat") lines written"
   }
   for run in $(seq "$1"); do
@@ -88,5 +90,6 @@ for name in $programs; do
   grep " $name: " "$work/runs" > "$work/$name.runs" || true
   echo "median $name: dialog $(awk '{print $5}' "$work/$name.runs" | median) ms," \
     "exit $(awk '{print $8}' "$work/$name.runs" | median) ms," \
-    "peak $(awk '{print $11}' "$work/$name.runs" | median) kB"
+    "peak $(awk '{print $11}' "$work/$name.runs" | median) kB," \
+    "cpu $(awk '{print $14}' "$work/$name.runs" | median) ms"
 done
