@@ -1,6 +1,7 @@
 #include "interchange/IcsImport.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -439,6 +440,17 @@ class ImportPlanner {
     static std::string_view Slot(std::string_view line) {
         return line.substr(0, kDoneFlagPosition);
     }
+    // A slot of the plain layout as a number: its date and hour are blanks,
+    // slashes and digits, four bits each (the "H" and the flag are the same
+    // in all).
+    static std::uint64_t SlotKey(std::string_view line) {
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i + 2 < kDoneFlagPosition; ++i) {
+            const char c = line[i];
+            key = key << 4 | (c == ' ' ? 0u : c == '/' ? 1u : static_cast<unsigned>(c - '0') + 2u);
+        }
+        return key;
+    }
 
     // Grouping needs lines whose equal ones share their slot's bytes; the
     // lines planned so far are in order, so each slot's lines are together.
@@ -447,7 +459,7 @@ class ImportPlanner {
             const std::string_view line = plan_.added[i].line;
             if (!agenda_.hasPlainLayout(line)) return false;
             if (i == 0 || Slot(line) != Slot(plan_.added[group_].line)) {
-                if (i > 0) slotsMet_.emplace(Slot(plan_.added[group_].line));
+                if (i > 0) slotsMet_.insert(SlotKey(plan_.added[group_].line));
                 group_ = i;
             }
         }
@@ -466,8 +478,8 @@ class ImportPlanner {
                 if (agenda_.compare(plan_.added[i].line, line) == 0) return true;
             return false;
         }
-        if (slotsMet_.count(std::string(Slot(line))) != 0) return std::nullopt;
-        if (group_ < end) slotsMet_.emplace(Slot(plan_.added[group_].line));
+        if (slotsMet_.count(SlotKey(line)) != 0) return std::nullopt;
+        if (group_ < end) slotsMet_.insert(SlotKey(plan_.added[group_].line));
         group_ = end;  // where `line` goes
         return false;
     }
@@ -509,8 +521,8 @@ class ImportPlanner {
     // slot's together, or neither.
     enum class Order { Sorted, Grouped, Any };
     Order order_ = Order::Sorted;
-    std::size_t group_ = 0;                     // where the last slot's lines start
-    std::unordered_set<std::string> slotsMet_;  // the slots before it
+    std::size_t group_ = 0;                       // where the last slot's lines start
+    std::unordered_set<std::uint64_t> slotsMet_;  // the slots before it (SlotKey)
     std::set<std::size_t, PlannedLess> planned_;
     std::set<std::size_t, PlannedLess>::const_iterator place_;
     ZoneNames zones_;
