@@ -242,16 +242,15 @@ AlarmCheck Agenda::checkAlarms() {
     } else if (lines_ == nullptr || prepared_.empty()) {
         check = CheckAlarms(lines_.get(), {}, leadsOf, snoozed);
     } else {
-        // When each of today's occurrences is due stays until they or the leads change.
+        // When each of today's occurrences is due, and where among today's lines, stays
+        // until they, the list or the leads change.
         const ReadyDay& today = readyDay(Today());
         if (tick_.of != today.found || tick_.leads != state.leads) {
             tick_.of = today.found;
             tick_.leads = state.leads;
-            tick_.due.clear();
-            tick_.due.reserve(today.lines.size());
-            for (const std::string& line : today.lines) tick_.due.emplace_back(line, leadsOf);
+            tick_.ready = ReadyAlarms(*lines_, today.lines, leadsOf);
         }
-        check = CheckAlarms(lines_.get(), today.lines, tick_.due, leadsOf, snoozed);
+        check = CheckAlarms(lines_.get(), today.lines, tick_.ready, leadsOf, snoozed);
     }
     check.sound = state.soundOn;
     alarmPending_ = check.pending;

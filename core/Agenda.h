@@ -251,12 +251,12 @@ class Agenda : public OccurrenceSource {
     };
     const ReadyDay& readyDay(TDateTime day) const;
     mutable std::map<std::int64_t, ReadyDay> ready_;
-    // Today's occurrences as the tick looks at them: when each is due under
-    // the leads it was worked out with.
+    // Today's occurrences as the tick looks at them, under the leads they
+    // were worked out with.
     struct TickOccurrences {
         std::shared_ptr<const std::vector<Occurrence>> of;
         std::map<std::string, int> leads;
-        std::vector<DueTime> due;
+        ReadyAlarms ready;
     };
     TickOccurrences tick_;
     std::unique_ptr<AgendaList> lines_;

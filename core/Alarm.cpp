@@ -1,6 +1,7 @@
 #include "core/Alarm.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -91,6 +92,17 @@ bool DueTime::dueAt(TDateTime now) const {
     return false;
 }
 
+TDateTime DueTime::nextChange(TDateTime now) const {
+    // Where the comparisons of dueAt turn, less the millisecond they allow.
+    std::array<TDateTime, 2> turns{2.0, 2.0};
+    if (kind_ == Kind::DayEnd) turns[0] = hour_ - kMillisecond;
+    if (kind_ == Kind::FromHour) turns = {hour_ - lead_ - kMillisecond, 1.0 - AlarmLead()};
+    TDateTime next = 2.0;
+    for (const TDateTime turn : turns)
+        if (turn > now) next = std::min(next, turn);
+    return next;
+}
+
 std::optional<std::string> FindDueAlarm(const std::vector<std::string>& pending,
                                         const AlarmLeads& leads) {
     const TDateTime now = TimeOfDayNow();
@@ -164,42 +176,76 @@ AlarmCheck CheckAlarms(const AgendaList* lines, std::vector<std::string> occurre
     return check;
 }
 
+ReadyAlarms::ReadyAlarms(const AgendaList& lines, const std::vector<std::string>& occurrences,
+                         const AlarmLeads& leads) {
+    const std::vector<std::string> today = lines.linesOfDay(DayKey(Today()));
+    times_.reserve(occurrences.size());
+    places_.reserve(occurrences.size());
+    // A record goes before an occurrence it does not sort after, as in CheckAlarms' merge.
+    std::size_t place = 0;
+    for (const std::string& line : occurrences) {
+        while (place < today.size() && lines.compare(today[place], line) <= 0) ++place;
+        times_.emplace_back(line, leads);
+        places_.push_back(place);
+    }
+}
+
+const std::vector<std::size_t>& ReadyAlarms::dueAt(TDateTime now) {
+    if (now >= from_ && now < until_) return due_;
+    due_.clear();
+    TDateTime next = 2.0;
+    for (std::size_t i = 0; i < times_.size(); ++i) {
+        if (times_[i].dueAt(now)) due_.push_back(i);
+        next = std::min(next, times_[i].nextChange(now));
+    }
+    // Kept until a little before the next turn: each side of it is looked at exactly.
+    from_ = now;
+    until_ = next - 2 * kMillisecond;
+    return due_;
+}
+
 AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& occurrences,
-                       const std::vector<DueTime>& occurrencesDue, const AlarmLeads& leads,
-                       const AlarmSnoozed& snoozed) {
+                       ReadyAlarms& ready, const AlarmLeads& leads, const AlarmSnoozed& snoozed) {
     AlarmCheck check;
-    std::vector<std::string> pending = ScanPendingToday(lines);
+    // ScanPendingToday, each line with its place among today's.
+    std::vector<std::pair<std::size_t, std::string>> pending;
+    if (lines != nullptr && CheckAgendaLayout(*lines)) {
+        const std::string today = DayKey(Today());
+        std::vector<std::string> ofDay = lines->linesOfDay(today);
+        for (std::size_t i = 0; i < ofDay.size(); ++i)
+            if (PendingOnDay(ofDay[i], today)) pending.emplace_back(i, std::move(ofDay[i]));
+    }
     const bool beside = lines != nullptr && !occurrences.empty();
     if (pending.empty() && !beside) return check;
     check.pending = true;
-    // The last of both merged; of equal lines the occurrence, which comes after the record.
-    const std::string& last = !beside           ? pending.back()
+    const auto before = [&](std::size_t record, std::size_t occurrence) {
+        return pending[record].first < ready.place(occurrence);
+    };
+    const std::string& last = !beside           ? pending.back().second
                               : pending.empty() ? occurrences.back()
-                              : lines->compare(occurrences.back(), pending.back()) < 0
-                                  ? pending.back()
-                                  : occurrences.back();
+                              : before(pending.size() - 1, occurrences.size() - 1)
+                                  ? occurrences.back()
+                                  : pending.back().second;
     check.tip = std::string(HintText(last));
     // A record put off is left out, so the next due one is shown.
     const TDateTime now = TimeOfDayNow();
-    const auto isDue = [&](const DueTime& time, std::string_view line) {
-        return time.dueAt(now) && !(snoozed && snoozed(line));
-    };
-    std::vector<std::string> dueRecords;
-    for (std::string& line : pending)
-        if (isDue(DueTime(line, leads), line)) dueRecords.push_back(std::move(line));
-    std::vector<const std::string*> dueOccurrences;
-    for (std::size_t i = 0; beside && i < occurrences.size(); ++i)
-        if (isDue(occurrencesDue[i], occurrences[i])) dueOccurrences.push_back(&occurrences[i]);
-    // Merged as CheckAlarms merges before its walk: records first among equals.
+    std::vector<std::size_t> dueRecords;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const std::string& line = pending[i].second;
+        if (DueTime(line, leads).dueAt(now) && !(snoozed && snoozed(line))) dueRecords.push_back(i);
+    }
+    static const std::vector<std::size_t> kNone;
+    const std::vector<std::size_t>& dueOccurrences = beside ? ready.dueAt(now) : kNone;
     check.dueRecords.reserve(dueRecords.size() + dueOccurrences.size());
     auto record = dueRecords.begin();
     auto occurrence = dueOccurrences.begin();
     while (record != dueRecords.end() || occurrence != dueOccurrences.end()) {
         if (occurrence != dueOccurrences.end() &&
-            (record == dueRecords.end() || lines->compare(**occurrence, *record) < 0)) {
-            check.dueRecords.push_back(**occurrence++);
+            (record == dueRecords.end() || !before(*record, *occurrence))) {
+            const std::string& line = occurrences[*occurrence++];
+            if (!(snoozed && snoozed(line))) check.dueRecords.push_back(line);
         } else {
-            check.dueRecords.push_back(std::move(*record++));
+            check.dueRecords.push_back(std::move(pending[*record++].second));
         }
     }
     if (!check.dueRecords.empty()) check.due = check.dueRecords.front();

@@ -2,6 +2,7 @@
 // The alarm check: which records of today are pending, which one is due now.
 // The window system takes the result through AlarmWindowSide.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -62,6 +63,9 @@ class DueTime {
     DueTime(std::string_view line, const AlarmLeads& leads);
     // At `timeOfDay`, a fraction of a day.
     bool dueAt(TDateTime timeOfDay) const;
+    // The first time of day after `timeOfDay` from which dueAt may answer
+    // otherwise, to within a few milliseconds; 2 when none comes.
+    TDateTime nextChange(TDateTime timeOfDay) const;
 
   private:
     enum class Kind : unsigned char { Never, FromHour, DayEnd };
@@ -75,11 +79,31 @@ class DueTime {
 // records, in list order: pending as the list's are, merged among them.
 AlarmCheck CheckAlarms(const AgendaList* lines, std::vector<std::string> occurrences = {},
                        const AlarmLeads& leads = {}, const AlarmSnoozed& snoozed = {});
-// The same with `occurrences` in list order as they stay from tick to tick,
-// `occurrencesDue` saying when each is due.
+
+// Today's pending occurrence lines, in list order, as the tick looks at them
+// while they, today's lines and the leads stay: where each goes among
+// today's lines, and which are due, found again only when one of them comes
+// due or stops being due.
+class ReadyAlarms {
+  public:
+    ReadyAlarms() = default;
+    ReadyAlarms(const AgendaList& lines, const std::vector<std::string>& occurrences,
+                const AlarmLeads& leads);
+    // How many of today's lines (AgendaList::linesOfDay) come before occurrence i.
+    std::size_t place(std::size_t i) const { return places_[i]; }
+    // The occurrences due at `timeOfDay`, by index, in list order.
+    const std::vector<std::size_t>& dueAt(TDateTime timeOfDay);
+
+  private:
+    std::vector<DueTime> times_;
+    std::vector<std::size_t> places_;
+    std::vector<std::size_t> due_;
+    // When due_ holds: from `from_` until before `until_`.
+    TDateTime from_ = 1, until_ = 0;
+};
+// CheckAlarms with `occurrences` ready as `ready`.
 AlarmCheck CheckAlarms(const AgendaList* lines, const std::vector<std::string>& occurrences,
-                       const std::vector<DueTime>& occurrencesDue, const AlarmLeads& leads,
-                       const AlarmSnoozed& snoozed);
+                       ReadyAlarms& ready, const AlarmLeads& leads, const AlarmSnoozed& snoozed);
 
 // When a record of `day` first comes due under its lead; nothing for a line
 // with no valid hour.

@@ -64,6 +64,11 @@ TEST_F(KeptDays, TheTicksDueOccurrencesFollowLeadsSnoozesAndMidnight) {
     EXPECT_TRUE(check.pending);
     EXPECT_EQ(check.tip, "18H  Sport");
     EXPECT_TRUE(check.dueRecords.empty());
+    // Its time comes, and the clock goes back.
+    clock.set(2026, 1, 12, 8, 55);
+    EXPECT_EQ(agenda->checkAlarms().dueRecords, (Lines{meeting}));
+    clock.set(2026, 1, 12, 8, 0);
+    EXPECT_TRUE(agenda->checkAlarms().dueRecords.empty());
 
     agenda->setAlarmLead(AlarmLeadKey(meeting), 60);
     EXPECT_EQ(agenda->checkAlarms().dueRecords, (Lines{meeting}));
