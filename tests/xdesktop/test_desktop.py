@@ -420,7 +420,14 @@ class StatusNotifierItem(DesktopCase):
         app = self.Start(argument_mode=True)
         self.Item(app)
         app.FirstTick()
-        time.sleep(1)  # the panel draws the icon a moment after the registration
+        # The panel draws the icon (its red 31) a moment after the registration.
+        WaitFor(
+            lambda: any(
+                r > 200 and g < 80 and b < 80 for r, g, b in self.desktop.Pixels(0, 0, 26, 26)
+            ),
+            20,
+            "the icon drawn",
+        )
         before = set(self.desktop.Stacking())
         # The panel is at the top, its notification area first, one icon in it.
         self.desktop.Click(13, 13, 3)
@@ -548,7 +555,7 @@ class DamagedFile(DesktopCase):
         # 15 June, typed into its 7H row, and the editor closed: the save fails.
         self.desktop.Run(["xdotool", "mousemove", str(x + 191), str(y + 213)], check=True)
         self.desktop.Run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"], check=True)
-        WaitFor(lambda: app.Named("Monday, 15 June 2026"), 10, "the day editor")
+        WaitFor(lambda: app.Focused("Monday, 15 June 2026"), 30, "the day editor focused")
         self.desktop.Run(["xdotool", "type", "Dentiste"], check=True)
         self.desktop.Key("Return", "Escape")
         self.Dismiss(app, "the save error")

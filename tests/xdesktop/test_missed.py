@@ -25,6 +25,11 @@ def Encoded(lines):
 
 
 class MissedAlarms(DesktopTest):
+    @staticmethod
+    def Read(path):
+        with open(path, "rb") as data:
+            return data.read()
+
     def test_one_night_asleep_is_listed_once_and_acknowledged_at_once(self):
         # The clock comes from a file read at every look, so the test can move it.
         clock = os.path.join(self.desktop.folder, "faketime")
@@ -58,8 +63,8 @@ class MissedAlarms(DesktopTest):
         self.desktop.Run(["xdotool", "windowactivate", "--sync", str(window["id"])], check=True)
         self.desktop.Key("alt+a")  # « Tout acquitter »
         WaitFor(lambda: app.Named(WINDOW_TITLE) is None, 30, "the window to close")
-        with open(app.data, "rb") as data:
-            self.assertEqual(data.read(), Encoded(DONE))
+        # The window closes before the V are written.
+        WaitFor(lambda: self.Read(app.data) == Encoded(DONE), 30, "the V of each")
         # Listed once: later ticks do not bring it back.
         self.assertTrue(Holds(lambda: app.Named(WINDOW_TITLE) is None, 11))
         self.assertTrue(app.Running())

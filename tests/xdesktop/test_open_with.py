@@ -92,7 +92,8 @@ class OpenWith(DesktopTest):
         self.desktop.Run(["xdotool", "windowactivate", "--sync", str(dialog)], check=True)
         self.desktop.Key("Return")  # "Importer", the default button
         WaitFor(lambda: self.Dialog() is None, 10, "the dialog to close")
-        self.assertEqual(self.Read(data), KEPT + IMPORTED)
+        # The dialog closes before the record is written.
+        WaitFor(lambda: self.Read(data) == KEPT + IMPORTED, 30, "the imported record")
         self.assertTrue(Holds(running.Running, 0.5))
         self.desktop.Screenshot("open-with")
 

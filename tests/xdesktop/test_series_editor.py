@@ -54,7 +54,7 @@ class SeriesEditor(DesktopTest):
         x, y = main["geometry"][:2]
         self.desktop.Run(["xdotool", "mousemove", str(x + at[0]), str(y + at[1])], check=True)
         self.desktop.Run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"], check=True)
-        return WaitFor(lambda: app.Named(title), 10, "the day editor")
+        return WaitFor(lambda: app.Focused(title), 30, "the day editor focused")
 
     def DecemberCircles(self, app):
         x, y = app.MainWindow()["geometry"][:2]
@@ -68,14 +68,15 @@ class SeriesEditor(DesktopTest):
         self.assertEqual(self.DecemberCircles(app), 0)
 
         # The 10H row, a text, « Répéter... » (Alt+R), its weekly default.
-        self.OpenDay(app, NOVEMBER_30, "Monday, 30 November 2026")
+        editor = self.OpenDay(app, NOVEMBER_30, "Monday, 30 November 2026")
         self.desktop.Key("Down", "Down", "Down")
         self.desktop.Run(["xdotool", "type", "Equipe"], check=True)
         self.desktop.Key("Return", "alt+r")
-        WaitFor(lambda: app.Named("R\u00e9p\u00e9ter"), 10, "the repeat dialog")
+        WaitFor(lambda: app.Focused("R\u00e9p\u00e9ter"), 30, "the repeat dialog focused")
         self.desktop.Screenshot("series_dialog")
         self.desktop.Key("Return")
         WaitFor(lambda: app.Named("R\u00e9p\u00e9ter") is None, 10, "the dialog to close")
+        WaitFor(lambda: app.Focused(editor["name"]), 30, "the day editor focused again")
         self.desktop.Screenshot("series_editor")
         self.desktop.Key("Escape")
         WaitFor(
@@ -102,7 +103,7 @@ class SeriesEditor(DesktopTest):
         # 14 December's occurrence cleared, for that week only (the default answer).
         self.OpenDay(app, DECEMBER_14, "Monday, 14 December 2026")
         self.desktop.Key("Down", "Down", "Down", "Delete", "Escape")
-        WaitFor(lambda: app.Named("R\u00e9p\u00e9tition"), 10, "the question")
+        WaitFor(lambda: app.Focused("R\u00e9p\u00e9tition"), 30, "the question focused")
         self.desktop.Screenshot("series_question")
         self.desktop.Key("Return")
         WaitFor(

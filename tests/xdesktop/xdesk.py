@@ -436,6 +436,12 @@ class Calepin:
     def Named(self, name):
         return next((w for w in self.Windows() if w["name"] == name and w["viewable"]), None)
 
+    def Focused(self, name):
+        """The window of that name once it has the keyboard focus: keys sent
+        before then go to the window that had it."""
+        window = self.Named(name)
+        return window if window and self.desktop.Focus() == window["id"] else None
+
     def MainShown(self):
         main = self.MainWindow()
         return (
