@@ -33,6 +33,21 @@ def WaitFor(condition, timeout, what):
         time.sleep(0.05)
 
 
+def Within(inner, outer):
+    """Whether the rectangle inner lies inside outer, and outer on the screen."""
+    x, y, width, height = outer
+    return (
+        x <= inner[0]
+        and y <= inner[1]
+        and inner[0] + inner[2] <= x + width
+        and inner[1] + inner[3] <= y + height
+        and 0 <= x
+        and 0 <= y
+        and x + width <= SCREEN[0]
+        and y + height <= SCREEN[1]
+    )
+
+
 def Holds(condition, duration):
     """Whether condition stays true for duration s."""
     end = time.monotonic() + duration
@@ -268,6 +283,19 @@ class Desktop:
             "viewable": fields.get("Map State") == "IsViewable",
         }
 
+    def TopLevel(self, window):
+        """The root's child that holds window: the panel of an icon."""
+        while True:
+            ids = {}
+            for line in self.Run(["xwininfo", "-children", "-id", str(window)]).splitlines():
+                key, _, value = line.strip().partition(":")
+                if key in ("Root window id", "Parent window id"):
+                    ids[key] = int(value.split()[0], 16)
+            parent = ids.get("Parent window id")
+            if parent is None or parent == ids.get("Root window id"):
+                return window
+            window = parent
+
     def WmState(self, window):
         """ "Normal", "Iconic", or None for a withdrawn window."""
         text = self.Run(["xprop", "-id", str(window), "WM_STATE"])
@@ -499,14 +527,21 @@ class Calepin:
         return None
 
     def ClickIcon(self, button):
-        # A panel lays its icons out again after one docks: click where the
-        # icon has settled, not where it first appeared.
+        # A panel lays its icons out again after one docks, and grows and
+        # moves itself after that: click where the icon has settled inside a
+        # panel on the screen, not where it first appeared.
         seen = []
 
         def Settled():
             icon = self.TrayIcon()
-            seen.append(icon and icon["geometry"])
-            return icon if icon is not None and seen[-2:] == [icon["geometry"]] * 2 else None
+            where = None
+            if icon is not None:
+                # A window of its own at first, until the panel takes it in.
+                panel = self.desktop.TopLevel(icon["id"])
+                panel = panel != icon["id"] and self.desktop.Info(panel)
+                where = panel and (icon["geometry"], panel["geometry"])
+            seen.append(where)
+            return icon if where and Within(*where) and seen[-2:] == [where] * 2 else None
 
         icon = WaitFor(Settled, 10, "the tray icon")
         x, y, width, height = icon["geometry"]
