@@ -159,8 +159,11 @@ class SessionBus(DesktopTest):
         WaitFor(lambda: app.Named(OVERLAY_TITLE), 20, "the alarm text")
         self.Invoke(posted["id"], "rappeler")
         WaitFor(lambda: app.Named(OVERLAY_TITLE) is None, 20, "the alarm text put off")
-        with open(os.path.join(app.folder, "calepin.alm"), "rb") as state:
-            self.assertIn(b" 26/12/15 15H R\xe9union & <b>budget</b>\r\n", state.read())
+        WaitFor(
+            lambda: " 26/12/15 15H R\u00e9union & <b>budget</b>\r\n" in app.StateFile(),
+            20,
+            "the snooze in the state file",
+        )
         self.assertNotIn("15HV", self.DataFile(app))
 
     def test_notification_plain_and_closed_when_acknowledged_elsewhere(self):
