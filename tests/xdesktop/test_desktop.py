@@ -155,8 +155,9 @@ class TrayMenu(DesktopCase):
         app.ClickIcon(1)
         WaitFor(app.MainShown, 10, "the window after a left click")
         WaitFor(lambda: app.TrayIcon() is None, 10, "the icon to go")
-        focus = WaitFor(self.desktop.Focus, 5, "a focus")
-        self.assertEqual(focus, app.MainWindow()["id"])
+        # The window manager gives the focus a moment after the window maps.
+        main = app.MainWindow()["id"]
+        WaitFor(lambda: self.desktop.Focus() == main, 30, "the restored window focused")
 
         self.desktop.Run(["xdotool", "windowminimize", str(app.MainWindow()["id"])], check=True)
         WaitFor(app.MainHidden, 10, "the window hidden into the tray")
