@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -240,11 +241,15 @@ struct OccurrenceHint {
 const OccurrenceHint& ReadyOccurrenceHint(
     const std::shared_ptr<const std::vector<Occurrence>>& ready, const AgendaList& lines,
     const std::vector<std::string>& records) {
-    // The GUI thread's; the weak pointer holds the owner, so no other list
-    // can come at the same place.
-    static OccurrenceHint hint;
-    const bool same =
-        !hint.of.owner_before(ready) && !ready.owner_before(hint.of) && hint.of.lock() == ready;
+    // The GUI thread's, of the last few days hovered; the weak pointer holds
+    // the owner, so no other list can come at the same place.
+    static std::array<OccurrenceHint, 4> kept;
+    static std::size_t oldest = 0;
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const OccurrenceHint& one) {
+        return !one.of.owner_before(ready) && !ready.owner_before(one.of) && one.of.lock() == ready;
+    });
+    const bool same = found != kept.end();
+    OccurrenceHint& hint = same ? *found : kept[std::exchange(oldest, (oldest + 1) % kept.size())];
     if (!same) {
         hint = {};
         hint.of = ready;

@@ -51,6 +51,17 @@ void HoverBusyDay(benchmark::State& state) {
 }
 BENCHMARK(HoverBusyDay)->Arg(0)->Arg(1)->Arg(2)->ArgName("series")->Unit(benchmark::kMicrosecond);
 
+void HoverFromDayToDay(benchmark::State& state) {
+    ShownYear year = YearOf(*gAgendas[static_cast<std::size_t>(state.range(0))]);
+    TimeHintFromDayToDay(state, year);
+}
+BENCHMARK(HoverFromDayToDay)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("series")
+    ->Unit(benchmark::kMicrosecond);
+
 void Tick(benchmark::State& state) {
     Agenda& agenda = *gAgendas[static_cast<std::size_t>(state.range(0))];
     for (auto _ : state) benchmark::DoNotOptimize(agenda.checkAlarms());

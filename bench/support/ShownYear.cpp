@@ -1,6 +1,8 @@
 #include "bench/support/ShownYear.h"
 
 #include <QApplication>
+#include <array>
+#include <cstddef>
 #include <utility>
 
 #include "grid/LayoutFont.h"
@@ -30,4 +32,19 @@ void TimeBusyDayHint(benchmark::State& state, ShownYear& year) {
         benchmark::DoNotOptimize(june->hint().size());
     }
     state.counters["hint_chars"] = static_cast<double>(june->hint().size());
+}
+
+void TimeHintFromDayToDay(benchmark::State& state, ShownYear& year) {
+    TCalendrier* june = year.months->grid(6);
+    std::array<QPoint, 2> pos;
+    for (std::size_t i = 0; i < pos.size(); ++i) {
+        const GridCell cell = CellOfDay(15 + static_cast<int>(i), june->FirstDayShift());
+        pos[i] = june->cellRect(cell.col, cell.row).center();
+    }
+    std::size_t at = 0;
+    for (auto _ : state) {
+        june->UpdateDayHint(june, Qt::NoModifier, pos[at].x(), pos[at].y());
+        at ^= 1;
+        benchmark::DoNotOptimize(june->hint().size());
+    }
 }

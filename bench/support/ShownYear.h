@@ -25,3 +25,6 @@ struct ShownYear {
 
 // The hint of 15 June made for each iteration; its length as "hint_chars".
 void TimeBusyDayHint(benchmark::State& state, ShownYear& year);
+// The mouse going from 15 June to 16 June and back: each move makes the hint
+// and its tooltip again.
+void TimeHintFromDayToDay(benchmark::State& state, ShownYear& year);
