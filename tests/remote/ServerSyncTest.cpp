@@ -88,6 +88,17 @@ class Radicale {
     qint64 pid_ = 0;
 };
 
+// Mondays at 10H from 7 December, the 21st taken out.
+Series WeeklyMeeting() {
+    Series weekly;
+    weekly.firstDay = "26/12/07";
+    weekly.hourField = "10H";
+    weekly.rule = "FREQ=WEEKLY;BYDAY=MO";
+    weekly.takenOut = {BuildDate(2026, 12, 21)};
+    weekly.text = "R\xE9union d'\xE9quipe";
+    return weekly;
+}
+
 class ServerSyncTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -228,13 +239,7 @@ TEST_F(ServerSyncTest, AServerAwayThenBackAndAWrongPassword) {
 }
 
 TEST_F(ServerSyncTest, AWeeklySeriesWithADayTakenOutGoesAsOneRepeatedEvent) {
-    Series weekly;
-    weekly.firstDay = "26/12/07";
-    weekly.hourField = "10H";
-    weekly.rule = "FREQ=WEEKLY;BYDAY=MO";
-    weekly.takenOut = {BuildDate(2026, 12, 21)};
-    weekly.text = "R\xE9union d'\xE9quipe";
-    agenda.addSeries(weekly);
+    agenda.addSeries(WeeklyMeeting());
     const std::string seriesFile = ReadBytes(agenda.seriesPath());
     ASSERT_TRUE(cycle()) << sync.state().toStdString();
     Lines series;
@@ -290,13 +295,7 @@ TEST_F(ServerSyncTest, EventsThatFitNoRecordAreShownOnlyAndFollowTheServer) {
 }
 
 TEST_F(ServerSyncTest, ASeriesChangedOnTheServerComesBackAndItsMovedDayBecomesARecord) {
-    Series weekly;
-    weekly.firstDay = "26/12/07";
-    weekly.hourField = "10H";
-    weekly.rule = "FREQ=WEEKLY;BYDAY=MO";
-    weekly.takenOut = {BuildDate(2026, 12, 21)};
-    weekly.text = "R\xE9union d'\xE9quipe";
-    agenda.addSeries(weekly);
+    agenda.addSeries(WeeklyMeeting());
     ASSERT_TRUE(cycle()) << sync.state().toStdString();
     const QString uid = uidOn("Réunion d'équipe");
     ASSERT_FALSE(uid.isEmpty());
