@@ -24,28 +24,28 @@ FolderSync::FolderSync(fs::path folder, fs::path indexFile, const LocalZone& zon
     seriesIndexFile_ += "-series";
 }
 
-void FolderSync::loadIndex() {
+namespace {
+
+// An index file is read again only when its stamp moved; one that cannot be
+// read counts as empty.
+template <typename Entry, typename Reader>
+void ReloadIndex(const fs::path& file, std::optional<FileStamp>& known, std::vector<Entry>& index,
+                 Reader read) {
     FileStamp stamp;
-    const std::optional<std::string> text = ReadFileIfPresent(indexFile_, &stamp);
-    if (!indexStamp_ || *indexStamp_ != stamp) {
-        index_.clear();
-        if (text) {
-            if (std::optional<std::vector<SyncEntry>> read = ReadSyncIndex(*text)) {
-                index_ = std::move(*read);
-            }
-        }
-        indexStamp_ = stamp;
+    const std::optional<std::string> text = ReadFileIfPresent(file, &stamp);
+    if (known && *known == stamp) return;
+    index.clear();
+    if (text) {
+        if (std::optional<std::vector<Entry>> entries = read(*text)) index = std::move(*entries);
     }
-    const std::optional<std::string> series = ReadFileIfPresent(seriesIndexFile_, &stamp);
-    if (!seriesIndexStamp_ || *seriesIndexStamp_ != stamp) {
-        seriesIndex_.clear();
-        if (series) {
-            if (std::optional<std::vector<SeriesEntry>> read = ReadSeriesIndex(*series)) {
-                seriesIndex_ = std::move(*read);
-            }
-        }
-        seriesIndexStamp_ = stamp;
-    }
+    known = stamp;
+}
+
+}  // namespace
+
+void FolderSync::loadIndex() {
+    ReloadIndex(indexFile_, indexStamp_, index_, ReadSyncIndex);
+    ReloadIndex(seriesIndexFile_, seriesIndexStamp_, seriesIndex_, ReadSeriesIndex);
 }
 
 namespace {

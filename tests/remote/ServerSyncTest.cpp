@@ -88,15 +88,21 @@ class Radicale {
     qint64 pid_ = 0;
 };
 
+Series MakeSeries(std::string firstDay, std::string hourField, std::string rule, TDateTime takenOut,
+                  std::string text) {
+    Series series;
+    series.firstDay = std::move(firstDay);
+    series.hourField = std::move(hourField);
+    series.rule = std::move(rule);
+    series.takenOut = {takenOut};
+    series.text = std::move(text);
+    return series;
+}
+
 // Mondays at 10H from 7 December, the 21st taken out.
 Series WeeklyMeeting() {
-    Series weekly;
-    weekly.firstDay = "26/12/07";
-    weekly.hourField = "10H";
-    weekly.rule = "FREQ=WEEKLY;BYDAY=MO";
-    weekly.takenOut = {BuildDate(2026, 12, 21)};
-    weekly.text = "R\xE9union d'\xE9quipe";
-    return weekly;
+    return MakeSeries("26/12/07", "10H", "FREQ=WEEKLY;BYDAY=MO", BuildDate(2026, 12, 21),
+                      "R\xE9union d'\xE9quipe");
 }
 
 class ServerSyncTest : public ::testing::Test {
@@ -313,12 +319,8 @@ TEST_F(ServerSyncTest, ASeriesChangedOnTheServerComesBackAndItsMovedDayBecomesAR
                      "DTSTART;TZID=Europe/Paris:20261215T160000\r\nDURATION:PT1H\r\n"
                      "SUMMARY:Réunion projet déplacée\r\nEND:VEVENT\r\n");
     ASSERT_TRUE(cycle()) << sync.state().toStdString();
-    Series changed;
-    changed.firstDay = "26/12/08";
-    changed.hourField = "11H";
-    changed.rule = "FREQ=WEEKLY;BYDAY=TU";
-    changed.takenOut = {BuildDate(2026, 12, 15)};
-    changed.text = "R\xE9union projet";
+    const Series changed = MakeSeries("26/12/08", "11H", "FREQ=WEEKLY;BYDAY=TU",
+                                      BuildDate(2026, 12, 15), "R\xE9union projet");
     ASSERT_EQ(agenda.series(), std::vector<Series>{changed});
     EXPECT_EQ(fileLines(), (Lines{"26/12/15 14HV Dentiste",
                                   "26/12/15 16H  R\xE9union projet d\xE9plac\xE9"
